@@ -1,0 +1,6 @@
+#pragma once
+// The catalogue of numbered control-file messages.
+
+class CErrMsg {
+ public:
+};

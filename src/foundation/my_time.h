@@ -1,0 +1,6 @@
+#pragma once
+// Lap timer over process clock ticks.
+
+class CMyTime {
+ public:
+};

@@ -1,0 +1,17 @@
+#pragma once
+// Statistics records: a sum with its sum of squares, a generation's statistics row, and a
+// linkage-disequilibrium distance bin. Fields are added by the statistics code as it grows.
+
+struct SSumSS {
+  double Sum;
+  double SS;
+};
+
+struct SGenStat {
+  int* LitterSizeCounts;  // dams per litter-size class
+  int* MAFBinsMrk;        // markers per minor-allele-frequency bin
+  int* MAFBinsQTL;
+};
+
+struct SLDBin {
+};
