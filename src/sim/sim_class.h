@@ -91,6 +91,7 @@ class SimClass {
   CWriteBuffer GenoBuf;
 
 #include "sim/decl/run_frame.inc"
+#include "sim/decl/run_loop.inc"
 #include "sim/decl/parameters.inc"
 #include "sim/decl/recent_pop.inc"
 #include "sim/decl/genome.inc"
