@@ -95,6 +95,7 @@ class SimClass {
 #include "sim/decl/parameters.inc"
 #include "sim/decl/recent_pop.inc"
 #include "sim/decl/genome.inc"
+#include "sim/decl/mutation.inc"
 #include "sim/decl/historical.inc"
 #include "sim/decl/progeny.inc"
 #include "sim/decl/output.inc"
