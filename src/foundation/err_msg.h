@@ -3,4 +3,22 @@
 
 class CErrMsg {
  public:
+  CErrMsg();  // registers every numbered message
+  CErrMsg(const CErrMsg&) = delete;
+  CErrMsg& operator=(const CErrMsg&) = delete;
+  ~CErrMsg();
+
+  // Appends an entry with a copy of text; an existing entry with the same code stays first.
+  void SetErrMsg(short code, const char* text);
+  // Text of the first entry with code; an unknown code stops the run.
+  const char* GetErrMsg(short code);
+
+ private:
+  struct SEntry {
+    char* Text;
+    short Code;
+    SEntry* Next;
+  };
+  SEntry* First = nullptr;
+  SEntry* Last = nullptr;
 };
