@@ -1,0 +1,79 @@
+#pragma once
+// The random-number generator: a 32-bit Mersenne Twister (MT19937) with the deviates the
+// simulation needs and the seeding that makes runs repeatable. MyRnd is the one program-wide
+// instance and belongs to the main thread; every worker seeds its own CMyRnd per element.
+#include <cstdint>
+#include <cstdio>
+
+class CMyRnd {
+ public:
+  static constexpr int kN = 624;
+  static constexpr int kNeverSeeded = 625;
+
+  CMyRnd();
+  ~CMyRnd();
+  CMyRnd(const CMyRnd&) = delete;
+  CMyRnd& operator=(const CMyRnd&) = delete;
+
+  // Seeds the state from the low 32 bits of s; the next draw starts a fresh block.
+  void init_genrand(unsigned long s);
+  uint32_t RandUInt32();
+  // Uniform on [0, 1): the next output times 2^-32.
+  double genrand_real2();
+  double NormalRnd();
+  int PoissRnd(double mean);
+  int BinomialRnd(double p, int n);
+  double GRand(double a);
+
+  // Reads and checks the user seed file named by SeedFileName, keeping the state for InitSeed.
+  // The run driver calls it before the output folder is cleared, so a run may be seeded from a
+  // backup that lies in its own output folder. Does nothing when seeding from the time.
+  void ReadUserSeed();
+  // Seeds from the user seed file (read by ReadUserSeed, or now) or from the time under the
+  // lock file, and copies the state into SavedState.
+  void InitSeed();
+  // Sets the state from 624 words (each must fit 32 bits) as a seed file would.
+  void SetState(const unsigned long* words);
+
+  unsigned long SavedState[kN];
+  char SeedFileName[501];
+
+ private:
+  double LogGamma(double x) const;
+  void ReleaseLock();
+  void SeedFromTime();
+  friend void ReleaseSeedLockAtExit();
+
+  unsigned long state_[kN];
+  unsigned long mag01_[2];
+  int index_;
+
+  // gamma: the constants that depend on the last shape only
+  double gAa_, gAaa_, gS_, gS2_, gD_, gQ0_, gB_, gSi_, gC_;
+
+  static const double kLogGammaSeries[7];
+  double poissonCap_;
+  // Poisson: last mean and the values derived from it
+  double pOldMean_, pSq_, pAlxm_, pG_;
+  // binomial: last number of trials, last probability and the values derived from them
+  int bNold_;
+  double bPold_, bPc_, bPlog_, bPclog_, bEn_, bOldg_;
+
+  FILE* lockFile_;
+  bool userSeedRead_;
+  unsigned long userState_[kN];
+};
+
+extern CMyRnd MyRnd;
+
+// Layout shared by "seed.prv" and the backup "seed": a title line, then the 624 words as
+// "%12lu", eight to a line.
+void WriteSeedState(FILE* fp, const unsigned long* words);
+
+// Parses a seed file's content: skips the first line, then takes 624 decimal words. Returns false
+// when fewer than 624 words are there, when one is not a plain decimal number or above
+// 4294967295, or when the state is degenerate (every bit MT19937 uses is zero).
+bool ParseSeedState(FILE* fp, unsigned long* words);
+
+// Text that internal-error messages name as the place to report to.
+extern const char* const kMaintainerContact;
