@@ -1,0 +1,86 @@
+// Allele re-indexing: drops the codes no record carries, renumbers the others from 1 in
+// ascending order and keeps each allele's label, one locus per step on a worker pool.
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <vector>
+
+#include "foundation/work_queue.h"
+#include "sim/mutation_types.h"
+
+template <class T>
+void CMutation<T>::IndexAlleles(SRec<T>* recs, int n, bool all) {
+  std::printf("Indexing alleles ...");
+  std::fflush(stdout);
+  CThread_WQ wq(0, static_cast<unsigned long>(NoMrk + NoQTL), NoThreads, 256, 8, 3);
+  wq.StartWorkers([this, &wq, recs, n, all] { IndexAlleles_Thread(&wq, recs, n, all); });
+  wq.WakeupAllThreads(true);
+  wq.Terminate();
+  std::printf(" done.\n");
+}
+
+template <class T>
+void CMutation<T>::IndexAlleles_Thread(CThread_WQ* wq, SRec<T>* recs, int n, bool all) {
+  // Indexed by code; sized for every value a code can take.
+  const std::size_t codes = static_cast<std::size_t>(std::numeric_limits<T>::max()) + 1;
+  std::vector<T> present(codes);
+  std::vector<T> newCode(codes);
+  std::vector<unsigned short> label(codes);
+
+  SWork item;
+  while (wq->GetWork(item)) {
+    for (unsigned long g = item.First; g < item.Last; ++g) {
+      SLocus<T>* locus = Loci[g];
+      const int c0 = locus->Labels[0];
+      const int nA = locus->NoAllele;
+      if (nA <= c0 && !all) continue;
+
+      std::fill(present.begin(), present.begin() + nA + 1, T(0));
+      int found = 0;
+      for (int j = 0; j < n && found < nA; ++j) {
+        const T codesHere[2] = {recs[j].PatHap[0][g], recs[j].MatHap[0][g]};
+        for (T c : codesHere) {
+          if (c > nA || present[c]) continue;
+          present[c] = 1;
+          if (++found == nA) break;
+        }
+      }
+      if (found == nA && nA == c0) continue;
+
+      int m = 0;
+      int maxLabel = AlleleLabel ? locus->MaxLabel : 0;
+      for (int c = 1; c <= nA; ++c) {
+        if (!present[c]) continue;
+        ++m;
+        newCode[c] = static_cast<T>(m);
+        int l = m;
+        if (AlleleLabel) l = c <= c0 ? locus->Labels[c] : locus->MaxLabel + (c - c0);
+        label[m] = static_cast<unsigned short>(l);
+        maxLabel = std::max(maxLabel, l);
+      }
+
+      locus->MaxLabel = static_cast<unsigned short>(maxLabel);
+      locus->NoAllele = static_cast<T>(m);
+      unsigned short* labels = new unsigned short[m + 1];
+      labels[0] = static_cast<unsigned short>(m);
+      std::copy(label.begin() + 1, label.begin() + m + 1, labels + 1);
+      delete[] locus->Labels;
+      locus->Labels = labels;
+
+      for (int j = 0; j < n; ++j) {
+        T& pat = recs[j].PatHap[0][g];
+        T& mat = recs[j].MatHap[0][g];
+        pat = newCode[pat];
+        mat = newCode[mat];
+      }
+    }
+    wq->IsFinished();
+  }
+}
+
+template void CMutation<unsigned char>::IndexAlleles(SRec<unsigned char>*, int, bool);
+template void CMutation<unsigned short>::IndexAlleles(SRec<unsigned short>*, int, bool);
+template void CMutation<unsigned char>::IndexAlleles_Thread(CThread_WQ*, SRec<unsigned char>*,
+                                                            int, bool);
+template void CMutation<unsigned short>::IndexAlleles_Thread(CThread_WQ*, SRec<unsigned short>*,
+                                                             int, bool);
