@@ -1,35 +1,135 @@
-// Minimal message routines; to be completed with colour handling, bounds and the report rules.
+// Console, report and fatal-error output.
 #include "foundation/messages.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
 
 #include "foundation/globals.h"
+
+namespace {
+
+constexpr std::size_t kWarnBuf = 2000;
+// ESC "[0;31mAborted" ESC "[0m.\n": 20 characters, so the text itself may take 1979.
+const char kAbortSuffix[] = "\033[0;31mAborted\033[0m.\n";
+constexpr std::size_t kAbortText = kWarnBuf - (sizeof kAbortSuffix - 1) - 1;
+
+// Removes colour codes in place. Returns 0, or the code of the fault found (the text is then
+// partly cleaned).
+long StripColourCodes(char* text) {
+  char* p = text;
+  while ((p = std::strstr(p, "\033[")) != nullptr) {
+    char* m = std::strchr(p + 2, 'm');
+    if (m == nullptr) return 765428330;
+    std::size_t len = static_cast<std::size_t>(m - p) + 1;
+    if (len > static_cast<std::size_t>(kMaxColourCode)) return 765428329;
+    std::memmove(p, m + 1, std::strlen(m + 1) + 1);
+  }
+  return 0;
+}
+
+void WriteAll(int fd, const char* text, std::size_t len) {
+  while (len > 0) {
+    ssize_t n = ::write(fd, text, len);
+    if (n < 0) return;
+    text += n;
+    len -= static_cast<std::size_t>(n);
+  }
+}
+
+std::atomic<std::thread::id> abortOwner{std::thread::id()};
+
+}  // namespace
+
+void RemoveColourCodes(char* text) {
+  long code = StripColourCodes(text);
+  if (code != 0) Abort("Code: %ld\n", code);
+}
 
 void Info(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  vfprintf(stdout, fmt, ap);
+  if (rptfp) {
+    va_list again;
+    va_copy(again, ap);
+    std::vfprintf(stdout, fmt, ap);
+    std::vfprintf(rptfp, fmt, again);
+    va_end(again);
+    std::fflush(rptfp);
+  } else {
+    std::vfprintf(stdout, fmt, ap);
+  }
   va_end(ap);
 }
 
-void InfoRpt(const char*, ...) {}
-
-void Warn(const char* fmt, ...) {
+void InfoRpt(const char* fmt, ...) {
+  if (!rptfp) return;
   va_list ap;
   va_start(ap, fmt);
-  vfprintf(stderr, fmt, ap);
+  std::vfprintf(rptfp, fmt, ap);
   va_end(ap);
+  std::fflush(rptfp);
+}
+
+void Write2Report(char* text) {
+  if (!rptfp || !text) return;
+  RemoveColourCodes(text);
+  std::fputs(text, rptfp);
+}
+
+void Warn(const char* fmt, ...) {
+  char buf[kWarnBuf];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  if (!IsTerminal) RemoveColourCodes(buf);
+  std::fputs(buf, stderr);
+  Write2Report(buf);
 }
 
 void Abort(const char* fmt, ...) {
+  // Only one thread ends the process: exit() must not run twice at once. A second thread waits
+  // here until the first one's exit ends the process. A second Abort on the owning thread
+  // (from a handler run by exit) ends the process at once.
+  std::thread::id none;
+  if (!abortOwner.compare_exchange_strong(none, std::this_thread::get_id())) {
+    if (none == std::this_thread::get_id()) {
+      std::fflush(nullptr);
+      _exit(1);
+    }
+    for (;;) pause();
+  }
+
+  char buf[kWarnBuf];
   va_list ap;
   va_start(ap, fmt);
-  fprintf(stderr, "%s - ", ErrorTag);
-  vfprintf(stderr, fmt, ap);
+  std::vsnprintf(buf, kAbortText + 1, fmt, ap);
   va_end(ap);
-  fprintf(stderr, "Aborted.\n");
+  std::strcat(buf, kAbortSuffix);
+  if (!IsTerminal) {
+    long code = StripColourCodes(buf);
+    if (code != 0) {
+      // The text itself holds a broken colour code: report that instead.
+      std::snprintf(buf, sizeof buf, "Code: %ld\n%s", code, kAbortSuffix);
+      StripColourCodes(buf);
+    }
+  }
+
+  // The whole message in one write, after anything still buffered for standard error.
+  std::fflush(stderr);
+  std::string line = std::string(ErrorTag) + " - " + buf;
+  WriteAll(2, line.data(), line.size());
+
+  if (rptfp) {
+    long code = StripColourCodes(buf);
+    if (code != 0) std::snprintf(buf, sizeof buf, "Code: %ld\nAborted.\n", code);
+    std::fputs(buf, rptfp);
+  }
   std::exit(1);
 }
-
-void Write2Report(char*) {}

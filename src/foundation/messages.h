@@ -1,10 +1,22 @@
 #pragma once
 // Console, report and warning output. Info: console and report; InfoRpt: report only;
 // Warn: standard error and report (callers add the tag and count); Abort: fatal, status 1.
+// Formatted texts are bounded: Warn keeps at most 1999 characters, Abort 1979 before its suffix.
 #include <cstdio>
+
+#include "foundation/print_warn.h"
 
 void Info(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void InfoRpt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Prints the error and ends the process with status 1. Any thread may call it; when several do,
+// the first one prints its message and ends the process, the others wait for the end.
 [[noreturn]] void Abort(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// Removes the colour codes from text (in place) and writes it to the report, when both exist.
 void Write2Report(char* text);
+
+// A colour code is ESC '[' ... 'm', at most 10 characters in all.
+constexpr int kMaxColourCode = 10;
+// Removes the colour codes from text in place; stops the run on an unterminated code
+// ("Code: 765428330") or one longer than kMaxColourCode ("Code: 765428329").
+void RemoveColourCodes(char* text);

@@ -1,0 +1,213 @@
+// Output folder preparation and file opening.
+#include "foundation/output_folder.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/globals.h"
+#include "foundation/messages.h"
+
+namespace {
+
+constexpr std::size_t kFolderBuf = 500;
+
+bool IsPathBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Trims white space, appends "/" and folds runs of "/"; false when the result does not fit.
+bool NormalisePath(char* path) {
+  std::string s(path);
+  std::size_t b = 0, e = s.size();
+  while (b < e && IsPathBlank(s[b])) ++b;
+  while (e > b && IsPathBlank(s[e - 1])) --e;
+  s = s.substr(b, e - b);
+  if (s.empty() || s.back() != '/') s += '/';
+  std::string out;
+  for (char c : s)
+    if (c != '/' || out.empty() || out.back() != '/') out += c;
+  if (out.size() >= kFolderBuf) return false;
+  std::memcpy(path, out.c_str(), out.size() + 1);
+  return true;
+}
+
+// Checks or creates every component of the path (which ends with "/").
+bool MakeComponents(const char* path) {
+  std::size_t len = std::strlen(path);
+  for (std::size_t i = 1; i < len; ++i) {
+    if (path[i] != '/' || path[i - 1] == '/') continue;
+    std::string prefix(path, i);
+    struct stat st;
+    if (stat(prefix.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) {
+        Warn("%s - Output destination [%s] exists, but is not a directory!\n", ErrorTag,
+             prefix.c_str());
+        return false;
+      }
+      if ((st.st_mode & 0300) != 0300) {
+        Warn("%s - Do not have permission to create files in [%s]\n", ErrorTag, prefix.c_str());
+        return false;
+      }
+    } else if (errno == ENOENT) {
+      // chmod after mkdir: the file-creation mask must not take any of the owner's bits away.
+      if (mkdir(prefix.c_str(), 0700) != 0 || chmod(prefix.c_str(), 0700) != 0) {
+        Warn("%s - There is a problem with creating directory [%s]; %s.\n", ErrorTag,
+             prefix.c_str(), std::strerror(errno));
+        return false;
+      }
+    } else {
+      Warn("%s - There is a problem with creating directory [%s]; %s.\n", ErrorTag,
+           prefix.c_str(), std::strerror(errno));
+      return false;
+    }
+  }
+  return true;
+}
+
+// True when the folder is the working directory or one of its parents: clearing it would
+// remove the files the user works with.
+bool HoldsWorkingDirectory(const char* folder) {
+  char* real = realpath(folder, nullptr);
+  char* cwd = getcwd(nullptr, 0);
+  bool holds = false;
+  if (real && cwd) {
+    std::string f(real), w(cwd);
+    holds = f == "/" || w == f || w.compare(0, f.size() + 1, f + "/") == 0;
+  }
+  free(real);
+  free(cwd);
+  return holds;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool SameFile(const std::string& path, const struct stat* keep) {
+  struct stat st;
+  return keep && stat(path.c_str(), &st) == 0 && st.st_dev == keep->st_dev &&
+         st.st_ino == keep->st_ino;
+}
+
+// Names of the entries of a folder other than "." and "..".
+std::vector<std::string> ListFolder(const std::string& folder, const char* shown) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) Abort("Could not open [%s].\n", shown);
+  std::vector<std::string> names;
+  while (dirent* e = readdir(dir)) {
+    if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+      names.push_back(e->d_name);
+  }
+  closedir(dir);
+  return names;
+}
+
+// Reads one blank-delimited word from standard input, letters A-Z lowered; false at the end.
+bool ReadAnswer(std::string& word) {
+  word.clear();
+  int c;
+  while ((c = std::getchar()) != EOF && std::isspace(c)) {
+  }
+  if (c == EOF) return false;
+  do {
+    word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+  } while ((c = std::getchar()) != EOF && !std::isspace(c));
+  return true;
+}
+
+}  // namespace
+
+void GetOutPutFolderName(const char* paramFile, char* out) {
+  const char* slash = std::strrchr(paramFile, '/');
+  std::string base = slash ? slash + 1 : paramFile;
+  std::size_t dot = base.rfind('.');
+  if (dot != std::string::npos) base.erase(dot);
+  // The base name comes from a name of at most 503 characters: the result always fits.
+  std::snprintf(out, kFolderBuf, "r_%s", base.c_str());
+}
+
+bool MyMkTree(char* path, int ask, const char* keep) {
+  if (!NormalisePath(path)) {
+    Warn("%s - The output folder name is too long (at most %d characters): [%s]\n", ErrorTag,
+         static_cast<int>(kFolderBuf) - 2, path);
+    return false;
+  }
+  if (!MakeComponents(path)) return false;
+
+  std::string folder(path, std::strlen(path) - 1);  // without the final "/"
+  if (folder.empty()) folder = "/";
+  if (HoldsWorkingDirectory(folder.c_str())) {
+    Warn("%s - Output destination [%s] is the working directory or one of its parents; "
+         "its files would be removed. Choose another output folder.\n",
+         ErrorTag, path);
+    return false;
+  }
+
+  struct stat keepStat;
+  const struct stat* kept = keep && stat(keep, &keepStat) == 0 ? &keepStat : nullptr;
+
+  bool empty = true;
+  for (const std::string& name : ListFolder(folder, path)) {
+    std::string entry = folder + "/" + name;
+    if (!IsDirectory(entry) && !SameFile(entry, kept)) empty = false;
+  }
+  if (empty) return true;
+
+  if (ask) {
+    std::fprintf(stderr, "WARNING - Output destination [%s] is not empty.\nRemove its contents (Y/N)?",
+                 path);
+    std::fflush(stderr);
+    std::string word;
+    for (;;) {
+      if (!ReadAnswer(word)) {
+        // End of input counts as a refusal.
+        std::fputc('\n', stderr);
+        return false;
+      }
+      if (word == "y") break;
+      if (word == "n") return false;
+    }
+  }
+
+  Info("Removing...\n");
+  for (const std::string& name : ListFolder(folder, path)) {
+    std::string entry = folder + "/" + name;
+    if (IsDirectory(entry)) {
+      Info("\"%s\" is a directory. Cannot remove it.\n", entry.c_str());
+    } else if (SameFile(entry, kept)) {
+      Info("\"%s\" is the control file of this run. Keeping it.\n", entry.c_str());
+    } else {
+      if (std::remove(entry.c_str()) != 0) Abort("Cannot rmove [%s].\n", entry.c_str());
+      Info("%s\n", entry.c_str());
+    }
+  }
+  Info("\n");
+  return true;
+}
+
+FILE* Myfopen(const char* path, const char* mode) {
+  FILE* fp = std::fopen(path, mode);
+  if (!fp) Abort("Could not open [%s]; %s\n", path, std::strerror(errno));
+  if (std::strcmp(mode, "r") == 0) {
+    struct stat st;
+    if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode))
+      Abort("Could not open [%s]; %s\n", path, std::strerror(EISDIR));
+    if (std::fseek(fp, -1, SEEK_END) == 0) {
+      if (std::fgetc(fp) != '\n')
+        Abort("Last line of file \"%s\" ends without a newline.\n", path);
+      std::rewind(fp);
+    } else if (errno != EINVAL) {
+      // Not seekable (a pipe or a terminal): its end cannot be tested.
+      Abort("Could not open [%s]; %s\n", path, std::strerror(errno));
+    }
+    // EINVAL: the file is empty; there is no last line to test.
+  }
+  return fp;
+}

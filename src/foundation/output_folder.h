@@ -1,0 +1,19 @@
+#pragma once
+// The output folder of a run and the file opening the whole program uses.
+#include <cstdio>
+
+// Writes "r_" and the control file's base name without its last extension into out
+// (sim.prm and dir/sim.prm both give r_sim). out must hold 500 characters.
+void GetOutPutFolderName(const char* paramFile, char* out);
+
+// Prepares the output folder `path` (a buffer of 500 characters, rewritten in place so that it
+// has no surrounding white space, no repeated "/" and ends with "/"): creates missing folders
+// with mode 0700, and removes the files in it after asking on standard input (ask 1) or at once
+// (ask 0). Subfolders are kept. Returns false when the folder cannot be prepared or the user
+// declines to clear it, and for a folder that is the working directory or one of its parents.
+// `keep`, when given, names the control file of the run: it is never removed.
+bool MyMkTree(char* path, int ask, const char* keep = nullptr);
+
+// Opens a file or stops the run. A file opened with mode "r" must end with a newline (an empty
+// file is accepted) and must not be a folder.
+FILE* Myfopen(const char* path, const char* mode);

@@ -1,0 +1,205 @@
+#include "support/run_binary.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+namespace orvak_test {
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/orvak_test_XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) {
+    ADD_FAILURE() << "cannot create a temporary folder from " << pattern << ": "
+                  << std::strerror(errno);
+    return;
+  }
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  // Tests may leave folders without owner permissions behind; give them back before removal.
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           path_, std::filesystem::directory_options::skip_permission_denied, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec))
+      chmod(it->path().c_str(), 0700);
+  }
+  chmod(path_.c_str(), 0700);
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& content) const {
+  std::string path = *this / name;
+  WriteFile(path, content);
+  return path;
+}
+
+namespace {
+
+// Reads what is available on fd into out; returns false once the stream has ended.
+bool Drain(int fd, std::string& out) {
+  char buf[4096];
+  ssize_t n = read(fd, buf, sizeof buf);
+  if (n > 0) {
+    out.append(buf, static_cast<size_t>(n));
+    return true;
+  }
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return true;
+  return false;  // end of file, or EIO on a pseudo-terminal whose other side is closed
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options) {
+  RunResult result;
+
+  // Standard input comes from an unlinked temporary file, so the child never blocks us.
+  FILE* in = std::tmpfile();
+  if (in == nullptr) {
+    ADD_FAILURE() << "tmpfile: " << std::strerror(errno);
+    return result;
+  }
+  std::fwrite(options.Input.data(), 1, options.Input.size(), in);
+  std::fflush(in);
+  std::rewind(in);
+
+  int errPipe[2];
+  int outRead = -1, outWrite = -1;
+  if (pipe(errPipe) != 0) {
+    ADD_FAILURE() << "pipe: " << std::strerror(errno);
+    std::fclose(in);
+    return result;
+  }
+  if (options.Terminal) {
+    outRead = posix_openpt(O_RDWR | O_NOCTTY);
+    if (outRead < 0 || grantpt(outRead) != 0 || unlockpt(outRead) != 0) {
+      ADD_FAILURE() << "pseudo-terminal: " << std::strerror(errno);
+      return result;
+    }
+    outWrite = open(ptsname(outRead), O_RDWR | O_NOCTTY);
+    if (outWrite < 0) {
+      ADD_FAILURE() << "pseudo-terminal slave: " << std::strerror(errno);
+      return result;
+    }
+    // Bytes pass unchanged: no "\r\n" for "\n".
+    termios tio;
+    if (tcgetattr(outWrite, &tio) == 0) {
+      tio.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+      tcsetattr(outWrite, TCSANOW, &tio);
+    }
+  } else {
+    int outPipe[2];
+    if (pipe(outPipe) != 0) {
+      ADD_FAILURE() << "pipe: " << std::strerror(errno);
+      return result;
+    }
+    outRead = outPipe[0];
+    outWrite = outPipe[1];
+  }
+
+  std::vector<std::string> argStore;
+  argStore.push_back(program);
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return result;
+  }
+  if (pid == 0) {
+    dup2(fileno(in), 0);
+    dup2(outWrite, 1);
+    dup2(errPipe[1], 2);
+    close(outRead);
+    close(outWrite);
+    close(errPipe[0]);
+    close(errPipe[1]);
+    if (!options.WorkDir.empty() && chdir(options.WorkDir.c_str()) != 0) _exit(126);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  close(outWrite);
+  close(errPipe[1]);
+  std::fclose(in);
+
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.TimeoutSeconds);
+  bool outOpen = true, errOpen = true, killed = false;
+  while (outOpen || errOpen) {
+    pollfd fds[2];
+    int n = 0;
+    int outIdx = -1, errIdx = -1;
+    if (outOpen) { fds[n] = {outRead, POLLIN, 0}; outIdx = n++; }
+    if (errOpen) { fds[n] = {errPipe[0], POLLIN, 0}; errIdx = n++; }
+    int r = poll(fds, n, 100);
+    if (r < 0 && errno != EINTR) break;
+    if (r > 0) {
+      if (outIdx >= 0 && fds[outIdx].revents) outOpen = Drain(outRead, result.Out);
+      if (errIdx >= 0 && fds[errIdx].revents) errOpen = Drain(errPipe[0], result.Err);
+    }
+    if (!killed && std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      killed = true;
+      ADD_FAILURE() << program << " ran longer than " << options.TimeoutSeconds << " s";
+    }
+  }
+  close(outRead);
+  close(errPipe[0]);
+
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status))
+    result.Status = WEXITSTATUS(status);
+  else if (WIFSIGNALED(status))
+    result.Status = 128 + WTERMSIG(status);
+  return result;
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    ADD_FAILURE() << "cannot read " << path;
+    return "";
+  }
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string& path, const std::string& content) {
+  std::ofstream f(path, std::ios::binary | std::ios::trunc);
+  f << content;
+  if (!f) ADD_FAILURE() << "cannot write " << path;
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace orvak_test

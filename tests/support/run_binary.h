@@ -1,0 +1,57 @@
+#pragma once
+// Helpers for end-to-end tests: a temporary folder, running the built binary in it with
+// arguments and standard input, and reading or writing whole files.
+#include <string>
+#include <vector>
+
+namespace orvak_test {
+
+// A fresh folder under the system's temporary directory, removed with everything in it when
+// the object goes out of scope.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& Path() const { return path_; }
+  // Path of `name` inside the folder.
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  // Writes `content` to `name` inside the folder and returns its path.
+  std::string Write(const std::string& name, const std::string& content) const;
+
+ private:
+  std::string path_;
+};
+
+struct RunResult {
+  int Status = -1;    // exit status; 128 + signal number when killed by a signal
+  std::string Out;    // standard output
+  std::string Err;    // standard error
+};
+
+struct RunOptions {
+  std::string Input;          // fed to standard input, which then ends
+  std::string WorkDir;        // working directory; empty: the current one
+  bool Terminal = false;      // standard output is a pseudo-terminal (no newline translation)
+  int TimeoutSeconds = 120;   // the child is killed after this long (Status then 128 + 9)
+};
+
+// Runs `program` with `args` (not including the program name itself).
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+              const RunOptions& options = RunOptions());
+
+// Runs the built orvak binary.
+inline RunResult RunOrvak(const std::vector<std::string>& args,
+                          const RunOptions& options = RunOptions()) {
+  return RunProgram(ORVAK_BIN, args, options);
+}
+
+// The whole content of a file; fails the current test (and returns "") when it cannot be read.
+std::string ReadFile(const std::string& path);
+// Writes a whole file; fails the current test when it cannot be written.
+void WriteFile(const std::string& path, const std::string& content);
+bool FileExists(const std::string& path);
+
+}  // namespace orvak_test
