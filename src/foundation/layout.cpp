@@ -1,0 +1,212 @@
+// Title lines, boxes, the date line and numbers with separators.
+#include "foundation/layout.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "foundation/globals.h"
+#include "foundation/messages.h"
+
+const char* const Margin1 = "|";
+const char* const Margin2 = "  ";
+
+namespace {
+
+constexpr std::size_t kMaxRows = 100;
+constexpr std::size_t kMaxBoxText = 2000;
+constexpr std::size_t kFixedRow = 74;
+
+struct SBoxRow {
+  std::string Text;   // as printed (colour codes kept on a terminal)
+  std::size_t Width;  // printed columns
+};
+
+// The box: rows centred in the widest row's width.
+void DrawBox(FILE* file, const std::vector<SBoxRow>& rows) {
+  std::size_t w = 0;
+  for (const SBoxRow& r : rows) w = std::max(w, r.Width);
+  std::string line = " ." + std::string(w + 2, '-') + ". \n";
+  for (const SBoxRow& r : rows) {
+    std::size_t before = (w - r.Width) / 2;
+    line += Margin1;
+    line += Margin2;
+    line += std::string(before, ' ') + r.Text + std::string(w - r.Width - before, ' ');
+    line += Margin2;
+    line += Margin1;
+    line += '\n';
+  }
+  line += " `" + std::string(w + 2, '-') + "' \n";
+  std::fputs(line.c_str(), file);
+  std::fflush(file);
+}
+
+// One row of PrintTextInBox: colour codes kept (not counted) or dropped.
+SBoxRow BoxRow(const std::string& raw, bool terminal) {
+  SBoxRow row{"", 0};
+  std::size_t i = 0;
+  while (i < raw.size()) {
+    if (raw[i] == '\033' && i + 1 < raw.size() && raw[i + 1] == '[') {
+      std::size_t m = raw.find('m', i + 2);
+      if (m == std::string::npos) {
+        // An unterminated code ends the search: the rest is plain text.
+        row.Text += raw.substr(i);
+        row.Width += raw.size() - i;
+        break;
+      }
+      if (m - i + 1 > static_cast<std::size_t>(kMaxColourCode)) Abort("Code: 765428327\n");
+      if (terminal) row.Text += raw.substr(i, m - i + 1);
+      i = m + 1;
+      continue;
+    }
+    row.Text += raw[i++];
+    ++row.Width;
+  }
+  return row;
+}
+
+// Tabs and line ends become blanks, outer blanks go, inner runs of blanks become one.
+std::string CleanLine(const char* text) {
+  if (std::strlen(text) > kMaxBoxText) Abort("Line is too long.\n");
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    char c = (*p == '\t' || *p == '\n' || *p == '\r') ? ' ' : *p;
+    if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    out += c;
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+const char* const kWeekdays[][2] = {{"Sun", "Sunday"},   {"Mon", "Monday"}, {"Tue", "Tuesday"},
+                                    {"Wed", "Wednesday"}, {"Thu", "Thursday"}, {"Fri", "Friday"},
+                                    {"Sat", "Saturday"}};
+const char* const kMonths[][2] = {
+    {"Jan", "January"}, {"Feb", "February"}, {"Mar", "March"},     {"Apr", "April"},
+    {"May", "May"},     {"Jun", "June"},     {"Jul", "July"},      {"Aug", "August"},
+    {"Sep", "September"}, {"Oct", "October"}, {"Nov", "November"}, {"Dec", "December"}};
+
+template <std::size_t N>
+const char* FullName(const char* const (&table)[N][2], const char* abbr) {
+  for (const auto& e : table)
+    if (std::strcmp(e[0], abbr) == 0) return e[1];
+  return abbr;
+}
+
+char ustr[15][1000];
+int ustr_i = 0;
+
+}  // namespace
+
+void PrintALineFormat1(unsigned long width, char fill, FILE* file, const char* fmt, ...) {
+  char text[1000];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  unsigned long n = std::strlen(text);
+  if (n + 2 > width) {
+    Warn("%s - Line is too long (skipped).\n", WarnTag);
+    ++NoWarn;
+    return;
+  }
+  unsigned long r = width - n - 2, h = r / 2;
+  std::string line(h, fill);
+  line += n ? " " + std::string(text) + " " : std::string(2, fill);
+  line += std::string(h + (r % 2), fill);
+  line += '\n';
+  std::fputs(line.c_str(), file);
+  std::fflush(file);
+}
+
+void PrintTextInBox(unsigned long, const char* text, FILE* file) {
+  if (!text) return;
+  bool terminal = isatty(fileno(file)) == 1;
+  std::vector<SBoxRow> rows;
+  const char* p = text;
+  while (*p && rows.size() < kMaxRows) {
+    const char* nl = std::strchr(p, '\n');
+    std::string raw = nl ? std::string(p, nl) : std::string(p);
+    rows.push_back(BoxRow(raw, terminal));
+    if (!nl) break;
+    p = nl + 1;
+  }
+  DrawBox(file, rows);
+}
+
+void PrintMax40CharInBox(int, FILE* file, const char* text) {
+  if (!text) return;
+  std::string s = CleanLine(text);
+  if (s.size() > 43) s = s.substr(0, 40) + "...";
+  DrawBox(file, {{s, s.size()}});
+}
+
+void PrintALineInFixedBox(int, int, FILE* file, const char* text) {
+  if (!text) return;
+  std::string s = CleanLine(text);
+  if (s.size() < kFixedRow) {
+    DrawBox(file, {{s, s.size()}});
+    return;
+  }
+  std::vector<SBoxRow> rows;
+  std::size_t pos = 0;
+  while (pos < s.size() && rows.size() < kMaxRows) {
+    std::string row;
+    if (s.size() - pos <= kFixedRow) {
+      row = s.substr(pos);
+      pos = s.size();
+    } else {
+      std::size_t brk = 0;  // last break point within the row, 0 = none
+      for (std::size_t j = 1; j < kFixedRow; ++j) {
+        char before = s[pos + j - 1];
+        if ((before == ' ' || before == '-') && s[pos + j] != ' ') brk = j;
+      }
+      char next = s[pos + kFixedRow];
+      if (brk == 0) {
+        row = s.substr(pos, kFixedRow);
+        pos += kFixedRow;
+      } else if (next == ' ') {
+        row = s.substr(pos, kFixedRow);
+        pos += kFixedRow + 1;
+      } else {
+        // Also for a hyphen right after a full row: keeping it would make the row one column
+        // wider than the box, so the word it belongs to moves to the next row.
+        std::size_t keep = s[pos + brk - 1] == ' ' ? brk - 1 : brk;
+        row = s.substr(pos, keep);
+        pos += brk;
+      }
+    }
+    row.resize(kFixedRow, ' ');
+    rows.push_back({row, kFixedRow});
+  }
+  DrawBox(file, rows);
+}
+
+void PrintDateTime(FILE* file, long time) {
+  time_t t = static_cast<time_t>(time);
+  char buf[64];
+  if (!ctime_r(&t, buf)) return;
+  char wday[16], mon[16], day[16], hms[16], year[16];
+  if (std::sscanf(buf, "%15s %15s %15s %15s %15s", wday, mon, day, hms, year) != 5) return;
+  std::fprintf(file, "%s  %s, %s %s, %s\n", hms, FullName(kWeekdays, wday),
+               FullName(kMonths, mon), day, year);
+}
+
+const char* FormatNum(unsigned long long n) {
+  if (ustr_i >= 15) ustr_i = 0;
+  char* out = ustr[ustr_i++];
+  char digits[32];
+  int len = std::snprintf(digits, sizeof digits, "%llu", n);
+  int k = 0;
+  for (int i = 0; i < len; ++i) {
+    if (i > 0 && (len - i) % 3 == 0) out[k++] = ',';
+    out[k++] = digits[i];
+  }
+  out[k] = '\0';
+  return out;
+}
