@@ -53,15 +53,17 @@ class CLex {
   // Reports one error at a token (line, message, source line, caret); -1 reports nothing.
   void PrintError(SCom* tok, bool caret, bool fatal, short code, const char* fmt, ...)
       __attribute__((format(printf, 6, 7)));
-  // Reports the first token left over after the matched grammar, when there is one.
-  // Returns true when it reported one.
-  bool ReportTrailingTokens();
-
   // Release the token list / the grammar text; both are safe to call more than once.
   void FreeTokens();
   void FreeGrammar();
 
  private:
+  bool MatchGroup(const char* group);
+  // After the whole grammar was matched: refuses an empty file, tokens left over after the
+  // grammar, and a file that ends before its required sections and statements are complete.
+  void CheckWholeFile(bool matched);
+  // Writes the token's source line and, when caret is set, a caret under column caretCol.
+  void ShowSourceLine(const SCom* tok, bool caret, int caretCol);
   void CopyTerminal(const char* body);
 };
 

@@ -1,0 +1,129 @@
+#include "reader_harness.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/globals.h"
+#include "foundation/messages.h"
+
+namespace reader_test {
+
+CTempDir::CTempDir() {
+  char tmpl[] = "/tmp/orvak_reader_XXXXXX";
+  const char* p = mkdtemp(tmpl);
+  if (!p) std::abort();
+  path_ = p;
+}
+
+CTempDir::~CTempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string CTempDir::Write(const std::string& name, const std::string& text) const {
+  const std::string path = path_ + "/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+SChildResult RunInChild(const std::function<void()>& body) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  char errPath[] = "/tmp/orvak_reader_err_XXXXXX";
+  const int errFd = mkstemp(errPath);
+  if (errFd < 0) std::abort();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(errFd, 2);
+    std::freopen("/dev/null", "w", stdout);
+    ErrorTag = "Error";
+    WarnTag = "Warning";
+    IsTerminal = false;
+    body();
+    std::fflush(stderr);
+    _exit(0);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(errFd);
+  SChildResult r;
+  r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream in(errPath, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  r.Err = ss.str();
+  std::remove(errPath);
+  return r;
+}
+
+SMatched ReadAndMatch(const std::string& path) {
+  SMatched m;
+  m.Msgs = std::make_unique<CErrMsg>();
+  m.Lex = std::make_unique<CLex>();
+  CLex& lex = *m.Lex;
+  lex.ErrMsg = m.Msgs.get();
+  std::snprintf(lex.FileName, sizeof lex.FileName, "%s", path.c_str());
+  lex.ReadParamFile();
+  lex.MakeUpGramBuf();
+  lex.Cur = lex.Head;
+  lex.NoErr = 0;
+  lex.FirstFail = nullptr;
+  m.Result = lex.MyLexer(lex.Grammar);
+  return m;
+}
+
+void ReadMatchAndReport(const std::string& path) {
+  SMatched m = ReadAndMatch(path);
+  ReportMarks(m);
+}
+
+void ReportMarks(SMatched& m) {
+  CLex& lex = *m.Lex;
+  for (SCom* t = lex.Head; t; t = t->Next) {
+    if (t->ErrCode == 0) continue;
+    lex.Cur = t;
+    lex.PrintError(t, true, false, t->ErrCode, "\n");
+  }
+  lex.Cur = nullptr;
+  if (lex.NoErr > 0) {
+    Warn("Error(s) detected in the control file!\n");
+    Abort("There may be more errors.\n");
+  }
+}
+
+std::string ControlFile(const SParts& parts) {
+  return parts.Global + "\n" + parts.Hp + "\n" +
+         "begin_pop = \"p\"; ng = 2; ls = 2;\n" +
+         parts.Founders + "\n" + parts.Pop + "\n" +
+         "end_pop;\n"
+         "begin_genome; begin_chr = 1; chrlen = 100; nmloci = 2; mpos = rnd; nma = all 2; maf = eql;\n"
+         "nqloci = 1; qpos = rnd; nqa = all 2; qaf = eql; qae = rnd; " + parts.Chrom + " end_chr;\n" +
+         parts.Genome + "\n" +
+         "end_genome;\n" + parts.Output + "\n";
+}
+
+std::vector<std::string> Texts(const CLex& lex) {
+  std::vector<std::string> out;
+  for (const SCom* t = lex.Head; t; t = t->Next) out.emplace_back(t->Text);
+  return out;
+}
+
+std::vector<std::string> Marks(const CLex& lex) {
+  std::vector<std::string> out;
+  for (const SCom* t = lex.Head; t; t = t->Next)
+    if (t->ErrCode != 0) out.push_back(std::string(t->Text) + ":" + std::to_string(t->ErrCode));
+  return out;
+}
+
+std::string Closing() {
+  return "Error(s) detected in the control file!\nError - There may be more errors.\n";
+}
+
+}  // namespace reader_test
