@@ -135,7 +135,7 @@ double CMyRnd::GRand(double a) {
       double p = b * genrand_real2();
       if (p < 1.0) {
         double g = std::exp(std::log(p) / a);
-        if (expo() <= g) return g;
+        if (expo() >= g) return g;
       } else {
         double g = -std::log((b - p) / a);
         if (expo() >= (1.0 - a) * std::log(g)) return g;

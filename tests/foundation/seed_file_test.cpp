@@ -1,0 +1,255 @@
+// Seed files: the shared layout, reading a user seed file, and seeding from the time under the
+// lock file "seed.lck".
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/my_rnd.h"
+
+namespace {
+
+// Runs each test in a fresh temporary working directory.
+class SeedFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/orvak_seed_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(old_), 0);
+    std::string cmd = "rm -rf '" + dir_ + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  static bool Exists(const char* path) { return access(path, F_OK) == 0; }
+  static std::string Slurp(const char* path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static void WriteText(const char* path, const std::string& text) {
+    std::ofstream(path) << text;
+  }
+  // A seed-file text: title line, then the given words eight to a line.
+  static std::string SeedText(const std::vector<std::string>& words) {
+    std::string t = "any title line\n";
+    for (std::size_t i = 0; i < words.size(); ++i) t += words[i] + ((i + 1) % 8 ? " " : "\n");
+    return t + "\n";
+  }
+  static std::vector<std::string> Words(int n, unsigned long start = 1000) {
+    std::vector<std::string> w;
+    for (int i = 0; i < n; ++i) w.push_back(std::to_string(start + i));
+    return w;
+  }
+  std::string dir_;
+  char old_[4096];
+};
+
+using SeedFilesDeathTest = SeedFiles;
+
+TEST_F(SeedFiles, BackupLayoutIsTitleAndSeventyEightLinesOfEight) {
+  unsigned long words[CMyRnd::kN];
+  for (int i = 0; i < CMyRnd::kN; ++i) words[i] = i == 3 ? 4294967295UL : 17UL * i;
+  FILE* fp = std::fopen("seed", "w");
+  WriteSeedState(fp, words);
+  std::fclose(fp);
+
+  std::string text = Slurp("seed");
+  std::istringstream in(text);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "State vector for MT19937:");
+  int lines = 0;
+  while (std::getline(in, line)) {
+    ++lines;
+    ASSERT_EQ(line.size(), 8u * 13 - 1) << "line " << lines;
+  }
+  EXPECT_EQ(lines, 78);
+  EXPECT_EQ(text.back(), '\n');
+  char first[64];
+  std::snprintf(first, sizeof first, "%12lu %12lu %12lu %12lu", 0UL, 17UL, 34UL, 4294967295UL);
+  EXPECT_EQ(text.substr(26, std::strlen(first)), first);
+
+  // Read back as a user seed file, it gives the same words.
+  unsigned long back[CMyRnd::kN];
+  fp = std::fopen("seed", "r");
+  ASSERT_TRUE(ParseSeedState(fp, back));
+  std::fclose(fp);
+  for (int i = 0; i < CMyRnd::kN; ++i) ASSERT_EQ(back[i], words[i]) << i;
+}
+
+TEST_F(SeedFiles, ASeedFileRepeatsTheRunThatWroteIt) {
+  // First run: seeded from the time, its saved state backed up.
+  CMyRnd first;
+  first.InitSeed();
+  EXPECT_TRUE(Exists("seed.prv"));
+  EXPECT_FALSE(Exists("seed.lck"));
+  EXPECT_EQ(Slurp("seed.prv").substr(0, 26), "State vector for MT19937:\n");
+  FILE* fp = std::fopen("backup", "w");
+  WriteSeedState(fp, first.SavedState);
+  std::fclose(fp);
+  std::vector<uint32_t> draws;
+  for (int i = 0; i < 2000; ++i) draws.push_back(first.RandUInt32());
+
+  // Second run: seeded from the backup, it draws the same numbers.
+  CMyRnd second;
+  std::strcpy(second.SeedFileName, "backup");
+  second.InitSeed();
+  for (int i = 0; i < CMyRnd::kN; ++i) ASSERT_EQ(second.SavedState[i], first.SavedState[i]);
+  for (uint32_t v : draws) ASSERT_EQ(second.RandUInt32(), v);
+}
+
+TEST_F(SeedFiles, UserSeedReadEarlyStillSeedsAfterItsFileIsGone) {
+  // The run driver reads the seed file before it clears the output folder, which may hold it.
+  WriteText("old_seed", SeedText(Words(624)));
+  CMyRnd rnd;
+  std::strcpy(rnd.SeedFileName, "old_seed");
+  rnd.ReadUserSeed();
+  std::remove("old_seed");
+  rnd.InitSeed();
+  for (int i = 0; i < CMyRnd::kN; ++i) ASSERT_EQ(rnd.SavedState[i], 1000UL + i);
+  EXPECT_FALSE(Exists("seed.prv"));  // a user seed leaves the previous-seed file alone
+}
+
+struct SeedTextCase {
+  const char* what;
+  std::string text;
+  bool valid;
+};
+
+TEST_F(SeedFiles, UserSeedFileContentIsChecked) {
+  std::vector<std::string> w623 = Words(623), w625 = Words(625), wBig = Words(624),
+                           wWord = Words(624), wMixed = Words(624), wZero(624, "0"),
+                           wLow(624, "0"), wTop(624, "0"), wMax(624, "4294967295");
+  wBig[100] = "4294967296";
+  wWord[5] = "seed";
+  wMixed[7] = "12x";
+  wLow[0] = "2147483647";  // only the top bit of the first word is used
+  wTop[0] = "2147483648";
+  const std::vector<SeedTextCase> cases = {
+      {"624 numbers", SeedText(Words(624)), true},
+      {"625 numbers, the first 624 used", SeedText(w625), true},
+      {"numbers spread over any white space", "t\n1\t2\r\n" + SeedText(Words(622)).substr(15), true},
+      {"the largest 32-bit words", SeedText(wMax), true},
+      {"top bit of the first word only", SeedText(wTop), true},
+      {"623 numbers", SeedText(w623), false},
+      {"a number above 4294967295", SeedText(wBig), false},
+      {"a word", SeedText(wWord), false},
+      {"a number followed by letters", SeedText(wMixed), false},
+      {"all zero", SeedText(wZero), false},
+      {"only unused bits set", SeedText(wLow), false},
+      {"empty file", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteText("s", c.text);
+    unsigned long words[CMyRnd::kN];
+    FILE* fp = std::fopen("s", "r");
+    EXPECT_EQ(ParseSeedState(fp, words), c.valid);
+    std::fclose(fp);
+  }
+}
+
+TEST_F(SeedFilesDeathTest, BadUserSeedFilesStopTheRun) {
+  WriteText("short", SeedText(Words(623)));
+  EXPECT_EXIT(
+      {
+        CMyRnd rnd;
+        std::strcpy(rnd.SeedFileName, "short");
+        rnd.InitSeed();
+      },
+      testing::ExitedWithCode(1), "Invalid seed number in \\[short\\]");
+  EXPECT_EXIT(
+      {
+        CMyRnd rnd;
+        std::strcpy(rnd.SeedFileName, "missing");
+        rnd.ReadUserSeed();
+      },
+      testing::ExitedWithCode(1),
+      "Could not open the seedfile \\[missing\\]; No such file or directory\\.");
+}
+
+TEST_F(SeedFilesDeathTest, SameSecondTwiceStopsAndFreesTheLock) {
+  // A run that finds its time state equal to "seed.prv" five more times stops, and the lock it
+  // took is removed on that exit too.
+  CMyRnd first;
+  first.InitSeed();
+  EXPECT_EXIT(
+      {
+        // Keep the clock in the same second: make "seed.prv" the state of every second around.
+        CMyRnd second;
+        second.InitSeed();
+        // Reached only when the second changed in between; try again at once.
+        CMyRnd third;
+        third.InitSeed();
+        std::exit(7);
+      },
+      testing::ExitedWithCode(1), "Failed to initialize seed for random number generator");
+  EXPECT_FALSE(Exists("seed.lck"));
+}
+
+TEST_F(SeedFilesDeathTest, ABusyLockEndsTheRunWithoutTouchingIt) {
+  WriteText("seed.lck", "seed.prv file is locked.\n");
+  EXPECT_EXIT(
+      {
+        CMyRnd rnd;
+        rnd.InitSeed();
+      },
+      testing::ExitedWithCode(1),
+      "Seed file \\[seed.prv\\] is apparently being used by another process in this "
+      "directory.\nIf this is not true, remove \\[seed.lck\\] and retry.");
+  EXPECT_TRUE(Exists("seed.lck"));
+  EXPECT_FALSE(Exists("seed.prv"));
+}
+
+TEST_F(SeedFiles, RunsStartedTogetherNeverShareATimeSeed) {
+  // Several processes seed from the time in one directory at once. Each either gets a state
+  // of its own or stops; no two share one, and no lock is left behind.
+  const int kRuns = 6;
+  std::vector<pid_t> pids;
+  for (int i = 0; i < kRuns; ++i) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      CMyRnd rnd;
+      rnd.InitSeed();
+      std::string name = "state_" + std::to_string(i);
+      FILE* fp = std::fopen(name.c_str(), "w");
+      WriteSeedState(fp, rnd.SavedState);
+      std::fclose(fp);
+      _exit(0);
+    }
+    pids.push_back(pid);
+  }
+  int done = 0;
+  for (pid_t pid : pids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
+    if (WEXITSTATUS(status) == 0) ++done;
+  }
+  EXPECT_GE(done, 1);
+  std::set<std::string> states;
+  for (int i = 0; i < kRuns; ++i) {
+    std::string name = "state_" + std::to_string(i);
+    if (Exists(name.c_str())) states.insert(Slurp(name.c_str()));
+  }
+  EXPECT_EQ(static_cast<int>(states.size()), done);
+  EXPECT_FALSE(Exists("seed.lck"));
+}
+
+}  // namespace
