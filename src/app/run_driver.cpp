@@ -1,0 +1,126 @@
+// One run of the simulator, shared by both allele-code widths.
+#include "app/run_driver.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "app/logo.h"
+#include "control/lex.h"
+#include "foundation/globals.h"
+#include "foundation/layout.h"
+#include "foundation/messages.h"
+#include "foundation/my_rnd.h"
+#include "foundation/output_folder.h"
+#include "sim/sim_class.h"
+
+namespace {
+
+bool SameFile(const char* a, const char* b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+// The run must not write over its own control file.
+void RefuseOverwriting(const std::string& target, const char* controlFile) {
+  if (SameFile(target.c_str(), controlFile))
+    Abort("The control file [%s] would be overwritten by the output file [%s]; move it out of "
+          "the output folder.\n",
+          controlFile, target.c_str());
+}
+
+void BackUpSeed(const std::string& path) {
+  FILE* fp = std::fopen(path.c_str(), "w");
+  if (!fp) {
+    Warn("%s - Couldn't open [%s] for writing; %s.\n", WarnTag, path.c_str(), std::strerror(errno));
+    ++NoWarn;
+    Warn("%s - Seed is not backed up.\n", WarnTag);
+    ++NoWarn;
+    return;
+  }
+  WriteSeedState(fp, MyRnd.SavedState);
+  std::fclose(fp);
+  Info("Seed is backed up in             : %s\n", path.c_str());
+}
+
+// Copies the control file into the output folder under its base name; a control file that
+// already lies there under that name is left as it is.
+void CopyControlFile(const char* folder, const char* controlFile) {
+  const char* slash = std::strrchr(controlFile, '/');
+  std::string target = std::string(folder) + (slash ? slash + 1 : controlFile);
+  if (SameFile(target.c_str(), controlFile)) return;
+  FILE* in = Myfopen(controlFile, "r");
+  FILE* out = Myfopen(target.c_str(), "w");
+  char buf[8192];
+  std::size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
+  std::fclose(in);
+  std::fclose(out);
+}
+
+template <class T>
+int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAllele,
+            bool notice) {
+  _MAXNOALLELE = maxAllele;
+
+  // Builds the lock, starts the timer and the genotype buffer; every other member is zero
+  // until the parameter translation stores its defaults.
+  auto sim = std::make_unique<SimClass<T>>();
+  sim->GenoBuf.Grow = false;
+
+  sim->ErrMsg = msgs;
+  sim->RetrieveParam(lex);
+  if (sim->OutputFolder[0] == '\0') GetOutPutFolderName(lex->FileName, sim->OutputFolder);
+
+  // The user's seed file is read before the folder is cleared: it may lie in the folder.
+  MyRnd.ReadUserSeed();
+  if (!MyMkTree(sim->OutputFolder, overwrite ? 0 : 1, lex->FileName)) {
+    delete[] banner;
+    banner = nullptr;
+    return 1;
+  }
+  sim->Timer = CMyTime();  // the answer to the clear-folder question is not timed
+
+  const std::string folder = sim->OutputFolder;
+  const std::string report = folder + "report.txt";
+  RefuseOverwriting(report, lex->FileName);
+  rptfp = Myfopen(report.c_str(), "w");
+  PrintDateTime(rptfp, static_cast<long>(std::time(nullptr)));
+  if (notice) std::fputs(TheDisclaimer, rptfp);
+  PrintTextInBox(0, banner, rptfp);
+  delete[] banner;
+  banner = nullptr;
+  if (sim->TitleGiven) {
+    PrintMax40CharInBox(0, rptfp, sim->Title);
+    PrintMax40CharInBox(0, stdout, sim->Title);
+  }
+  Info("Parameter file                   : %s\n", lex->FileName);
+  Info("Output folder                    : %s\n", sim->OutputFolder);
+
+  MyRnd.InitSeed();
+  const std::string seed = folder + "seed";
+  RefuseOverwriting(seed, lex->FileName);
+  BackUpSeed(seed);
+  CopyControlFile(sim->OutputFolder, lex->FileName);
+
+  sim->CheckParam();
+  sim->Run();
+  sim->Timer.PrintTime(rptfp, stdout, "Overall time : ");
+  return 0;
+}
+
+}  // namespace
+
+int Run8bit(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner) {
+  return RunWith<unsigned char>(lex, msgs, overwrite, banner, 255, true);
+}
+
+int Run16bit(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner) {
+  return RunWith<unsigned short>(lex, msgs, overwrite, banner, 65535, false);
+}
