@@ -1,5 +1,6 @@
 #pragma once
 // Chromosome and locus records, and the per-gamete crossover positions.
+#include <vector>
 
 template <class T>
 struct SLocus;
@@ -53,4 +54,18 @@ struct SLocus {
   double* Freq;
   double* Effect;          // [c-1] effect of code c
   double VarQTL;
+};
+
+// The crossover positions of one meiosis on one chromosome, one record per chromosome and worker.
+// Room for 300 positions per parent is made up front, so an ordinary meiosis allocates nothing;
+// a gamete with more crossovers grows its array.
+struct SCrossoP {
+  static constexpr int kInitialRoom = 300;
+
+  SCrossoP() : SirePos(kInitialRoom), DamPos(kInitialRoom), NoSire(0), NoDam(0) {}
+
+  std::vector<double> SirePos;  // cM, ascending; the first NoSire entries are valid
+  std::vector<double> DamPos;
+  short NoSire;
+  short NoDam;
 };

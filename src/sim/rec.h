@@ -1,6 +1,6 @@
 #pragma once
 // One animal of a replicate, historical or recent. A founder copy shares its source's genome
-// and share count; see share_count.h for the rules that change a count.
+// and share count; see genome/share_count.h for the rules that change a count.
 
 template <class T>
 struct SRec {
@@ -21,8 +21,8 @@ struct SRec {
   double Homo;         // share of markers with equal codes
   double EBV;
   double EBVSum;
-  short NMPrg;         // male progeny
-  short NFPrg;         // female progeny
+  int NMPrg;           // male progeny; an int, as one parent may have more than 32767
+  int NFPrg;           // female progeny
 };
 
 // The count value that marks a freed genome.

@@ -1,0 +1,70 @@
+// Haplotype layout: one animal's haplotype arrays, its marker homozygosity, and the marker and
+// QTL index lists over the locus table.
+#include <new>
+
+#include "foundation/messages.h"
+#include "sim/instantiate.h"
+#include "sim/sim_class.h"
+
+template <class T>
+void SimClass<T>::AllocRecChr(SRec<T>* rec) {
+  try {
+    rec->PatHap = new T*[NoChr];
+    rec->MatHap = new T*[NoChr];
+    rec->PatHap[0] = new T[NoLoci];
+    rec->MatHap[0] = new T[NoLoci];
+  } catch (const std::bad_alloc&) {
+    Abort("(AllocRecChr) - Allocation failed!\n");
+  }
+  for (int k = 1; k < NoChr; ++k) {
+    const int span = Chrom[k - 1].NoMrk + Chrom[k - 1].NoQTL;
+    rec->PatHap[k] = rec->PatHap[k - 1] + span;
+    rec->MatHap[k] = rec->MatHap[k - 1] + span;
+  }
+}
+
+template <class T>
+int SimClass<T>::MrkHomozy(SRec<T>* rec) {
+  const T* pat = rec->PatHap[0];
+  const T* mat = rec->MatHap[0];
+  int count = 0;
+  for (int c = 0; c < NoChr; ++c) {
+    const SChrom<T>& chr = Chrom[c];
+    // A male carries one X: his two X copies are equal by construction and say nothing.
+    if (chr.XChr && rec->Sex == 1) continue;
+    for (int m = 0; m < chr.NoMrk; ++m) {
+      const int h = chr.MrkIdx[m];
+      if (pat[h] == mat[h]) ++count;
+    }
+  }
+  rec->Homo = NoMrk > 0 ? static_cast<double>(count) / NoMrk : 0.0;
+  return count;
+}
+
+template <class T>
+void SimClass<T>::GetMrkQTLIdx() {
+  int i = 0, j = 0, h = 0;
+  for (int c = 0; c < NoChr; ++c) {
+    SChrom<T>& chr = Chrom[c];
+    chr.MrkIdx = MrkIdx + i;
+    chr.QTLIdx = QTLIdx + j;
+    const int n = chr.NoMrk + chr.NoQTL;
+    for (int k = 0; k < n; ++k, ++h) {
+      if (chr.Loci[k]->Type == 1) {
+        if (j < NoQTL) QTLIdx[j] = h;
+        ++j;
+      } else {
+        if (i < NoMrk) MrkIdx[i] = h;
+        ++i;
+      }
+    }
+  }
+  if (i != NoMrk || j != NoQTL) Abort("Function GetMrkQTLIdx()\n");
+}
+
+#define LAYOUT_INSTANTIATE(T)                         \
+  template void SimClass<T>::AllocRecChr(SRec<T>*); \
+  template int SimClass<T>::MrkHomozy(SRec<T>*);
+LAYOUT_INSTANTIATE(unsigned char)
+LAYOUT_INSTANTIATE(unsigned short)
+SIM_INSTANTIATE(void, GetMrkQTLIdx, ())
