@@ -33,7 +33,7 @@ class CWriteBuffer {
 
   bool Grow;
   FILE* Out;
-  char Digits[20];  // scratch for one number's digits
+  char Digits[24];  // scratch for one number's digits (20 digits at most, and the NUL)
 
  private:
   // Makes room for a piece of `len` characters (plus its NUL) in the current block.
