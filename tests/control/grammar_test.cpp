@@ -137,37 +137,53 @@ TEST(Grammar, CoverageFilesReachEveryActionCode) {
   EXPECT_EQ(inGrammar.size(), 180u - 19u);  // 19 codes are not used
 }
 
-// Each terminal word with several places in the grammar is matched in each place: a table of
-// statements whose alternatives are told apart only by words without their own action code.
+// Words that several alternatives share leave the action code of the alternative that
+// matched as a whole.
 TEST(Grammar, AlternativesLeaveTheirActionCodes) {
+  auto pop = [](const char* st) {
+    reader_test::SParts p;
+    p.Pop = st;
+    return p;
+  };
+  auto founders = [](const char* st) {
+    reader_test::SParts p;
+    p.Founders = st;
+    return p;
+  };
   struct Case {
-    const char* statement;  // inside a population block
-    Strings texts;
+    const char* name;
+    reader_test::SParts parts;
+    int line;
+    Strings texts;  // tokens of that line to look at, in order
     std::vector<int> actions;
   };
   const Case cases[] = {
-      {"md = minf cped;", {"minf", "cped"}, {ActMd, ActMdCped}},
-      {"md = maxf;", {"maxf"}, {ActMd}},
-      {"md = p_assort /ebv;", {"p_assort", "ebv"}, {ActMd, ActMdAssortBy}},
-      {"sr = 0.5;", {"=", "0.5", ";"}, {ActSrEq, ActRrRate, ActRrEnd}},
-      {"dr = 0.5 0.1 /e;", {"=", "0.5", "0.1", "e", ";"}, {ActDrEq, ActRrRate, ActRrChange, ActRrE, ActRrEnd}},
-      {"sr = 0.5 [1] 0.3 [2];", {"0.5", "1", "0.3", "2", ";"}, {ActRrRateG, ActRrGen, ActRrRateG, ActRrGen, ActRrEndG}},
-      {"sr = 0.5 0.1 [1] /e;", {"0.5", "0.1", "1", "e", ";"}, {ActRrRateG, ActRrChangeG, ActRrGen, ActRrE, ActRrEndG}},
-      {"ebv_est = accur_female 0.5 accur_male 0.7;", {"0.5", "0.7"}, {ActEbvAccurFemale, ActEbvAccurMale}},
-      {"ebv_est = accur 0.5 /true_av;", {"0.5", "true_av"}, {ActEbvAccur, ActEbvTrueAv}},
+      {"minf cped", pop("md = minf cped;"), 5, {"minf", "cped"}, {ActMd, ActMdCped}},
+      {"maxf", pop("md = maxf;"), 5, {"maxf"}, {ActMd}},
+      {"p_assort by ebv", pop("md = p_assort /ebv;"), 5, {"p_assort", "ebv"}, {ActMd, ActMdAssortBy}},
+      {"sr one rate", pop("sr = 0.5;"), 5, {"=", "0.5", ";"}, {ActSrEq, ActRrRate, ActRrEnd}},
+      {"dr rate and change", pop("dr = 0.5 0.1 /e;"), 5, {"=", "0.5", "0.1", "e", ";"},
+       {ActDrEq, ActRrRate, ActRrChange, ActRrE, ActRrEnd}},
+      {"sr generation pairs", pop("sr = 0.5 [1] 0.3 [2];"), 5, {"0.5", "1", "0.3", "2", ";"},
+       {ActRrRateG, ActRrGen, ActRrRateG, ActRrGen, ActRrEndG}},
+      {"sr generation triples", pop("sr = 0.5 0.1 [1] /e;"), 5, {"0.5", "0.1", "1", "e", ";"},
+       {ActRrRateG, ActRrChangeG, ActRrGen, ActRrE, ActRrEndG}},
+      {"accuracies female first", pop("ebv_est = accur_female 0.5 accur_male 0.7;"), 5, {"0.5", "0.7"},
+       {ActEbvAccurFemale, ActEbvAccurMale}},
+      {"one accuracy", pop("ebv_est = accur 0.5 /true_av;"), 5, {"0.5", "true_av"}, {ActEbvAccur, ActEbvTrueAv}},
+      {"quoted hp with a generation is a population name",
+       founders("begin_founder; male [n = 2, pop = \"hp\", gen = 1]; female [n = 2, pop = \"hp\"]; end_founder;"),
+       4, {"\"hp\"", "1", "\"hp\""}, {ActFounderPop, ActFounderGen, ActFounderHp}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.statement);
+    SCOPED_TRACE(c.name);
     reader_test::CTempDir dir;
-    reader_test::SParts parts;
-    parts.Pop = c.statement;
-    auto m = ReadAndMatch(dir.Write("t.prm", reader_test::ControlFile(parts)));
+    auto m = ReadAndMatch(dir.Write("t.prm", reader_test::ControlFile(c.parts)));
     ASSERT_EQ(Marks(*m.Lex), Strings{});
-    // Find the statement's tokens on its line (line 5) in order.
     std::vector<int> got;
     size_t k = 0;
     for (const SCom* t = m.Lex->Head; t && k < c.texts.size(); t = t->Next)
-      if (t->Line == 5 && c.texts[k] == t->Text) {
+      if (t->Line == c.line && c.texts[k] == t->Text) {
         got.push_back(t->Action);
         ++k;
       }

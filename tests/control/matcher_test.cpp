@@ -88,8 +88,44 @@ TEST(Matcher, MarksTheFirstTerminalATokenFailed) {
       {"cld m m", WithChrom("cld = m m;"), {"m:25"}},
       {"ld nmrk below its range", WithPop("begin_popoutput; ld /nmrk 100; end_popoutput;"), {"100:4"}},
       {"accur_male alone", WithPop("ebv_est = accur_male 0.7;"), {";:25"}},
+      {"nma all with two numbers",
+       WithGenome("begin_chr = 1; chrlen = 10; nmloci = 1; mpos = rnd; nma = all 2 3; maf = eql; "
+                  "nqloci = 0; qpos = rnd; nqa = all 2; qaf = eql; qae = rnd; end_chr;"),
+       {"3:7"}},
       // "HP" is no literal "hp": it is taken as a population name, which needs a generation.
       {"quoted HP", WithFounders("begin_founder; male [n = 2, pop = \"HP\"]; end_founder;"), {"]:1"}},
   };
   for (const auto& c : cases) CheckMarks(c);
+}
+
+TEST(Matcher, KeepsTheFailedTerminalOnTheToken) {
+  CTempDir dir;
+  auto m = ReadAndMatch(dir.Write("t.prm", ControlFile(WithGlobal("nrep = abc; h2 = 0.3; qtlh2 = 0.1; phvar = 1;"))));
+  const SCom* t = m.Lex->Head;
+  while (t && std::string(t->Text) != "abc") t = t->Next;
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->ErrPattern, nullptr);
+  const std::string pattern(t->ErrPattern);
+  EXPECT_EQ(pattern.substr(0, pattern.find('}')), "inte_1_20000");
+  EXPECT_EQ(m.Lex->FirstFail, t);
+}
+
+// A file that stops cleanly before a required section leaves no mark on any token; the
+// reader then reports the missing part itself rather than letting the run go on.
+TEST(Matcher, FileEndingBeforeARequiredSectionIsCounted) {
+  CTempDir dir;
+  auto m = ReadAndMatch(dir.Write("t.prm", "nrep = 1; h2 = 0.3; qtlh2 = 0.1; phvar = 1;\n"));
+  EXPECT_FALSE(m.Result);
+  EXPECT_EQ(Marks(*m.Lex), Strings{});
+  EXPECT_EQ(m.Lex->NoErr, 1u);
+}
+
+// Tokens after the end of the grammar are marked, the first of them only.
+TEST(Matcher, MarksTheFirstTokenAfterTheGrammar) {
+  CTempDir dir;
+  SParts p;
+  p.Output = "begin_output; end_output; hp_stat; attach_rep;";
+  auto m = ReadAndMatch(dir.Write("t.prm", ControlFile(p)));
+  EXPECT_TRUE(m.Result);
+  EXPECT_EQ(Marks(*m.Lex), Strings{"hp_stat:17"});
 }
