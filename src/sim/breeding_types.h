@@ -1,15 +1,77 @@
 #pragma once
 // Breeding-program records: planned matings, pedigree with inbreeding, mixed-model equations and
 // the orderings for selection and culling. Each is filled in by the code that owns it.
+#include "sim/population_types.h"
+#include "sim/rec.h"
 
+// One planned mating: the dam slot m of a generation, whose litter size is slot m's.
+template <class T>
 struct SMD {
+  SRec<T>* Sire;
+  int SireIdx;  // place in the population's sire list (row of the coancestry matrix)
+  SRec<T>* Dam;
+  int DamIdx;   // place in the dam list (column of the coancestry matrix)
 };
 
+// One pedigree entry. Parents are always entered before their offspring.
+template <class T>
+struct SPedRec {
+  int Seq;           // 1-based order of entry; the identifier in the by-identifier copy
+  SPedRec* Sire;     // &CInbred::UnknownPed when unknown
+  SPedRec* Dam;
+  SRec<T>* Rec;
+  int RedIdx;        // place in the reduced pedigree of parents; -1 until a parent, 0 when unknown
+};
+
+// The pedigree of the recent populations with its reduced pedigree of parents.
+template <class T>
 struct CInbred {
+  SPedRec<T>** Ped;      // entries in order of entry
+  SPedRec<T>** PedCopy;  // by identifier: slot id-1
+  SPedRec<T> UnknownPed;
+  int MaxNoPed;
+  int NoPed;
+  int NoThread;
+  SPedRec<T>** PedIdx;   // slot id: the entry of identifier id, or null
+  double* RedD;          // Mendelian sampling variance of each reduced position
+  int (*RedPed)[3];      // reduced positions of sire and dam, and the entry's Seq
+  int NoRedPed;          // positions in use, the unknown parent's position 0 included
+
+  // Inbreeding of every entry from the one of identifier id on whose F is still -1.
+  void ComputeF(int id, bool skip);
 };
 
 struct CMME {
 };
 
+template <class T>
+struct CPopulation;
+template <class T>
+struct SHistPop;
+
+// Orderings for selection, culling and founder choice (breeding/sort*.cpp). Every ordering puts
+// the animals to keep or take first. Shuffles draw from MyRnd, so call order is part of the
+// random stream.
+template <class T>
 struct CSort {
+  CPopulation<T>* Pop;  // the population whose lists are being ordered
+
+  // list[0 .. n-1] into a random order: one draw per k from n-1 down to 1.
+  void ShufflePar(int n, SRec<T>** list);
+  // Parents of generation g before culling by cd (sd orders within a generation under `age`).
+  void SortParents(CPopulation<T>* pop, int g, bool maleRec, ESCDesign cd, ESCDesign sd);
+  // Quicksorts of a parent list over the inclusive range; high puts the largest key first.
+  void ParentsPhenQSort(SRec<T>** list, int left, int right, bool high);
+  void ParentsTBVQSort(SRec<T>** list, int left, int right, bool high);
+  void ParentsEBVQSort(SRec<T>** list, int left, int right, bool high);
+  // Youngest generation first.
+  void ParentsGenQSort(SRec<T>** list, int left, int right);
+  // Fills pop->Cand[first .. last] with the records of that range and orders them for selection.
+  void SortRP(CPopulation<T>* pop, int first, int last, bool maleRec, ESCDesign sd);
+  // Quicksorts of Pop->Cand over the inclusive range.
+  void PhenQSort(int left, int right, bool high);
+  void TBVQSort(int left, int right, bool high);
+  void EBVQSort(int left, int right, bool high);
+  // The last historical generation (hp->List) ordered for one founder group.
+  void SortLHG(SHistPop<T>* hp, ESCDesign design, bool high, bool maleRec);
 };

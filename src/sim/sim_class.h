@@ -81,12 +81,12 @@ class SimClass {
   CPopulation<T>* Pop;
   CPopulation<T>* CurPop;
   CErrMsg* ErrMsg;
-  CInbred Inbred;
+  CInbred<T> Inbred;
   CMME MME;
-  CSort Sort;
+  CSort<T> Sort;
   SSumSS RepSumLHG[16];
   int NoMating;
-  SMD* Mating;
+  SMD<T>* Mating;
   double** CoanMat;
   CWriteBuffer GenoBuf;
 

@@ -8,9 +8,13 @@ struct SSumSS {
 };
 
 struct SGenStat {
+  int NMale;              // males of the generation
+  int NFemale;
   int* LitterSizeCounts;  // dams per litter-size class
   int* MAFBinsMrk;        // markers per minor-allele-frequency bin
   int* MAFBinsQTL;
+  unsigned long long NMissMrk, NMissQTL;  // genotypes written as missing
+  unsigned long long NErrMrk, NErrQTL;    // genotypes written with an error
 };
 
 struct SLDBin {
