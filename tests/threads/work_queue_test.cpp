@@ -1,0 +1,197 @@
+// The work queue: how ranges are cut, how many threads a pool gets, that every element is
+// processed once per pass, and that element seeds make results independent of the thread count.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "foundation/my_rnd.h"
+#include "foundation/work_queue.h"
+
+namespace {
+
+struct ChunkCase {
+  unsigned long first, last;
+  int threads;
+  unsigned long chunk;
+  unsigned long wantSize, wantItems, wantLastSize;
+  int wantThreads;
+};
+
+const ChunkCase kChunkCases[] = {
+    {0, 1000, 4, 256, 128, 8, 104, 4},
+    {0, 10, 4, 256, 8, 2, 2, 2},
+    {0, 100000, 8, 256, 256, 391, 160, 8},
+    {0, 0, 4, 256, 8, 0, 0, 0},        // empty range: no items, no threads
+    {0, 100, 3, 5, 5, 20, 5, 3},       // a size below 8 stays
+    {500, 1500, 4, 256, 128, 8, 104, 4},  // the rule looks at the length, not the bounds
+    {0, 300, 2, 128, 128, 3, 44, 2},   // the pedigree pools' size
+    {0, 12, 64, 256, 8, 2, 4, 2},
+    {0, 1 << 20, 200, 256, 256, 4096, 256, 200},
+};
+
+TEST(WorkQueue, CutsRangesByTheChunkRule) {
+  for (const auto& c : kChunkCases) {
+    SCOPED_TRACE(testing::Message() << "[" << c.first << ", " << c.last << "), " << c.threads
+                                    << " threads, size " << c.chunk);
+    EXPECT_EQ(ChunkSize(c.first, c.last, c.threads, c.chunk), c.wantSize);
+    CThread_WQ wq(c.first, c.last, c.threads, c.chunk, 8, 3);
+    ASSERT_EQ(wq.NoItems(), c.wantItems);
+    EXPECT_EQ(wq.NoThreads, c.wantThreads);
+    EXPECT_EQ(wq.Threads.size(), static_cast<std::size_t>(c.wantThreads));
+    unsigned long next = c.first;
+    for (std::size_t k = 0; k < wq.Items().size(); ++k) {
+      const SWork& w = wq.Items()[k];
+      EXPECT_EQ(w.Id, static_cast<long>(k));
+      EXPECT_EQ(w.First, next);
+      EXPECT_EQ(w.Last - w.First, k + 1 == wq.NoItems() ? c.wantLastSize : c.wantSize);
+      next = w.Last;
+    }
+    if (c.wantItems) {
+      EXPECT_EQ(next, c.last);
+    }
+  }
+}
+
+TEST(WorkQueue, ResolvesTheThreadCount) {
+  const struct {
+    int requested;
+    unsigned hardware;
+    int want;
+  } cases[] = {
+      {0, 16, 13}, {0, 4, 3}, {0, 1, 1}, {0, 0, 1}, {0, 2, 1}, {0, 5, 4},
+      {0, 10, 8},  {0, 1000, 256}, {1, 16, 1}, {7, 2, 7}, {200, 4, 200}, {300, 4, 256},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.requested << " asked, " << c.hardware << " hardware");
+    EXPECT_EQ(ResolveThreadCount(c.requested, c.hardware), c.want);
+  }
+}
+
+TEST(WorkQueue, EmptyRangePassReturnsAtOnce) {
+  CThread_WQ wq(0, 0, 4, 256, 8, 3);
+  wq.StartWorkers([] { FAIL() << "no worker may start"; });
+  wq.WakeupAllThreads(true);
+  wq.Terminate();
+  wq.Terminate();  // harmless twice
+  EXPECT_EQ(wq.NoItems(), 0u);
+}
+
+// A body of the usual shape: each element drawn from its own seed, written to its own slot.
+void DrawBody(CThread_WQ* wq, std::vector<uint64_t>* out, std::atomic<int>* items) {
+  CMyRnd rnd;
+  SWork item;
+  while (wq->GetWork(item)) {
+    for (unsigned long e = item.First; e < item.Last; ++e) {
+      rnd.init_genrand(wq->Seeds[e]);
+      uint64_t v = 0;
+      for (int k = 0; k < 1 + static_cast<int>(e % 5); ++k) v = v * 31 + rnd.RandUInt32();
+      (*out)[e] += v;
+    }
+    ++*items;
+    wq->IsFinished();
+  }
+}
+
+std::vector<uint64_t> RunDrawPool(unsigned long first, unsigned long last, int threads) {
+  CMyRnd main;
+  main.init_genrand(20261212);
+  std::vector<uint64_t> out(last, 0);
+  std::atomic<int> items{0};
+  CThread_WQ wq(first, last, threads, 256, 8, 3);
+  wq.DrawSeeds(main);
+  wq.StartWorkers([&] { DrawBody(&wq, &out, &items); });
+  wq.WakeupAllThreads(true);
+  EXPECT_EQ(static_cast<unsigned long>(items.load()), wq.NoItems());
+  wq.Terminate();
+  out.push_back(main.RandUInt32());  // MyRnd moves on by exactly one draw per element
+  return out;
+}
+
+TEST(ThreadsPool, RandomResultsDoNotDependOnTheThreadCount) {
+  const unsigned long first = 37, last = 5000;
+  const std::vector<uint64_t> one = RunDrawPool(first, last, 1);
+  for (unsigned long e = 0; e < first; ++e) ASSERT_EQ(one[e], 0u);
+  for (unsigned long e = first; e < last; ++e) ASSERT_NE(one[e], 0u) << e;
+  for (int threads : {2, 7, 64}) {
+    SCOPED_TRACE(threads);
+    EXPECT_EQ(RunDrawPool(first, last, threads), one);
+  }
+}
+
+TEST(ThreadsPool, SeedsAreDrawnInElementOrderFromTheFirstIndex) {
+  CMyRnd a, b;
+  a.init_genrand(9);
+  b.init_genrand(9);
+  CThread_WQ wq(1000, 1300, 3, 256, 8, 3);
+  wq.DrawSeeds(a);
+  for (unsigned long e = 1000; e < 1300; ++e) ASSERT_EQ(wq.Seeds[e], b.RandUInt32());
+  wq.Terminate();
+  EXPECT_TRUE(wq.Seeds.empty());
+}
+
+TEST(ThreadsPool, PersistentPoolRunsSeveralPassesOverNewRanges) {
+  // One pool for several generations: between passes the owner re-cuts the queue into items of
+  // exactly 8 and draws new seeds while the workers wait.
+  CMyRnd main;
+  main.init_genrand(4);
+  std::vector<int> hits(1000, 0);
+  std::atomic<long> processed{0};
+  CThread_WQ wq(0, 600, 6, 8, 8, 3);
+  wq.StartWorkers([&] {
+    SWork item;
+    while (wq.GetWork(item)) {
+      for (unsigned long e = item.First; e < item.Last; ++e) {
+        ++hits[e];
+        ++processed;
+      }
+      wq.IsFinished();
+    }
+  });
+  const unsigned long sizes[] = {600, 13, 1000, 0, 5, 777};
+  long want = 0;
+  for (unsigned long n : sizes) {
+    SCOPED_TRACE(n);
+    wq.Recut(0, n, 8);
+    wq.DrawSeeds(main);
+    ASSERT_EQ(wq.NoItems(), (n + 7) / 8);
+    for (std::size_t k = 0; k < wq.Items().size(); ++k) {
+      ASSERT_EQ(wq.Items()[k].Id, static_cast<long>(k));
+      ASSERT_EQ(wq.Items()[k].First, 8 * k);
+    }
+    wq.WakeupAllThreads(false);
+    want += n;
+    ASSERT_EQ(processed.load(), want);
+  }
+  wq.Terminate();
+  for (unsigned long e = 0; e < 1000; ++e) {
+    int expect = 0;
+    for (unsigned long n : sizes) expect += e < n;
+    ASSERT_EQ(hits[e], expect) << e;
+  }
+}
+
+TEST(ThreadsPool, InitializeReusesAQueueForANewRange) {
+  std::vector<int> hits(3000, 0);
+  CThread_WQ wq(0, 100, 4, 256, 8, 3);
+  auto body = [&] {
+    SWork item;
+    while (wq.GetWork(item)) {
+      for (unsigned long e = item.First; e < item.Last; ++e) ++hits[e];
+      wq.IsFinished();
+    }
+  };
+  wq.StartWorkers(body);
+  wq.WakeupAllThreads(true);
+  wq.Initialize(1000, 3000, 4, 64);
+  EXPECT_EQ(wq.NoItems(), 32u);
+  EXPECT_EQ(wq.NoThreads, 4);
+  wq.StartWorkers(body);
+  wq.WakeupAllThreads(true);
+  wq.Terminate();
+  for (int e = 0; e < 3000; ++e) ASSERT_EQ(hits[e], (e < 100 || e >= 1000) ? 1 : 0) << e;
+}
+
+}  // namespace
