@@ -1,0 +1,139 @@
+// Creation of a generation's animals: records, identifiers and pedigree entries on the main
+// thread, genomes on the animal-creation pool. Each animal's meiosis draws only from its own
+// seed, so genomes do not depend on the number of threads; crossover text is kept per worker and
+// written in worker order after the pool.
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "foundation/messages.h"
+#include "foundation/my_rnd.h"
+#include "foundation/work_queue.h"
+#include "genome/share_count.h"
+#include "sim/instantiate.h"
+#include "sim/sim_class.h"
+
+namespace {
+
+// Index in [0, n) from a uniform draw; n-1 when the product rounds up to n.
+int DrawIndex(int n) {
+  int k = static_cast<int>(MyRnd.genrand_real2() * n);
+  return k < n ? k : n - 1;
+}
+
+}  // namespace
+
+template <class T>
+void SimClass<T>::Mate(int g, bool randomUnion) {
+  const SGenRec& gen = CurPop->Gen[g];
+  const int first = gen.First;
+  AssignSex(g, randomUnion);
+
+  // The animals of the generation, parents first.
+  std::vector<SRec<T>*> sires, dams;
+  if (randomUnion) {
+    for (int k = 0; k < gen.Size; ++k) {
+      sires.push_back(CurPop->Sires[DrawIndex(gen.NoSires)]);
+      dams.push_back(CurPop->Dams[DrawIndex(gen.NoDams)]);
+    }
+  } else {
+    for (int m = 0; m < NoMating; ++m) {
+      for (int k = 0; k < gen.LitterSizes[m]; ++k) {
+        sires.push_back(Mating[m].Sire);
+        dams.push_back(Mating[m].Dam);
+      }
+    }
+    // The litters must fill the generation's place exactly, or records of another generation
+    // would be overwritten.
+    if (static_cast<int>(sires.size()) != gen.Size)
+      Abort("Pop \"%s\" G%d: the mating list holds %d progeny for a generation of %d\n",
+            CurPop->Name, g, static_cast<int>(sires.size()), gen.Size);
+  }
+  const int count = static_cast<int>(sires.size());
+
+  auto pedEntry = [this](const SRec<T>* parent) {
+    SPedRec<T>* e = Inbred.PedIdx[parent->ID];
+    return e ? e : &Inbred.UnknownPed;
+  };
+  for (int k = 0; k < count; ++k) {
+    SRec<T>* rec = &CurPop->Anim[first + k];
+    rec->ID = ++LastID;
+    TakeShareSlot(rec, SharePool, SharePoolUsed, gen.FounderUse);
+    rec->NMPrg = rec->NFPrg = 0;
+    rec->Gen = g;
+    rec->Sire = sires[k];
+    rec->Dam = dams[k];
+
+    SPedRec<T>* e = new SPedRec<T>;
+    e->Rec = rec;
+    e->Sire = pedEntry(rec->Sire);
+    e->Dam = pedEntry(rec->Dam);
+    e->RedIdx = -1;
+    Inbred.PedIdx[rec->ID] = e;
+    e->Seq = ++Inbred.NoPed;
+    Inbred.Ped[Inbred.NoPed - 1] = e;
+    rec->F = -1.0;
+  }
+
+  // Genomes on the pool: one seed per animal in record order, drawn before any worker starts.
+  CThread_WQ queue(first, first + count, NThread, 256, 8, 3);
+  queue.DrawSeeds(MyRnd);
+  const int nWorkers = queue.NoThreads;
+  const bool crossoverOut = CurPop->OutCrossoverGen && CurPop->OutCrossoverGen[g];
+  std::vector<std::vector<SCrossoP>> crossovers(nWorkers, std::vector<SCrossoP>(NoChr));
+  std::vector<std::unique_ptr<CWriteBuffer>> buffers(nWorkers);
+  if (crossoverOut) {
+    for (auto& b : buffers) {
+      b = std::make_unique<CWriteBuffer>();
+      b->Grow = true;
+    }
+  }
+  std::atomic<int> nextWorker{0};
+  queue.StartWorkers([&] {
+    const int w = nextWorker++;
+    CreateAnim_Thread(&queue, crossovers[w].data(), buffers[w].get());
+  });
+  queue.WakeupAllThreads(true);
+  queue.Terminate();
+
+  if (crossoverOut) {
+    for (auto& b : buffers) {
+      b->Out = FpCrosso;
+      b->Dump();
+    }
+    buffers.clear();
+    std::fflush(FpCrosso);
+  }
+
+  for (int k = 0; k < count; ++k) {
+    SRec<T>* rec = &CurPop->Anim[first + k];
+    if (rec->Sex == 1) {
+      ++rec->Sire->NMPrg;
+      ++rec->Dam->NMPrg;
+    } else {
+      ++rec->Sire->NFPrg;
+      ++rec->Dam->NFPrg;
+    }
+  }
+}
+
+template <class T>
+void SimClass<T>::CreateAnim_Thread(CThread_WQ* queue, SCrossoP* crossovers,
+                                    CWriteBuffer* buffer) {
+  CMyRnd rnd;
+  SWork item;
+  while (queue->GetWork(item)) {
+    for (unsigned long i = item.First; i < item.Last; ++i) {
+      SRec<T>* rec = &CurPop->Anim[i];
+      rnd.init_genrand(queue->Seeds[i]);
+      AllocRecChr(rec);
+      Meiosis(rec, &rnd, crossovers, buffer);
+      MrkHomozy(rec);
+    }
+    queue->IsFinished();
+  }
+}
+
+SIM_INSTANTIATE(void, Mate, (int, bool))
+SIM_INSTANTIATE(void, CreateAnim_Thread, (CThread_WQ*, SCrossoP*, CWriteBuffer*))

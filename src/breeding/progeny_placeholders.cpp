@@ -1,0 +1,20 @@
+// Routines that progeny production calls and whose own areas are not built yet.
+#include "sim/instantiate.h"
+#include "sim/sim_class.h"
+
+// placeholder: not built yet (coancestry mating by simulated annealing)
+template <class T>
+void SimClass<T>::Anneal(int, bool) {}
+
+// placeholder: not built yet (assortative mating)
+template <class T>
+void SimClass<T>::AssortMatingDesign(int) {}
+
+// placeholder: not built yet (inbreeding from the reduced pedigree); F stays -1 until then.
+template <class T>
+void CInbred<T>::ComputeF(int, bool) {}
+
+SIM_INSTANTIATE(void, Anneal, (int, bool))
+SIM_INSTANTIATE(void, AssortMatingDesign, (int))
+template struct CInbred<unsigned char>;
+template struct CInbred<unsigned short>;

@@ -1,0 +1,99 @@
+// Naming and opening of the result files: one numbered file per replicate, or with attach_rep
+// one file for all replicates, each replicate's part opened by its title line.
+#include <cstdarg>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "foundation/layout.h"
+#include "foundation/messages.h"
+#include "foundation/output_folder.h"
+#include "output/output_files.h"
+#include "sim/instantiate.h"
+#include "sim/sim_class.h"
+
+namespace {
+
+// Longest file name, as the 512-byte name buffers of the file layer allow.
+constexpr std::size_t kMaxFileName = 511;
+
+template <class T>
+bool AnyPopulationWritesSeq(const SimClass<T>& s) {
+  for (int p = 0; p < s.NoPop; ++p)
+    if (s.Pop[p].GenoFormat & GenoSeq) return true;
+  return false;
+}
+
+std::string Owner(const SOutFile& f) {
+  return f.Pop ? "population \"" + std::string(f.Pop) + "\" (" + f.Request + ")"
+               : std::string("the run (") + f.Request + ")";
+}
+
+}  // namespace
+
+template <class T>
+FILE* SimClass<T>::MyOpenMergeFile(int rep, bool banner, const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  va_list again;
+  va_copy(again, ap);
+  const int len = std::vsnprintf(nullptr, 0, fmt, ap);
+  va_end(ap);
+  std::string name(len > 0 ? len : 0, '\0');
+  if (len > 0) std::vsnprintf(&name[0], name.size() + 1, fmt, again);
+  va_end(again);
+
+  char suffix[32];
+  if (AttachRep)
+    std::snprintf(suffix, sizeof suffix, ".txt");
+  else
+    std::snprintf(suffix, sizeof suffix, "_%03d.txt", rep);
+  name += suffix;
+  if (name.size() > kMaxFileName)
+    Abort("File name is longer than %d characters: [%s]\n", static_cast<int>(kMaxFileName),
+          name.c_str());
+
+  FILE* fp = Myfopen(name.c_str(), (AttachRep && rep > 1) ? "a" : "w");
+  if (AttachRep && banner) PrintALineFormat1(80, '~', fp, "Replicate %3d", rep);
+  return fp;
+}
+
+template <class T>
+void SimClass<T>::OpenOutputStreams(int rep, bool runWide) {
+  std::vector<SOutFile> files;
+  if (runWide) {
+    CheckOutputNames();
+    if (AnyPopulationWritesSeq(*this)) AnySeq = true;
+    files = RunWideFiles(*this, AnySeq);
+  } else {
+    files = PopulationFiles(*this, *CurPop);
+  }
+  for (const SOutFile& f : files)
+    *f.Member = f.Wanted ? MyOpenMergeFile(rep, f.Banner, "%s%s", OutputFolder, f.Name.c_str())
+                         : nullptr;
+}
+
+template <class T>
+void SimClass<T>::CheckOutputNames() {
+  std::map<std::string, SOutFile> seen;
+  auto add = [&seen](const SOutFile& f) {
+    if (!f.Wanted) return;
+    auto it = seen.find(f.Name);
+    if (it == seen.end()) {
+      seen.emplace(f.Name, f);
+      return;
+    }
+    const SOutFile& other = it->second;
+    const char* rename = f.Pop ? f.Pop : other.Pop;
+    Abort("The output file \"%s\" would be written both for %s and for %s.\n"
+          "Please give population \"%s\" another name\n",
+          f.Name.c_str(), Owner(other).c_str(), Owner(f).c_str(), rename);
+  };
+  for (const SOutFile& f : RunWideFiles(*this, AnyPopulationWritesSeq(*this))) add(f);
+  for (int p = 0; p < NoPop; ++p)
+    for (const SOutFile& f : PopulationFiles(*this, Pop[p])) add(f);
+}
+
+SIM_INSTANTIATE(FILE*, MyOpenMergeFile, (int, bool, const char*, ...))
+SIM_INSTANTIATE(void, OpenOutputStreams, (int, bool))
+SIM_INSTANTIATE(void, CheckOutputNames, ())
