@@ -37,6 +37,8 @@ struct CInbred {
   int (*RedPed)[3];      // reduced positions of sire and dam, and the entry's Seq
   int NoRedPed;          // positions in use, the unknown parent's position 0 included
 
+  // Sizes the tables for population pop at its generation 0 (joint: once per replicate).
+  void AllocMem(CPopulation<T>* pop, int noPop, bool joint);
   // Inbreeding of every entry from the one of identifier id on whose F is still -1.
   void ComputeF(int id, bool skip);
 };

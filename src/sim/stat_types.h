@@ -10,6 +10,7 @@ struct SSumSS {
 struct SGenStat {
   int NMale;              // males of the generation
   int NFemale;
+  double TBVSD;           // standard deviation of the true breeding values
   int* LitterSizeCounts;  // dams per litter-size class
   int* MAFBinsMrk;        // markers per minor-allele-frequency bin
   int* MAFBinsQTL;
