@@ -16,9 +16,8 @@ std::vector<int> HistSizeSchedule(const int* gen, const int* size, int nPoints) 
   return s;
 }
 
-int HistMales(const std::vector<int>& schedule, int g, int nMaleFirst, int nMaleLast) {
-  int last = static_cast<int>(schedule.size()) - 1;
-  if (g == last) return nMaleLast;
+int HistMales(const int* schedule, int lastGen, int g, int nMaleFirst, int nMaleLast) {
+  if (g == lastGen) return nMaleLast;
   if (g == 0) return nMaleFirst;
   double r = static_cast<double>(nMaleFirst) / schedule[0];
   return static_cast<int>(schedule[g] * r);
@@ -28,7 +27,7 @@ int FirstHistGenWithoutParent(const std::vector<int>& schedule, int nMaleFirst, 
                               bool& noMales) {
   int last = static_cast<int>(schedule.size()) - 1;
   for (int g = 0; g < last; ++g) {
-    int m = HistMales(schedule, g, nMaleFirst, nMaleLast);
+    int m = HistMales(schedule.data(), last, g, nMaleFirst, nMaleLast);
     if (m <= 0 || m >= schedule[g]) {
       noMales = m <= 0;
       return g;

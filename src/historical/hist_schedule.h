@@ -8,7 +8,8 @@ std::vector<int> HistSizeSchedule(const int* gen, const int* size, int nPoints);
 
 // Males of generation g of a schedule: nMaleFirst in generation 0, nMaleLast in the last one,
 // otherwise trunc(schedule[g] * nMaleFirst / schedule[0]) in double arithmetic.
-int HistMales(const std::vector<int>& schedule, int g, int nMaleFirst, int nMaleLast);
+// `lastGen` is the schedule's last generation (its size less one).
+int HistMales(const int* schedule, int lastGen, int g, int nMaleFirst, int nMaleLast);
 
 // The first generation below the last one whose offspring would have no sire (no male) or no
 // dam (no female) to draw; -1 when every parent generation has both sexes. `noMales` tells which.

@@ -1,0 +1,188 @@
+// The simulation run: thread count, parameter summary, run-wide tables and the replicates.
+#include <cstdio>
+#include <cstring>
+
+#include "app/run_loop_util.h"
+#include "foundation/globals.h"
+#include "foundation/layout.h"
+#include "foundation/messages.h"
+#include "foundation/my_time.h"
+#include "foundation/work_queue.h"
+#include "sim/instantiate.h"
+#include "sim/sim_class.h"
+
+template <class T>
+void SimClass<T>::Run() {
+  NThread = ResolveThreadCount(NThread);
+  Inbred.NoThread = NThread;
+  PrintRunSummary();
+  // Nothing the run can refuse by its parameters should surface in the middle of a replicate.
+  CheckHistSexes();
+
+  AllocGlobalMem();
+  Mut.Loci = Chrom[0].Loci;
+  Mut.MrkIdx = MrkIdx;
+  Mut.QTLIdx = QTLIdx;
+  Mut.NoQTL = NoQTL;
+  Mut.NoMrk = NoMrk;
+  Mut.NoQTLSlots = 2 * NoQTL;
+  Mut.NoMrkSlots = 2 * NoMrk;
+  Mut.NoThreads = NThread;
+  Mut.AlleleLabel = AlleleLabel;
+  Mut.MrkMutated = new unsigned char[NoMrk > 0 ? NoMrk : 1];
+  Mut.QTLMutated = new unsigned char[NoQTL > 0 ? NoQTL : 1];
+
+  FpHPStat = FpHPHomoMrk = FpHPHomoQTL = FpLmMrk = FpLmQTL = FpLmMrkQTL = FpFreqMrk = FpFreqQTL =
+      FpEffectQTL = FpData = FpPedigree = FpStat = FpCrosso = FpLDDecay = FpMrk = FpQTL =
+          FpMrkQTL = nullptr;
+
+  int rep = 1;
+  for (; rep <= NRep; ++rep) {
+    RunOneRep(rep);
+    NRep = ReadWantedReplicates(OutputFolder, NRep);
+  }
+  // A number lowered in "nrep.txt" below the replicates already run ends the run after the
+  // current one; the sums over replicates hold exactly the replicates that ran.
+  NRep = rep - 1;
+
+  if (NRep > 1) SaveStatRep();
+  delete[] Mut.MrkMutated;
+  delete[] Mut.QTLMutated;
+  Mut.MrkMutated = Mut.QTLMutated = nullptr;
+  for (int p = 0; p < NoPop; ++p) {
+    delete[] Pop[p].RepSums;
+    Pop[p].RepSums = nullptr;
+  }
+  for (int c = 0; c < NoChr; ++c) {
+    for (int k = 0; k < Chrom[c].NoMrk + Chrom[c].NoQTL; ++k) {
+      SLocus<T>* l = Chrom[c].Loci[k];
+      if (l->Type == 1) delete[] l->Effect;
+      delete[] l->Freq;
+      delete[] l->Labels;
+      l->Effect = l->Freq = nullptr;
+      l->Labels = nullptr;
+    }
+  }
+  delete[] Chrom[0].LocusBlock;
+  delete[] Chrom[0].LociInput;
+  delete[] Chrom;
+  Chrom = nullptr;
+  FreeGlobalMem();
+}
+
+template <class T>
+void SimClass<T>::PrintRunSummary() {
+  Info("\n");
+  Info("Max. no. threads                 : %d\n", NThread);
+  Info("No. replicates                   : %s\n", FormatNum(NRep));
+  Info("No. populations                  : %d\n", NoPop);
+  if (SkipInbreeding)
+    Info("Inbreeding                       : skipped\n");
+  else if (JointPop && NoPop > 1)
+    Info("Inbreeding                       : across all populations\n");
+  Info("h2                               : %g\n", H2);
+  Info("Polygenic variance               : %g\n", VarPoly);
+  Info("QTL variance                     : %g\n", VarQTL);
+  Info("Residual variance                : %g\n", VarRes);
+  Info("Phenotypic variance              : %g\n", PhVar);
+  Info("No. chromosomes                  : %d\n", NoChr);
+  Info("No. QTL in total                 : %s\n", FormatNum(NoQTL));
+  Info("No. markers in total             : %s\n", FormatNum(NoMrk));
+  auto rate = [](const char* label, double r, double shape) {
+    Info("%s : %g", label, r);
+    if (shape > 0) Info(" /rndg %g", shape);
+    Info("\n");
+  };
+  if (MissRateMrk > 0 || MissRateQTL > 0) {
+    rate("Rate of missing marker genotypes", MissRateMrk, MissShapeMrk);
+    rate("Rate of missing QTL genotypes   ", MissRateQTL, MissShapeQTL);
+  }
+  if (ErrRateMrk > 0 || ErrRateQTL > 0) {
+    rate("Rate of marker genotyping errors", ErrRateMrk, ErrShapeMrk);
+    rate("Rate of QTL genotyping errors   ", ErrRateQTL, ErrShapeQTL);
+  }
+  Info("Marker mutation rate             : %g\n", Mut.MrkMutRate);
+  Info("QTL mutation rate                : %g\n", Mut.QTLMutRate);
+  Info("Crossover interference           : %g\n", Interference);
+  Info("\n");
+}
+
+template <class T>
+void SimClass<T>::RunOneRep(int rep) {
+  CMyTime repTime;
+  PrintALineFormat1(60, '~', stdout, "Replicate %3d", rep);
+  InfoRpt("Replicate %3d\n", rep);
+  fflush(stdout);
+  if (rptfp) fflush(rptfp);
+
+  Inbred.MaxNoPed = 0;
+  SimLitterSize(rep);
+
+  SHistPop<T>& hp = HistPop;
+  int room = 0;
+  for (int i = 0; i < hp.NoPoints; ++i) room = hp.Size[i] > room ? hp.Size[i] : room;
+  const int last = hp.NoPoints > 0 ? hp.Size[hp.NoPoints - 1] : 0;
+  hp.Recs = new SRec<T>[room]();
+  hp.List = new SRec<T>*[last > 0 ? last : 1]();
+
+  NoBorn = 0;
+  for (int p = 0; p < NoPop; ++p) {
+    CPopulation<T>& pop = Pop[p];
+    CurPop = &pop;
+    pop.Anim = new SRec<T>[pop.NoAnim]();
+    pop.Cand = new SRec<T>*[pop.NoAnim]();
+    pop.Sires = new SRec<T>*[pop.MaxSires]();
+    pop.Dams = new SRec<T>*[pop.MaxDams]();
+    NoBorn += pop.NoAnim - (pop.NoFounderMales + pop.NoFounderFemales);
+  }
+  SharePool = new unsigned short[NoBorn + last];
+  IDFlag = new unsigned char[NoBorn + last + 1];
+  LastID = 0;
+  SharePoolUsed = 0;
+
+  for (int p = 0; p < NoPop; ++p)
+    for (int g = 0; g <= Pop[p].NoGen; ++g) Pop[p].Gen[g].FounderUse = 0;
+  for (int p = 0; p < NoPop; ++p)
+    for (int f = 0; f < Pop[p].NoFounderGroups; ++f) {
+      const SFounderGroup<T>& grp = Pop[p].Founder[f];
+      if (grp.Src) grp.Src->Gen[grp.Gen].FounderUse += 1;
+    }
+
+  InitializeRep();
+  OpenOutputStreams(rep, true);
+  HPSimulator(rep);
+  ChooseFromHistPop();
+
+  if (LinkageMap) {
+    if (AnySeq && NoLoci > 0) SaveLinkageMap(0, true);
+    if (NoMrk > 0) SaveLinkageMap(0, false);
+    if (NoQTL > 0) SaveLinkageMap(1, false);
+  }
+  if (AlleleEffect && NoQTL > 0) SaveQTLEffects();
+  CloseRunWideFiles();
+
+  for (int p = 0; p < NoPop; ++p) {
+    CMyTime popTime;
+    CurPop = &Pop[p];
+    PrintALineFormat1(60, '-', stdout, "Population \"%s\"", CurPop->Name);
+    OpenOutputStreams(rep, false);
+    RunRep(rep);
+    GetStatRep();
+    if (CurPop->OutData) SaveData();
+    if (CurPop->OutStat) SaveStat();
+    if (CurPop->OutLD && NoMrk > 0) SaveLD();
+    fputs(TimeLine('-', popTime.PrintTime_Str()).c_str(), stdout);
+    ClosePopFiles();
+  }
+
+  SavePedigree();
+  FreePopMem();
+  RunUserCommand(rep);
+  fputs(TimeLine('~', repTime.PrintTime_Str()).c_str(), stdout);
+  fputs("\n", stdout);
+  fflush(stdout);
+}
+
+SIM_INSTANTIATE(void, Run, ())
+SIM_INSTANTIATE(void, PrintRunSummary, ())
+SIM_INSTANTIATE(void, RunOneRep, (int))

@@ -1,0 +1,96 @@
+// Files of a replicate written by the run loop (QTL effects, pedigree), the user's command, and
+// the output routines it calls that are not built yet.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "foundation/messages.h"
+#include "sim/instantiate.h"
+#include "sim/sim_class.h"
+
+template <class T>
+void SimClass<T>::SaveQTLEffects() {
+  FILE* fp = FpEffectQTL;
+  if (!fp) return;
+  fprintf(fp, "%-7s %3s   %s\n", "ID", "Chr", "Allele:Effect ...");
+  int q = 0;
+  for (int c = 0; c < NoChr; ++c) {
+    const SChrom<T>& chr = Chrom[c];
+    for (int k = 0; k < chr.NoMrk + chr.NoQTL; ++k) {
+      const SLocus<T>& l = *chr.Loci[k];
+      if (l.Type != 1) continue;
+      fprintf(fp, "Q%-6d %3d  ", ++q, c + 1);
+      for (int a = 1; a <= l.NoAllele; ++a)
+        fprintf(fp, " %3d:% 9.6f", l.Labels[a], l.Effect[a - 1]);
+      fputc('\n', fp);
+    }
+  }
+  fflush(fp);
+}
+
+template <class T>
+void SimClass<T>::SavePedigree() {
+  if (FpPedigree) {
+    fputs("Progeny\tSire\tDam\tSex\n", FpPedigree);
+    for (int id = 1; Inbred.PedCopy && id <= Inbred.MaxNoPed; ++id) {
+      const SPedRec<T>* e = Inbred.PedCopy[id - 1];
+      if (!e) continue;
+      fprintf(FpPedigree, "%d\t%d\t%d", id, e->Sire ? e->Sire->Seq : 0, e->Dam ? e->Dam->Seq : 0);
+      fputs(e->Rec && e->Rec->Sex == 1 ? "\tM\n" : "\tF\n", FpPedigree);
+    }
+    fclose(FpPedigree);
+    FpPedigree = nullptr;
+  }
+  if (JointPop) ReleaseJointPedigree();
+  delete[] Inbred.PedIdx;
+  Inbred.PedIdx = nullptr;
+  if (Inbred.PedCopy) {
+    for (int id = 1; id <= Inbred.MaxNoPed; ++id) delete Inbred.PedCopy[id - 1];
+    delete[] Inbred.PedCopy;
+    Inbred.PedCopy = nullptr;
+  }
+}
+
+template <class T>
+void SimClass<T>::RunUserCommand(int rep) {
+  if (!SystemGiven) return;
+  std::string cmd = SystemCmd;
+  if (SystemNRep) cmd += " " + std::to_string(rep);
+  // The command's own result does not matter to the run.
+  int ignored = std::system(cmd.c_str());
+  (void)ignored;
+  Info("System command : %s\n", cmd.c_str());
+}
+
+// placeholder: not built yet
+template <class T>
+void SimClass<T>::ReleaseJointPedigree() {}
+// placeholder: not built yet
+template <class T>
+void SimClass<T>::SaveLinkageMap(char, bool) {}
+// placeholder: not built yet
+template <class T>
+void SimClass<T>::GetStatRep() {}
+// placeholder: not built yet
+template <class T>
+void SimClass<T>::SaveStatRep() {}
+// placeholder: not built yet
+template <class T>
+void SimClass<T>::SaveData() {}
+// placeholder: not built yet
+template <class T>
+void SimClass<T>::SaveStat() {}
+// placeholder: not built yet
+template <class T>
+void SimClass<T>::SaveLD() {}
+
+SIM_INSTANTIATE(void, SaveQTLEffects, ())
+SIM_INSTANTIATE(void, SavePedigree, ())
+SIM_INSTANTIATE(void, RunUserCommand, (int))
+SIM_INSTANTIATE(void, ReleaseJointPedigree, ())
+SIM_INSTANTIATE(void, SaveLinkageMap, (char, bool))
+SIM_INSTANTIATE(void, GetStatRep, ())
+SIM_INSTANTIATE(void, SaveStatRep, ())
+SIM_INSTANTIATE(void, SaveData, ())
+SIM_INSTANTIATE(void, SaveStat, ())
+SIM_INSTANTIATE(void, SaveLD, ())

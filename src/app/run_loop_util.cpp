@@ -1,0 +1,34 @@
+// "nrep.txt" and the time lines of the replicate loop.
+#include "app/run_loop_util.h"
+
+#include <cstdio>
+
+#include "foundation/globals.h"
+#include "foundation/messages.h"
+
+int ReadWantedReplicates(const char* folder, int nrep) {
+  std::string path = std::string(folder) + "nrep.txt";
+  FILE* fp = std::fopen(path.c_str(), "r");
+  if (!fp) return nrep;
+  int n = 0;
+  bool read = std::fscanf(fp, "%d", &n) == 1;
+  std::fclose(fp);
+  if (!read) return nrep;
+  if (n < 1 || n > 20000) {
+    Warn("%s - The specified value in nrep.txt should be between 1 and 20,000.\n", WarnTag);
+    ++NoWarn;
+    return nrep;
+  }
+  if (n != nrep) {
+    Warn("%s - The number of replicates is adjusted to %d from %d by the user.\n", WarnTag, n,
+         nrep);
+    ++NoWarn;
+  }
+  return n;
+}
+
+std::string TimeLine(char fill, const char* time) {
+  std::string t(time);
+  int width = 59 - static_cast<int>(t.size());
+  return std::string(width > 0 ? width : 0, fill) + " " + t + "\n";
+}

@@ -1,0 +1,77 @@
+// Meiosis of the historical population: each offspring gets a random sire and dam of the previous
+// generation and one recombined gamete from each.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "foundation/my_rnd.h"
+#include "foundation/work_queue.h"
+#include "historical/gamete_copy.h"
+#include "sim/sim_class.h"
+
+namespace {
+
+// One parent's gamete on chromosome c into dst; returns its number of crossovers. An X passed
+// whole (a sire's) is his maternal strand, with no draw.
+template <class T>
+int HistGamete(SimClass<T>& sim, int c, const SRec<T>& parent, T* dst, double mapScale,
+               bool wholeX, CMyRnd& rnd, std::vector<double>& pos) {
+  const SChrom<T>& chr = sim.Chrom[c];
+  int nLoci = chr.NoMrk + chr.NoQTL;
+  if (wholeX) {
+    std::memcpy(dst, parent.MatHap[c], static_cast<std::size_t>(nLoci) * sizeof(T));
+    return 0;
+  }
+  short n = 0;
+  if (rnd.genrand_real2() < 0.5) sim.SampleCrossoPos(c, n, pos, mapScale, &rnd);
+  bool maternalFirst = rnd.genrand_real2() < 0.5;
+  const T* start = maternalFirst ? parent.MatHap[c] : parent.PatHap[c];
+  const T* other = maternalFirst ? parent.PatHap[c] : parent.MatHap[c];
+  CopyGamete(dst, start, other, chr.Loci, nLoci, pos.data(), n);
+  return n;
+}
+
+}  // namespace
+
+template <class T>
+void SimClass<T>::MeiosisBase_Thread(CThread_WQ* wq, SHPInfo<T>* info, unsigned long long* nPat,
+                                     unsigned long long* nMat) {
+  CMyRnd rnd;
+  std::vector<double> pos(300);
+  SWork item;
+  while (wq->GetWork(item)) {
+    unsigned long long pat = 0, mat = 0;
+    const int nm = info->NMaleParents, nf = info->NFemaleParents;
+    for (unsigned long o = item.First; o < item.Last; ++o) {
+      rnd.init_genrand(wq->Seeds[o]);
+      SRec<T>& kid = info->Offspring[o];
+      int s = std::min(static_cast<int>(rnd.genrand_real2() * nm), nm - 1);
+      int d = nm + std::min(static_cast<int>(rnd.genrand_real2() * nf), nf - 1);
+      const SRec<T>& sire = info->Parents[s];
+      const SRec<T>& dam = info->Parents[d];
+      for (int c = 0; c < NoChr; ++c) {
+        const SChrom<T>& chr = Chrom[c];
+        int nLoci = chr.NoMrk + chr.NoQTL;
+        if (nLoci == 0) continue;
+        pat += HistGamete(*this, c, sire, kid.PatHap[c], chr.MaleMapScale, chr.XChr, rnd, pos);
+        mat += HistGamete(*this, c, dam, kid.MatHap[c], chr.FemaleMapScale, false, rnd, pos);
+        // A male carries his dam's X twice.
+        if (chr.XChr && o < static_cast<unsigned long>(info->NMaleOffspring))
+          std::memcpy(kid.PatHap[c], kid.MatHap[c], static_cast<std::size_t>(nLoci) * sizeof(T));
+      }
+    }
+    {
+      boost::lock_guard<boost::mutex> guard(Mutex);
+      *nPat += pat;
+      *nMat += mat;
+    }
+    wq->IsFinished();
+  }
+}
+
+template void SimClass<unsigned char>::MeiosisBase_Thread(CThread_WQ*, SHPInfo<unsigned char>*,
+                                                          unsigned long long*,
+                                                          unsigned long long*);
+template void SimClass<unsigned short>::MeiosisBase_Thread(CThread_WQ*, SHPInfo<unsigned short>*,
+                                                           unsigned long long*,
+                                                           unsigned long long*);
