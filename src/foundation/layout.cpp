@@ -167,12 +167,14 @@ void PrintALineInFixedBox(int, int, FILE* file, const char* text) {
         if ((before == ' ' || before == '-') && s[pos + j] != ' ') brk = j;
       }
       char next = s[pos + kFixedRow];
-      if (brk == 0) {
-        row = s.substr(pos, kFixedRow);
-        pos += kFixedRow;
-      } else if (next == ' ') {
+      if (next == ' ') {
+        // A full row followed by a blank: the blank is dropped, also when the row holds no
+        // break point, so that no row begins with a blank.
         row = s.substr(pos, kFixedRow);
         pos += kFixedRow + 1;
+      } else if (brk == 0) {
+        row = s.substr(pos, kFixedRow);
+        pos += kFixedRow;
       } else {
         // Also for a hyphen right after a full row: keeping it would make the row one column
         // wider than the box, so the word it belongs to moves to the next row.

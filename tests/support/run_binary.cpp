@@ -70,8 +70,11 @@ bool Drain(int fd, std::string& out) {
 
 }  // namespace
 
-RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-              const RunOptions& options) {
+namespace {
+
+// Forks; the child sets up its streams and runs `child`, which must not return normally.
+RunResult Spawn(const std::function<void()>& child, const std::string& what,
+                const RunOptions& options) {
   RunResult result;
 
   // Standard input comes from an unlinked temporary file, so the child never blocks us.
@@ -118,13 +121,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     outWrite = outPipe[1];
   }
 
-  std::vector<std::string> argStore;
-  argStore.push_back(program);
-  argStore.insert(argStore.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argStore) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
+  std::fflush(nullptr);  // nothing buffered may be written twice
   pid_t pid = fork();
   if (pid < 0) {
     ADD_FAILURE() << "fork: " << std::strerror(errno);
@@ -139,7 +136,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     close(errPipe[0]);
     close(errPipe[1]);
     if (!options.WorkDir.empty() && chdir(options.WorkDir.c_str()) != 0) _exit(126);
-    execv(program.c_str(), argv.data());
+    child();
     _exit(127);
   }
   close(outWrite);
@@ -164,7 +161,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
     if (!killed && std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       killed = true;
-      ADD_FAILURE() << program << " ran longer than " << options.TimeoutSeconds << " s";
+      ADD_FAILURE() << what << " ran longer than " << options.TimeoutSeconds << " s";
     }
   }
   close(outRead);
@@ -178,6 +175,29 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   else if (WIFSIGNALED(status))
     result.Status = 128 + WTERMSIG(status);
   return result;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const RunOptions& options) {
+  std::vector<std::string> argStore;
+  argStore.push_back(program);
+  argStore.insert(argStore.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argStore) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  return Spawn([&] { execv(program.c_str(), argv.data()); }, program, options);
+}
+
+RunResult RunInChild(const std::function<int()>& body, const RunOptions& options) {
+  return Spawn(
+      [&] {
+        int status = body();
+        std::fflush(nullptr);
+        _exit(status);
+      },
+      "child process", options);
 }
 
 std::string ReadFile(const std::string& path) {

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for end-to-end tests: a temporary folder, running the built binary in it with
 // arguments and standard input, and reading or writing whole files.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,11 @@ inline RunResult RunOrvak(const std::vector<std::string>& args,
                           const RunOptions& options = RunOptions()) {
   return RunProgram(ORVAK_BIN, args, options);
 }
+
+// Runs `body` in a forked copy of the test process with the streams of `options` (standard
+// input, standard output on a pipe or a pseudo-terminal, standard error, working folder). The
+// child ends with body's return value as its status, or earlier if body exits itself (Abort).
+RunResult RunInChild(const std::function<int()>& body, const RunOptions& options = RunOptions());
 
 // The whole content of a file; fails the current test (and returns "") when it cannot be read.
 std::string ReadFile(const std::string& path);
