@@ -106,15 +106,17 @@ void SimClass<T>::RetrieveParam(CLex* lex) {
       default:
         break;
     }
+    if (cur->Action < 0) continue;  // keywords and punctuation without a handler
     if (RetrieveGlobalParam(lex, cur, text.c_str())) continue;
     if (RetrieveGenomeParam(lex, cur, text.c_str())) continue;
     if (RetrieveOutputParam(lex, cur, text.c_str())) continue;
+    RetrievePopParam(lex, cur, text.c_str());
   }
 
   // A file that ends after a complete statement but before a required section reaches here
   // without any token marked; its missing parts would leave the run without a genome, a
   // historical population or a replicate count.
-  if (NRep == 0 || HistPop.NoPoints == 0 || NoChr == 0 || Chrom == nullptr)
+  if (NRep == 0 || HistPop.NoPoints == 0 || NoPop == 0 || NoChr == 0 || Chrom == nullptr)
     Abort("Cannot retrieve parameters.\n");
 
   CheckGenomeWidePosRange(lex);

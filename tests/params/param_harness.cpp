@@ -1,0 +1,173 @@
+#include "param_harness.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "foundation/globals.h"
+
+namespace param_test {
+
+std::string SFile::Text() const {
+  std::string t = Global + "begin_hp;\n" + Hp + "end_hp;\n" + Pops + "begin_genome;\n" + Genome +
+                  Chroms + "end_genome;\n";
+  if (!Output.empty()) t += "begin_output;\n" + Output + "end_output;\n";
+  return t;
+}
+
+CTempDir::CTempDir() {
+  char tmpl[] = "/tmp/orvak_params_XXXXXX";
+  const char* p = mkdtemp(tmpl);
+  if (!p) std::abort();
+  path_ = p;
+}
+
+CTempDir::~CTempDir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string CTempDir::Write(const std::string& name, const std::string& text) const {
+  const std::string path = path_ + "/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+namespace {
+
+// Reads and matches; returns the marks of tokens the grammar refused ("" when none).
+std::string ReadAndMatch(CLex& lex, CErrMsg& msgs, const std::string& path) {
+  lex.ErrMsg = &msgs;
+  std::snprintf(lex.FileName, sizeof lex.FileName, "%s", path.c_str());
+  lex.ReadParamFile();
+  lex.MakeUpGramBuf();
+  lex.Cur = lex.Head;
+  lex.NoErr = 0;
+  lex.FirstFail = nullptr;
+  lex.MyLexer(lex.Grammar);
+  std::string marks;
+  for (const SCom* t = lex.Head; t; t = t->Next)
+    if (t->ErrCode != 0)
+      marks += "line " + std::to_string(t->Line) + " '" + t->Text + "' code " +
+               std::to_string(t->ErrCode) + "\n";
+  if (lex.NoErr > 0) marks += "errors counted: " + std::to_string(lex.NoErr) + "\n";
+  return marks;
+}
+
+template <class T>
+void TranslateInto(STranslated<T>& out, const std::string& path) {
+  out.Msgs = std::make_unique<CErrMsg>();
+  out.Lex = std::make_unique<CLex>();
+  const std::string marks = ReadAndMatch(*out.Lex, *out.Msgs, path);
+  if (!marks.empty()) {
+    ADD_FAILURE() << "the grammar refused the control file:\n" << marks;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(2);  // nothing sensible can be translated
+  }
+  out.Sim = std::make_unique<SimClass<T>>();
+  out.Sim->RetrieveParam(out.Lex.get());
+}
+
+SChildResult RunInChild(const std::function<void()>& body) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  char errPath[] = "/tmp/orvak_params_err_XXXXXX";
+  const int errFd = mkstemp(errPath);
+  if (errFd < 0) std::abort();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    dup2(errFd, 2);
+    if (!std::freopen("/dev/null", "w", stdout)) _exit(3);
+    ErrorTag = "Error";
+    WarnTag = "Warning";
+    IsTerminal = false;
+    body();
+    std::fflush(stderr);
+    _exit(0);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  close(errFd);
+  SChildResult r;
+  r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  std::ifstream in(errPath, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  r.Err = ss.str();
+  std::remove(errPath);
+  return r;
+}
+
+}  // namespace
+
+template <class T>
+STranslated<T> TranslateFile(const std::string& path) {
+  STranslated<T> out;
+  TranslateInto(out, path);
+  return out;
+}
+
+template <class T>
+STranslated<T> Translate(const std::string& text) {
+  STranslated<T> out;
+  out.Dir = std::make_unique<CTempDir>();
+  TranslateInto(out, out.Dir->Write("test.prm", text));
+  return out;
+}
+
+template STranslated<unsigned char> Translate<unsigned char>(const std::string&);
+template STranslated<unsigned short> Translate<unsigned short>(const std::string&);
+template STranslated<unsigned char> TranslateFile<unsigned char>(const std::string&);
+
+SChildResult TranslateFileInChild(const std::string& path, bool wide) {
+  return RunInChild([&] {
+    if (wide) {
+      _16Bit = true;
+      _MAXNOALLELE = 65535;
+      TranslateFile<unsigned short>(path);
+    } else {
+      TranslateFile<unsigned char>(path);
+    }
+  });
+}
+
+SChildResult TranslateInChild(const std::string& text, bool wide) {
+  CTempDir dir;
+  return TranslateFileInChild(dir.Write("test.prm", text), wide);
+}
+
+std::string ErrorReport(const std::string& text, const std::string& at, const std::string& message,
+                        bool caret) {
+  const std::size_t pos = text.find(at);
+  if (pos == std::string::npos || text.find(at, pos + 1) != std::string::npos)
+    return "<'" + at + "' does not occur exactly once in the control file>";
+  const std::size_t lineStart = text.rfind('\n', pos) == std::string::npos
+                                    ? 0
+                                    : text.rfind('\n', pos) + 1;
+  const std::size_t lineEnd = text.find('\n', pos);
+  int line = 1;
+  for (std::size_t k = 0; k < lineStart; ++k) line += text[k] == '\n';
+  std::string r = "Line " + std::to_string(line) + " : " + message + "\n" +
+                  text.substr(lineStart, lineEnd - lineStart + 1);
+  if (caret) r += std::string(pos - lineStart, ' ') + "^";
+  r += "\nError(s) detected in the control file!\n" + AbortText("There may be more errors.\n");
+  return r;
+}
+
+std::string AbortText(const std::string& message) { return "Error - " + message; }
+
+::testing::AssertionResult StoppedWith(const SChildResult& r, const std::string& want) {
+  if (r.Status == 1 && r.Err.compare(0, want.size(), want) == 0)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "status " << r.Status << ", standard error:\n"
+                                       << r.Err << "\nwanted it to begin with:\n"
+                                       << want;
+}
+
+}  // namespace param_test
