@@ -32,9 +32,13 @@ void SimClass<T>::SampleCrossoPos(int chr, short& n, std::vector<double>& pos, d
     Abort("Too many crossovers! %d %d %g %g %g\nPlease report the error to %s\n", drawn, SHRT_MAX,
           len, mapScale, MeanCrossover, kMaintainerContact);
   int cnt = drawn;
+  const double inner = len - 2e-4;
+  // A chromosome cannot hold more distinct crossovers than its grid has points; without this
+  // bound a very short chromosome could redraw for ever.
+  const double points = std::floor(std::fabs(inner) * 1e6);
+  if (cnt > points) cnt = points < 1 ? 1 : static_cast<int>(points);
   if (pos.size() < static_cast<std::size_t>(cnt)) pos.resize(cnt);
 
-  const double inner = len - 2e-4;
   for (int k = 0; k < cnt; ++k) pos[k] = DrawCrossover(rnd, inner);
 
   // Equal positions: keep the first of a run and redraw the others, until all differ.

@@ -45,6 +45,12 @@ bool ReleaseShare(SRec<T>* rec) {
 }
 
 template <class T>
+void LowerShare(SRec<T>* rec) {
+  unsigned short& count = *rec->ShareCount;
+  if (count != kFreedGenome && count > 0) --count;
+}
+
+template <class T>
 bool FreeIfUnheld(SRec<T>* rec) {
   if (*rec->ShareCount != 0) return false;
   FreeGenome(rec);
@@ -61,6 +67,7 @@ void FreeAtReplicateEnd(SRec<T>* rec) {
   template void FreeGenome(SRec<T>*);                                         \
   template void ReserveShare(SRec<T>*, int);                                  \
   template bool ReleaseShare(SRec<T>*);                                       \
+  template void LowerShare(SRec<T>*);                                         \
   template bool FreeIfUnheld(SRec<T>*);                                       \
   template void FreeAtReplicateEnd(SRec<T>*);
 SHARE_INSTANTIATE(unsigned char)

@@ -29,6 +29,12 @@ void ReserveShare(SRec<T>* rec, int uses);
 template <class T>
 bool ReleaseShare(SRec<T>* rec);
 
+// Takes one reservation away without freeing: a founder group first releases its reservation on
+// every animal of its source generation, then frees the unheld ones after its choice
+// (FreeIfUnheld). A freed genome, or a count of 0, is left alone.
+template <class T>
+void LowerShare(SRec<T>* rec);
+
 // Frees the genome when nobody holds it (count 0); used at the freeing points after founder
 // choice and at the end of a generation. Returns true when it freed the genome.
 template <class T>
