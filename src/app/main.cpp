@@ -1,7 +1,144 @@
-// Program entry.
-#include <cstdio>
+// Program entry: program-wide state, command line, banner, reading and matching the control
+// file, then one run through the driver of the chosen allele-code width.
+#include <unistd.h>
 
-int main(int, char**) {
-  std::printf("Orvak\n");
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/logo.h"
+#include "app/run_driver.h"
+#include "control/lex.h"
+#include "foundation/err_msg.h"
+#include "foundation/globals.h"
+#include "foundation/layout.h"
+#include "foundation/messages.h"
+#include "foundation/output_folder.h"
+
+namespace {
+
+constexpr std::size_t kMaxArgument = 1000;
+
+void SetProgramState() {
+  rptfp = nullptr;
+  NoWarn = 0;
+  _16Bit = false;
+  Epsilon = 2.220446049250313e-15;
+  _MaxNoPop = 1000;
+  _MaxNoGen = 1000000;
+  _MaxNLT = 80000000;
+  IsTerminal = isatty(fileno(stdout)) == 1;
+  ErrorTag = IsTerminal ? "\033[0;31mError\033[0m" : "Error";
+  WarnTag = IsTerminal ? "\033[0;31mWarning\033[0m" : "Warning";
+}
+
+std::string Lowered(const char* s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+// Puts a control-file name into the reader, refusing an empty name and one that does not fit.
+void SetFileName(CLex& lex, const std::string& name) {
+  if (name.empty()) Abort("No input file is specified.\n");
+  if (name.size() >= sizeof lex.FileName)
+    Abort("The control file name is too long (at most %d characters): %s\n",
+          static_cast<int>(sizeof lex.FileName) - 1, name.c_str());
+  std::memcpy(lex.FileName, name.c_str(), name.size() + 1);
+}
+
+// Opens the control file once, so that a missing file or one without a final newline stops
+// the run here.
+void TryControlFile(const CLex& lex) { std::fclose(Myfopen(lex.FileName, "r")); }
+
+// Reads one blank-delimited word from standard input; false at the end of input.
+bool ReadWord(std::string& word) {
+  word.clear();
+  int c;
+  while ((c = std::getchar()) != EOF && std::isspace(c)) {
+  }
+  if (c == EOF) return false;
+  do word += static_cast<char>(c);
+  while ((c = std::getchar()) != EOF && !std::isspace(c));
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetProgramState();
+  auto msgs = std::make_unique<CErrMsg>();
+  CLex lex;
+  lex.ErrMsg = msgs.get();
+
+  if (argc > 4) Abort("Too many arguments.\n");
+  bool overwrite = false;
+  const char* fileArg = nullptr;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strlen(argv[i]) > kMaxArgument) Abort("Invalid command: %s\n", argv[i]);
+    std::string arg = Lowered(argv[i]);
+    if (arg == "-o")
+      overwrite = true;
+    else if (arg == "-16bit")
+      _16Bit = true;
+    else if (!fileArg)
+      fileArg = argv[i];
+  }
+  if (fileArg) {
+    SetFileName(lex, fileArg);
+    TryControlFile(lex);
+  }
+
+  char* banner = MakeBanner(_16Bit);
+  Info("%s", TheDisclaimer);
+  PrintTextInBox(0, banner, stdout);
+
+  if (!fileArg) {
+    std::printf("Enter parameter file:");
+    std::fflush(stdout);
+    std::string word;
+    if (!ReadWord(word)) {
+      Info("\n");
+      delete[] banner;
+      return 0;
+    }
+    SetFileName(lex, word);
+  }
+  TryControlFile(lex);
+
+  lex.ReadParamFile();
+  lex.MakeUpGramBuf();
+  lex.Cur = lex.Head;
+  lex.NoErr = 0;
+  lex.FirstFail = nullptr;
+  lex.MyLexer(lex.Grammar);
+
+  for (SCom* tok = lex.Head; tok; tok = tok->Next) {
+    if (tok->ErrCode == 0) continue;
+    lex.Cur = tok;
+    lex.PrintError(tok, true, false, tok->ErrCode, "\n");
+  }
+  lex.Cur = nullptr;
+  if (lex.NoErr > 0) {
+    Warn("Error(s) detected in the control file!\n");
+    Abort("There may be more errors.\n");
+  }
+
+  int result = _16Bit ? Run16bit(&lex, msgs.get(), overwrite, banner)
+                      : Run8bit(&lex, msgs.get(), overwrite, banner);
+  delete[] banner;  // the driver releases it; this covers a driver that returned early
+  if (result != 0) return 1;
+
+  if (NoWarn == 0)
+    Info("Completed normally.\n");
+  else
+    Info("Completed (%d warnings!).\n", NoWarn);
+  if (rptfp) {
+    std::fclose(rptfp);
+    rptfp = nullptr;
+  }
   return 0;
 }
