@@ -35,6 +35,8 @@ HistWorld<T>::HistWorld(const std::vector<ChromSpec>& chroms, int threads)
       l.NoAlleleInput = l.NoAllele = 2;
       l.Pos = chroms[c].pos[i];
       l.Freq = freq_[k].data();
+      l.Labels = new unsigned short[3]{2, 1, 2};
+      l.MaxLabel = 2;
       table_[k] = &l;
       (l.Type ? ch.NoQTL : ch.NoMrk) += 1;
     }
@@ -71,6 +73,7 @@ HistWorld<T>::HistWorld(const std::vector<ChromSpec>& chroms, int threads)
 
 template <class T>
 HistWorld<T>::~HistWorld() {
+  for (auto& l : block_) delete[] l.Labels;
   for (auto& r : bufA) FreeHaplotypes(&r);
   for (auto& r : bufB) FreeHaplotypes(&r);
 }
