@@ -14,7 +14,7 @@ namespace genome_test {
 struct LocusSpec {
   char Kind;   // 'M' marker, 'Q' QTL
   double Pos;  // cM
-  int Alleles = 2;
+  int Alleles = 4;
 };
 
 struct ChromSpec {
@@ -58,6 +58,7 @@ class Genome {
         l.NoAllele = l.NoAlleleInput = static_cast<T>(s.Alleles);
         l.Freq = new double[s.Alleles];
         for (int a = 0; a < s.Alleles; ++a) l.Freq[a] = 1.0 / s.Alleles;
+        if (l.Type == 1) l.Effect = new double[s.Alleles]();
         table_[h] = &l;
         if (l.Type == 1) {
           ++chr.NoQTL;
