@@ -1,0 +1,213 @@
+#include "recent_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
+
+#include "control/lex.h"
+#include "foundation/err_msg.h"
+#include "foundation/globals.h"
+#include "foundation/messages.h"
+
+namespace recent_test {
+
+std::string PopBlock(const std::string& name, const std::string& body) {
+  return "begin_pop = \"" + name + "\";\n" + body + "end_pop;\n";
+}
+
+std::string DefaultBody(const std::string& extra) {
+  return "  ng = 2;\n"
+         "  begin_founder;\n"
+         "    male [n = 10, pop = \"hp\"];\n"
+         "    female [n = 20, pop = \"hp\"];\n"
+         "  end_founder;\n"
+         "  ls = 2;\n" +
+         extra;
+}
+
+std::string ControlFile(const std::string& pops) {
+  return "nrep = 1;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\n"
+         "begin_hp;\n  hg_size = 100 [0] 100 [10];\nend_hp;\n" +
+         pops +
+         "begin_genome;\n"
+         "  begin_chr = 2;\n"
+         "    chrlen = 100;\n    nmloci = 20;\n    mpos = rnd;\n    nma = all 2;\n"
+         "    maf = eql;\n    nqloci = 2;\n    qpos = rnd;\n    nqa = all 2;\n"
+         "    qaf = eql;\n    qae = rnd;\n"
+         "  end_chr;\n"
+         "end_genome;\n";
+}
+
+namespace {
+
+// Reads and matches the file; false when the grammar refused it.
+bool ReadAndMatch(CLex& lex, const std::string& path) {
+  std::snprintf(lex.FileName, sizeof lex.FileName, "%s", path.c_str());
+  lex.ReadParamFile();
+  lex.MakeUpGramBuf();
+  lex.Cur = lex.Head;
+  lex.NoErr = 0;
+  lex.FirstFail = nullptr;
+  return lex.MyLexer(lex.Grammar) && lex.NoErr == 0;
+}
+
+void PlainTags() {
+  ErrorTag = "Error";
+  WarnTag = "Warning";
+  IsTerminal = false;
+}
+
+}  // namespace
+
+std::unique_ptr<Sim> Translate(const orvak_test::TempDir& dir, const std::string& text) {
+  PlainTags();
+  const std::string path = dir.Write("control.prm", text);
+  auto msgs = std::make_unique<CErrMsg>();
+  CLex lex;
+  lex.ErrMsg = msgs.get();
+  EXPECT_TRUE(ReadAndMatch(lex, path)) << "the grammar refused:\n" << text;
+  auto sim = std::make_unique<Sim>();
+  sim->RetrieveParam(&lex);
+  return sim;
+}
+
+orvak_test::RunResult TranslateInChild(const std::string& text) {
+  orvak_test::TempDir dir;
+  const std::string path = dir.Write("control.prm", text);
+  return orvak_test::RunInChild([&] {
+    PlainTags();
+    CErrMsg msgs;
+    CLex lex;
+    lex.ErrMsg = &msgs;
+    if (!ReadAndMatch(lex, path)) return 2;
+    auto sim = std::make_unique<Sim>();
+    sim->RetrieveParam(&lex);
+    return 0;
+  });
+}
+
+std::string AbortText(const std::string& message) {
+  static std::string prefix, suffix;
+  if (prefix.empty()) {
+    // Learn the stop's framing once from Abort itself.
+    const auto r = orvak_test::RunInChild([]() -> int {
+      PlainTags();
+      Abort("@\n");
+    });
+    const std::size_t at = r.Err.find("@\n");
+    prefix = r.Err.substr(0, at);
+    suffix = r.Err.substr(at + 2);
+  }
+  return prefix + message + suffix;
+}
+
+std::string FatalReport(const std::string& text, const std::string& line, int col,
+                        const std::string& message) {
+  std::istringstream in(text);
+  std::string l;
+  int n = 0, found = 0;
+  while (std::getline(in, l)) {
+    ++n;
+    if (l == line) found = n;
+  }
+  EXPECT_NE(found, 0) << "no line \"" << line << "\"";
+  return "Line " + std::to_string(found) + " : " + message + "\n" + line + "\n" +
+         std::string(col - 1, ' ') + "^\n" + "Error(s) detected in the control file!\n" +
+         AbortText("There may be more errors.\n");
+}
+
+SReplicate::SReplicate(int nHist, int nMales, const std::vector<int>& popSizes, int popGens)
+    : S(std::make_unique<Sim>()) {
+  PlainTags();
+  const int nPop = static_cast<int>(popSizes.size());
+  int slots = nHist;
+  for (int s : popSizes) slots += s;
+  Pool.assign(slots, 0);
+  Flags.assign(slots + 1, 0);
+  S->SharePool = Pool.data();
+  S->IDFlag = Flags.data();
+  S->MaleRec = true;
+  S->UnknownParent.F = -1.0;
+
+  Hist.assign(nHist, Rec());
+  List.resize(nHist);
+  int used = 0;
+  for (int i = 0; i < nHist; ++i) {
+    Hist[i].Sex = i < nMales ? 1 : 0;
+    Hist[i].Sire = Hist[i].Dam = &S->UnknownParent;
+    Hist[i].ShareCount = &Pool[used++];
+    List[i] = &Hist[i];
+  }
+  S->HistPop.Recs = Hist.data();
+  S->HistPop.List = List.data();
+  S->HistPop.NoPoints = 1;
+  S->HistPop.Size[0] = nHist;
+
+  S->NoPop = nPop;
+  S->Pop = new Pop[nPop]();
+  Anim.resize(nPop);
+  Cand.resize(nPop);
+  Sires.resize(nPop);
+  Dams.resize(nPop);
+  Gens.resize(nPop);
+  Stats.resize(nPop);
+  LitterCounts.resize(nPop);
+  for (int k = 0; k < nPop; ++k) {
+    Pop& p = S->Pop[k];
+    p.Name = new char[16];
+    std::snprintf(p.Name, 16, "p%d", k + 1);
+    p.NoGen = popGens;
+    Anim[k].assign(popSizes[k], Rec());
+    for (Rec& r : Anim[k]) {
+      r.ShareCount = &Pool[used++];
+      r.Sire = r.Dam = &S->UnknownParent;
+    }
+    Cand[k].assign(popSizes[k], nullptr);
+    Sires[k].assign(popSizes[k], nullptr);
+    Dams[k].assign(popSizes[k], nullptr);
+    Gens[k].assign(popGens + 1, SGenRec());
+    Stats[k].assign(popGens + 2, SGenStat());
+    LitterCounts[k].assign((popGens + 1) * 8, 0);
+    for (int g = 0; g <= popGens; ++g) Stats[k][g].LitterSizeCounts = &LitterCounts[k][g * 8];
+    p.Anim = Anim[k].data();
+    p.NoAnim = popSizes[k];
+    p.Cand = Cand[k].data();
+    p.Sires = Sires[k].data();
+    p.Dams = Dams[k].data();
+    p.Gen = Gens[k].data();
+    p.Stat = Stats[k].data();
+    p.SelDesign = DesignRnd;
+    p.SelHigh = true;
+    p.EBVMethod = EBVNone;
+  }
+  S->CurPop = S->Pop;
+}
+
+SFounderGroup<unsigned char>& SReplicate::AddGroup(int k, bool male, int n, Pop* src, int gen) {
+  Pop& p = S->Pop[k];
+  SFounderGroup<unsigned char>& g = p.Founder[p.NoFounderGroups++];
+  g = SFounderGroup<unsigned char>();
+  g.IsMale = male;
+  g.N = n;
+  g.Src = src;
+  g.Gen = gen;
+  g.Design = DesignRnd;
+  g.High = true;
+  (male ? p.NoFounderMales : p.NoFounderFemales) += n;
+  p.Gen[0].Size = p.NoFounderMales + p.NoFounderFemales;
+  p.Gen[0].Last = p.Gen[0].Size - 1;
+  return g;
+}
+
+void SReplicate::CountFounderUse() {
+  for (int k = 0; k < S->NoPop; ++k)
+    for (int g = 0; g <= P(k).NoGen; ++g) P(k).Gen[g].FounderUse = 0;
+  for (int k = 0; k < S->NoPop; ++k)
+    for (int i = 0; i < P(k).NoFounderGroups; ++i) {
+      const auto& grp = P(k).Founder[i];
+      if (grp.Src) ++grp.Src->Gen[grp.Gen].FounderUse;
+    }
+}
+
+}  // namespace recent_test

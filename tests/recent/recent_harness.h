@@ -1,0 +1,60 @@
+#pragma once
+// Helpers for the recent-population tests: control files with population blocks, their
+// translation (in this process or in a child that may stop), the expected text of a control-file
+// error report, and small hand-built replicates for founder choice, litters and sexes.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/sim_class.h"
+#include "support/run_binary.h"
+
+namespace recent_test {
+
+using Sim = SimClass<unsigned char>;
+using Rec = SRec<unsigned char>;
+using Pop = CPopulation<unsigned char>;
+
+// One population block; body holds its statements, one per line.
+std::string PopBlock(const std::string& name, const std::string& body);
+// The usual body: ng = 2, 10 historical males and 20 females, ls = 2.
+std::string DefaultBody(const std::string& extra = "");
+// A whole control file around the population blocks, with two chromosomes.
+std::string ControlFile(const std::string& pops);
+
+// Reads, matches and translates a control file; the simulator is value-initialised.
+std::unique_ptr<Sim> Translate(const orvak_test::TempDir& dir, const std::string& text);
+// The same in a child process with plain tags, for files that stop the run.
+orvak_test::RunResult TranslateInChild(const std::string& text);
+
+// What the run prints for a fatal control-file error at the last line of `text` that equals
+// `line`: the numbered message, the line itself, the caret under column `col`, and the stop.
+std::string FatalReport(const std::string& text, const std::string& line, int col,
+                        const std::string& message);
+// What Abort writes for `message` (tag, text and the stop suffix).
+std::string AbortText(const std::string& message);
+
+// A replicate built by hand: n historical animals (the first nMales male), populations
+// allocated for `sizes` records each, one share-count slot per historical and recent record.
+struct SReplicate {
+  std::unique_ptr<Sim> S;
+  std::vector<Rec> Hist;
+  std::vector<Rec*> List;
+  std::vector<unsigned short> Pool;
+  std::vector<unsigned char> Flags;
+  std::vector<std::vector<Rec>> Anim;
+  std::vector<std::vector<Rec*>> Cand, Sires, Dams;
+  std::vector<std::vector<SGenRec>> Gens;
+  std::vector<std::vector<SGenStat>> Stats;
+  std::vector<std::vector<int>> LitterCounts;
+
+  SReplicate(int nHist, int nMales, const std::vector<int>& popSizes, int popGens = 0);
+  Pop& P(int k) { return S->Pop[k]; }
+  // Adds a founder group to population k.
+  SFounderGroup<unsigned char>& AddGroup(int k, bool male, int n, Pop* src = nullptr,
+                                         int gen = 0);
+  // Sets FounderUse of every generation from the founder groups, as the run loop does.
+  void CountFounderUse();
+};
+
+}  // namespace recent_test
