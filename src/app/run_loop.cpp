@@ -36,14 +36,10 @@ void SimClass<T>::Run() {
       FpEffectQTL = FpData = FpPedigree = FpStat = FpCrosso = FpLDDecay = FpMrk = FpQTL =
           FpMrkQTL = nullptr;
 
-  int rep = 1;
-  for (; rep <= NRep; ++rep) {
-    RunOneRep(rep);
-    NRep = ReadWantedReplicates(OutputFolder, NRep);
-  }
-  // A number lowered in "nrep.txt" below the replicates already run ends the run after the
-  // current one; the sums over replicates hold exactly the replicates that ran.
-  NRep = rep - 1;
+  // NRep ends as the number of replicates that ran, even when "nrep.txt" lowered it below them.
+  RunReplicateLoop(
+      NRep, [this](int rep) { RunOneRep(rep); },
+      [this](int n) { return ReadWantedReplicates(OutputFolder, n); });
 
   if (NRep > 1) SaveStatRep();
   delete[] Mut.MrkMutated;

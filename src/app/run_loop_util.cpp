@@ -32,3 +32,13 @@ std::string TimeLine(char fill, const char* time) {
   int width = 59 - static_cast<int>(t.size());
   return std::string(width > 0 ? width : 0, fill) + " " + t + "\n";
 }
+
+void RunReplicateLoop(int& nrep, const std::function<void(int)>& oneRep,
+                      const std::function<int(int)>& reread) {
+  int rep = 1;
+  for (; rep <= nrep; ++rep) {
+    oneRep(rep);
+    nrep = reread(nrep);
+  }
+  nrep = rep - 1;
+}
