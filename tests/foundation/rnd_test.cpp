@@ -76,6 +76,23 @@ TEST(MyRnd, SetStateContinuesLikeTheGeneratorItCameFrom) {
   }
 }
 
+// A state whose first output is 0 and whose second is not: with every word 0 but word 2, the
+// regenerated word 0 is 0 and word 1 is 1.
+void SetFirstOutputZero(CMyRnd& rnd) {
+  unsigned long words[CMyRnd::kN] = {};
+  words[2] = 2;
+  rnd.SetState(words);
+}
+
+TEST(MyRnd, ZeroOutputGivesZeroUniformAndNoLogarithmOfZero) {
+  CMyRnd rnd;
+  SetFirstOutputZero(rnd);
+  EXPECT_EQ(rnd.genrand_real2(), 0.0);
+  EXPECT_GT(rnd.genrand_real2(), 0.0);
+  SetFirstOutputZero(rnd);
+  EXPECT_EQ(rnd.NormalRnd(), 0.0);  // u1 = 0: r is 0, not the square root of -2 ln 0
+}
+
 TEST(MyRndDeathTest, DrawingBeforeSeedingStopsTheRun) {
   EXPECT_EXIT(
       {
