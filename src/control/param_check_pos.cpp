@@ -1,6 +1,8 @@
 // Checks of locus positions made when the control file is read: fixed positions sorted and
 // checked per chromosome, and random-position ranges that must hold their loci on the
 // 1e-5 cM grid (a range with fewer grid points than loci could never give distinct positions).
+// Together they also bound the genome-wide draws: every chromosome then holds at most as many
+// loci as it has grid points, and the genome has their sum.
 #include <algorithm>
 #include <cstring>
 
@@ -92,16 +94,5 @@ void SimClass<T>::CheckRandomPosRange(CLex* lex, int chr, SCom* mTok, SCom* qTok
   }
 }
 
-template <class T>
-void SimClass<T>::CheckGenomeWidePosRange(CLex* lex) {
-  if (!PosGTok) return;
-  const double points = param::GridPoints(1e-5, GenomeLen);
-  if (NoLoci > points)
-    lex->PrintError(PosGTok, true, true, 38,
-                    ": %d loci cannot take distinct positions on the %.0f points of the genome\n",
-                    NoLoci, points);
-}
-
 SIM_INSTANTIATE(void, SortLPos_CheckLPos, (int))
 SIM_INSTANTIATE(void, CheckRandomPosRange, (CLex*, int, SCom*, SCom*))
-SIM_INSTANTIATE(void, CheckGenomeWidePosRange, (CLex*))

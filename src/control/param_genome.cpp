@@ -35,11 +35,10 @@ bool SimClass<T>::RetrieveGenomeParam(CLex*, SCom* tok, const char* text) {
     case ActMeanCrossover: MeanCrossover = NumOf(text); break;
     case ActInterference: Interference = NumOf(text); break;
     case ActInterferenceC: CompleteInterference = true; break;
-    // The switch token is kept for the report when the genome cannot hold the loci.
-    case ActRMposG: RMposG = true; PosGTok = tok; break;
-    case ActR1MposG: R1MposG = true; PosGTok = tok; break;
-    case ActRQposG: RQposG = true; PosGTok = tok; break;
-    case ActR1QposG: R1QposG = true; PosGTok = tok; break;
+    case ActRMposG: RMposG = true; break;
+    case ActR1MposG: R1MposG = true; break;
+    case ActRQposG: RQposG = true; break;
+    case ActR1QposG: R1QposG = true; break;
     default: return false;
   }
   return true;

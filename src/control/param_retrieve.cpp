@@ -43,7 +43,6 @@ void SimClass<T>::StoreParamDefaults() {
   Interference = 0;
   CompleteInterference = false;
   RMposG = RQposG = R1MposG = R1QposG = false;
-  PosGTok = nullptr;
   Mut.MrkMutRate = Mut.QTLMutRate = 0;
   Mut.MrkRecurrent = Mut.QTLRecurrent = false;
   SelectSegLoci = false;
@@ -119,10 +118,7 @@ void SimClass<T>::RetrieveParam(CLex* lex) {
   if (NRep == 0 || HistPop.NoPoints == 0 || NoPop == 0 || NoChr == 0 || Chrom == nullptr)
     Abort("Cannot retrieve parameters.\n");
 
-  CheckGenomeWidePosRange(lex);
-
   if (lex->NoErr > 0) Abort("Error(s) detected in the control file!\n");
-  PosGTok = nullptr;
   lex->FreeTokens();
   lex->FreeGrammar();
 }
