@@ -35,7 +35,7 @@ void SimClass<T>::SampleCrossoPos(int chr, short& n, std::vector<double>& pos, d
   const double inner = len - 2e-4;
   // A chromosome cannot hold more distinct crossovers than its grid has points; without this
   // bound a very short chromosome could redraw for ever.
-  const double points = std::floor(std::fabs(inner) * 1e6);
+  const double points = std::floor(std::fabs(inner) * 1e6 + 0.5);
   if (cnt > points) cnt = points < 1 ? 1 : static_cast<int>(points);
   if (pos.size() < static_cast<std::size_t>(cnt)) pos.resize(cnt);
 
