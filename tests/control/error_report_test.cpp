@@ -1,12 +1,16 @@
 // What the user sees for a control file with errors: for every marked token the line and
-// message, the source line as written and a caret, then the two closing lines, status 1.
+// message, the source line as written and a caret, then the two closing lines, status 1, and
+// nothing created. The file-level cases run the built program; the last ones call PrintError.
 #include <gtest/gtest.h>
+
+#include <dirent.h>
 
 #include <climits>
 #include <string>
 #include <vector>
 
 #include "reader_harness.h"
+#include "support/run_binary.h"
 
 using reader_test::Closing;
 using reader_test::ControlFile;
@@ -41,10 +45,26 @@ std::string Expected(const std::string& text, const std::vector<SReport>& report
   return out + Closing();
 }
 
+std::vector<std::string> Entries(const std::string& dir) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.emplace_back(e->d_name);
+    closedir(d);
+  }
+  return out;
+}
+
+// Runs the program on the control file in a fresh folder; the run must stop before it
+// creates anything (no output folder, no report).
 std::string RunReport(const std::string& text, int* status) {
-  CTempDir dir;
-  const std::string path = dir.Write("bad.prm", text);
-  const auto r = RunInChild([&] { reader_test::ReadMatchAndReport(path); });
+  orvak_test::TempDir dir;
+  dir.Write("bad.prm", text);
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  opt.TimeoutSeconds = 30;
+  const auto r = orvak_test::RunOrvak({"bad.prm"}, opt);
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>{"bad.prm"});
   *status = r.Status;
   return r.Err;
 }
