@@ -79,11 +79,6 @@ SMatched ReadAndMatch(const std::string& path) {
   return m;
 }
 
-void ReadMatchAndReport(const std::string& path) {
-  SMatched m = ReadAndMatch(path);
-  ReportMarks(m);
-}
-
 void ReportMarks(SMatched& m) {
   CLex& lex = *m.Lex;
   for (SCom* t = lex.Head; t; t = t->Next) {

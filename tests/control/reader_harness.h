@@ -44,10 +44,6 @@ SMatched ReadAndMatch(const std::string& path);
 // The entry's report over the marked tokens and its stop when any error was counted.
 void ReportMarks(SMatched& m);
 
-// The entry's start-up over one control file: read, match, report every marked token,
-// stop on errors. Meant to run inside RunInChild.
-void ReadMatchAndReport(const std::string& path);
-
 // A small valid control file with one place per section for the statements under test.
 // Its lines: 1 global statements, 2 historical population, 3-4 population head and
 // Founders, 5 Pop, 6 end_pop, 7-8 chromosome, 9 Genome, 10 end_genome, 11 Output.
