@@ -1,0 +1,198 @@
+// The run driver as a user meets it: the output folder (asked, refused, cleared), the report's
+// head, the seed backup, the copy of the control file and the completion line.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/logo.h"
+#include "foundation/layout.h"
+#include "frame/frame_util.h"
+#include "support/run_binary.h"
+
+using namespace orvak_test;
+using std::string;
+
+namespace {
+
+// A small run: a short historical population and one recent population of two generations.
+// `head` goes first, `output` into an output section at the end.
+string ControlFile(const string& head, const string& output = "") {
+  return head +
+         "nrep = 1;\n"
+         "h2 = 0.3;\n"
+         "qtlh2 = 0.1;\n"
+         "phvar = 1;\n"
+         "begin_hp;\n"
+         "  hg_size = 60 [0] 60 [5];\n"
+         "end_hp;\n"
+         "begin_pop = \"p1\";\n"
+         "  ng = 2;\n"
+         "  begin_founder;\n"
+         "    male [n = 5, pop = \"hp\"];\n"
+         "    female [n = 10, pop = \"hp\"];\n"
+         "  end_founder;\n"
+         "  ls = 2;\n"
+         "end_pop;\n"
+         "begin_genome;\n"
+         "  begin_chr = 1;\n"
+         "    chrlen = 50;\n"
+         "    nmloci = 10;\n"
+         "    mpos = rnd;\n"
+         "    nma = all 2;\n"
+         "    maf = eql;\n"
+         "    nqloci = 2;\n"
+         "    qpos = rnd;\n"
+         "    nqa = all 2;\n"
+         "    qaf = eql;\n"
+         "    qae = rnd;\n"
+         "  end_chr;\n"
+         "end_genome;\n" +
+         (output.empty() ? string() : "begin_output;\n" + output + "end_output;\n");
+}
+
+RunResult RunIn(const TempDir& dir, const std::vector<string>& args, const string& input = "") {
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  opt.Input = input;
+  RunResult r = RunOrvak(args, opt);
+  EXPECT_EQ(r.Out.find('\033'), string::npos) << "escape byte on standard output";
+  EXPECT_EQ(r.Err.find('\033'), string::npos) << "escape byte on standard error";
+  return r;
+}
+
+string Plain(const std::function<void(FILE*)>& write) { return frame_test::CaptureFile(write); }
+
+string BannerBox(bool sixteenBit) {
+  std::unique_ptr<char[]> banner(MakeBanner(sixteenBit));
+  return Plain([&](FILE* f) { PrintTextInBox(0, banner.get(), f); });
+}
+
+bool EndsWith(const string& s, const string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+const std::regex kDateLine(
+    "\\d\\d:\\d\\d:\\d\\d  (Sun|Mon|Tues|Wednes|Thurs|Fri|Satur)day, [A-Z][a-z]+ [1-9]\\d?, \\d{4}\n");
+
+}  // namespace
+
+TEST(Driver, DecliningToClearTheFolderEndsWithStatusOne) {
+  for (const string& input : {string("n\n"), string("maybe N\n"), string("")}) {
+    SCOPED_TRACE("input \"" + input + "\"");
+    TempDir dir;
+    dir.Write("run.prm", ControlFile(""));
+    ASSERT_EQ(mkdir((dir / "r_run").c_str(), 0700), 0);
+    dir.Write("r_run/old.txt", "keep me\n");
+    RunResult r = RunIn(dir, {"run.prm"}, input);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("WARNING - Output destination [r_run/] is not empty.\nRemove its contents (Y/N)?"),
+              string::npos);
+    EXPECT_EQ(r.Out.find("Completed"), string::npos);
+    EXPECT_EQ(ReadFile(dir / "r_run/old.txt"), "keep me\n");
+    EXPECT_FALSE(FileExists(dir / "r_run/report.txt"));
+  }
+}
+
+TEST(Driver, OutputFolderHoldingTheWorkingFolderIsRefused) {
+  for (const char* folder : {"./", "../", "new/..", " .//"}) {
+    SCOPED_TRACE(folder);
+    TempDir dir;
+    const string prm = ControlFile("", string("output_folder = \"") + folder + "\";\n");
+    dir.Write("run.prm", prm);
+    dir.Write("notes.txt", "mine\n");
+    RunResult r = RunIn(dir, {"-o", "run.prm"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("is the working directory or one of its parents"), string::npos) << r.Err;
+    EXPECT_EQ(r.Out.find("Completed"), string::npos);
+    EXPECT_EQ(ReadFile(dir / "run.prm"), prm);
+    EXPECT_EQ(ReadFile(dir / "notes.txt"), "mine\n");
+    EXPECT_FALSE(FileExists(dir / "report.txt"));
+  }
+}
+
+TEST(Driver, ControlFileInsideTheOutputFolderSurvivesClearing) {
+  TempDir dir;
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+  const string prm = ControlFile("", "output_folder = \"out\";\n");
+  dir.Write("out/run.prm", prm);
+  dir.Write("out/old.txt", "x\n");
+  RunResult r = RunIn(dir, {"out/run.prm", "-o"});
+  // whatever the run does afterwards, the control file keeps its content
+  EXPECT_EQ(ReadFile(dir / "out/run.prm"), prm);
+  EXPECT_FALSE(FileExists(dir / "out/old.txt"));
+  EXPECT_NE(r.Out.find("Removing...\n"), string::npos);
+}
+
+TEST(Driver, ReportSeedAndControlFileCopyAreWrittenBeforeTheSimulation) {
+  for (bool sixteenBit : {false, true}) {
+    SCOPED_TRACE(sixteenBit ? "16-bit" : "8-bit");
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "in").c_str(), 0700), 0);
+    const string title(45, 'T');
+    const string prm = ControlFile("title = \"" + title + "\";\n");
+    dir.Write("in/run.prm", prm);
+    std::vector<string> args = {"in/run.prm"};
+    if (sixteenBit) args.push_back("-16bit");
+    RunResult r = RunIn(dir, args);
+
+    const string titleBox = Plain([&](FILE* f) { PrintMax40CharInBox(0, f, title.c_str()); });
+    EXPECT_NE(titleBox.find(string(40, 'T') + "..."), string::npos);
+    EXPECT_NE(r.Out.find(titleBox), string::npos);
+    EXPECT_NE(r.Out.find("Parameter file                   : in/run.prm\n"
+                         "Output folder                    : r_run/\n"),
+              string::npos);
+
+    const string report = ReadFile(dir / "r_run/report.txt");
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(report, m, kDateLine, std::regex_constants::match_continuous))
+        << report.substr(0, 80);
+    // the notice stands between date line and banner in 8-bit runs only
+    const string head = (sixteenBit ? string() : string(TheDisclaimer)) + BannerBox(sixteenBit) +
+                        titleBox + "Parameter file                   : in/run.prm\n";
+    EXPECT_EQ(report.substr(static_cast<std::size_t>(m.length()), head.size()), head);
+    EXPECT_EQ(report.find('\033'), string::npos);
+
+    // the backup has the seed-file layout: a title line and 78 lines of eight words
+    const string seed = ReadFile(dir / "r_run/seed");
+    EXPECT_EQ(seed.rfind("State vector for MT19937:\n", 0), 0u);
+    EXPECT_EQ(std::count(seed.begin(), seed.end(), '\n'), 79);
+    EXPECT_NE(r.Out.find("Seed is backed up in             : r_run/seed\n"), string::npos);
+
+    // copied under its base name, byte for byte
+    EXPECT_EQ(ReadFile(dir / "r_run/run.prm"), prm);
+  }
+}
+
+TEST(Driver, SeedThatCannotBeBackedUpGivesTwoCountedWarnings) {
+  TempDir dir;
+  dir.Write("run.prm", ControlFile(""));
+  // a folder named "seed" survives the clearing and cannot be opened as a file
+  ASSERT_EQ(mkdir((dir / "r_run").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((dir / "r_run/seed").c_str(), 0700), 0);
+  RunResult r = RunIn(dir, {"run.prm"});
+  const string warnings =
+      "Warning - Couldn't open [r_run/seed] for writing; Is a directory.\n"
+      "Warning - Seed is not backed up.\n";
+  EXPECT_NE(r.Err.find(warnings), string::npos) << r.Err;
+  EXPECT_NE(ReadFile(dir / "r_run/report.txt").find(warnings), string::npos);
+  if (r.Status == 0) {
+    EXPECT_TRUE(EndsWith(r.Out, "Completed (2 warnings!).\n"));
+  }
+}
+
+TEST(Driver, CompletedRunEndsWithTimeAndCompletionLine) {
+  TempDir dir;
+  dir.Write("run.prm", ControlFile(""));
+  RunResult r = RunIn(dir, {"run.prm"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::regex tail("Overall time : \\d\\d:\\d\\d:\\d\\d\nCompleted normally\\.\n$");
+  EXPECT_TRUE(std::regex_search(r.Out, tail));
+  EXPECT_TRUE(std::regex_search(ReadFile(dir / "r_run/report.txt"), tail));
+}
