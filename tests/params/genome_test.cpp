@@ -375,6 +375,9 @@ TEST(GenomeStatements, RefusedFixedPositionsStopWithChromosomeAndPosition) {
       {"marker and QTL at one position",
        Block({{"nmloci", "nmloci = 2;"}, {"mpos", "mpos = pd 10 20;"}, {"qpos", "qpos = pd 20 30;"}}),
        PositionAbort("Error - Two or more loci have the same position", 20)},
+      {"even markers and even QTL from the same start",
+       Block({{"mpos", "mpos = even;"}, {"qpos", "qpos = even;"}}),
+       PositionAbort("Error - Two or more loci have the same position", 0.00001)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
