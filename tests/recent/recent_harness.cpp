@@ -66,7 +66,10 @@ std::unique_ptr<Sim> Translate(const orvak_test::TempDir& dir, const std::string
   auto msgs = std::make_unique<CErrMsg>();
   CLex lex;
   lex.ErrMsg = msgs.get();
-  EXPECT_TRUE(ReadAndMatch(lex, path)) << "the grammar refused:\n" << text;
+  if (!ReadAndMatch(lex, path)) {
+    ADD_FAILURE() << "the grammar refused:\n" << text;
+    return nullptr;
+  }
   auto sim = std::make_unique<Sim>();
   sim->RetrieveParam(&lex);
   return sim;

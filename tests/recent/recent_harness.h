@@ -22,7 +22,8 @@ std::string DefaultBody(const std::string& extra = "");
 // A whole control file around the population blocks, with two chromosomes.
 std::string ControlFile(const std::string& pops);
 
-// Reads, matches and translates a control file; the simulator is value-initialised.
+// Reads, matches and translates a control file; the simulator is value-initialised. Null
+// (and a test failure) when the grammar refuses the file.
 std::unique_ptr<Sim> Translate(const orvak_test::TempDir& dir, const std::string& text);
 // The same in a child process with plain tags, for files that stop the run.
 orvak_test::RunResult TranslateInChild(const std::string& text);
