@@ -51,27 +51,59 @@ void RemoveColourCodes(char* text) {
   if (code != 0) Abort("Code: %ld\n", code);
 }
 
+namespace {
+
+// Formats without a bound on the length.
+std::string Format(const char* fmt, va_list ap) {
+  char small[1024];
+  va_list again;
+  va_copy(again, ap);
+  int n = std::vsnprintf(small, sizeof small, fmt, ap);
+  if (n < 0) n = 0;
+  std::string out;
+  if (static_cast<std::size_t>(n) < sizeof small) {
+    out.assign(small, static_cast<std::size_t>(n));
+  } else {
+    out.resize(static_cast<std::size_t>(n) + 1);
+    std::vsnprintf(&out[0], out.size(), fmt, again);
+    out.resize(static_cast<std::size_t>(n));
+  }
+  va_end(again);
+  return out;
+}
+
+// Colour codes never reach the report, nor a console that is not a terminal. A text that is
+// written as information is not worth stopping the run for: a broken code stays as it is.
+void WritePlain(std::string text, FILE* file) {
+  if (text.find("\033[") != std::string::npos) {
+    StripColourCodes(&text[0]);
+    text.resize(std::strlen(text.c_str()));
+  }
+  std::fputs(text.c_str(), file);
+}
+
+}  // namespace
+
 void Info(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  if (rptfp) {
-    va_list again;
-    va_copy(again, ap);
-    std::vfprintf(stdout, fmt, ap);
-    std::vfprintf(rptfp, fmt, again);
-    va_end(again);
-    std::fflush(rptfp);
-  } else {
-    std::vfprintf(stdout, fmt, ap);
-  }
+  const std::string text = Format(fmt, ap);
   va_end(ap);
+  if (IsTerminal)
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  else
+    WritePlain(text, stdout);
+  if (rptfp) {
+    WritePlain(text, rptfp);
+    std::fflush(rptfp);
+  }
 }
 
 void InfoRpt(const char* fmt, ...) {
   if (!rptfp) return;
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(rptfp, fmt, ap);
+  WritePlain(Format(fmt, ap), rptfp);
   va_end(ap);
   std::fflush(rptfp);
 }

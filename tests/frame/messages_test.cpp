@@ -219,3 +219,21 @@ TEST(DeferredWarnings, OneCallIsBoundedAndTooManyStopTheRun) {
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Err, "Error - Too many warning messages!Aborted.\n");
 }
+
+TEST(Messages, InfoNeverWritesColourCodesToTheReportOrANonTerminal) {
+  for (bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "terminal" : "no terminal");
+    TempDir dir;
+    const string report = dir / "report.txt";
+    RunResult r = RunInChild([&] {
+      SetTerminal(terminal);
+      rptfp = std::fopen(report.c_str(), "w");
+      Info("%s - %s\n", WarnTag, string(3000, 'i').c_str());
+      InfoRpt("\033[1;34mblue\033[0m\n");
+      return 0;
+    });
+    EXPECT_EQ(r.Out, (terminal ? string(kRedWarning) : string("Warning")) + " - " +
+                         string(3000, 'i') + "\n");
+    EXPECT_EQ(ReadFile(report), "Warning - " + string(3000, 'i') + "\nblue\n");
+  }
+}
