@@ -107,8 +107,8 @@ void HistWorld<T>::SampleFirstGeneration() {
 }
 
 template <class T>
-SRec<T>* HistWorld<T>::RunGenerations() {
-  return sim->HPGenerations(bufA.data(), bufB.data(), schedule.data(), types.data(), false);
+SRec<T>* HistWorld<T>::RunGenerations(bool rows) {
+  return sim->HPGenerations(bufA.data(), bufB.data(), schedule.data(), types.data(), rows);
 }
 
 template class HistWorld<unsigned char>;

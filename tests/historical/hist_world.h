@@ -29,8 +29,8 @@ class HistWorld {
                    int nMaleLast);
   // Generation 0 from the frequencies on the allele-sampling pool, seeds from MyRnd.
   void SampleFirstGeneration();
-  // Generations 1..LastGen; returns the buffer that holds the last one.
-  SRec<T>* RunGenerations();
+  // Generations 1..LastGen, printing their rows when asked; returns the buffer of the last one.
+  SRec<T>* RunGenerations(bool rows = false);
 
   std::unique_ptr<SimClass<T>> sim;
   std::vector<SRec<T>> bufA, bufB;
