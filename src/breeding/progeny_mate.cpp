@@ -1,9 +1,11 @@
 // Creation of a generation's animals: records, identifiers and pedigree entries on the main
 // thread, genomes on the animal-creation pool. Each animal's meiosis draws only from its own
-// seed, so genomes do not depend on the number of threads; crossover text is kept per worker and
-// written in worker order after the pool.
+// seed, so genomes do not depend on the number of threads. Crossover text goes into one buffer
+// per worker, is set aside per work item, and reaches the file after the pool in item order, so
+// the crossover file is the same for every thread count.
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -20,6 +22,20 @@ namespace {
 int DrawIndex(int n) {
   int k = static_cast<int>(MyRnd.genrand_real2() * n);
   return k < n ? k : n - 1;
+}
+
+// Moves everything the buffer holds into text, leaving the buffer empty for the next item.
+void MoveItemText(CWriteBuffer* buffer, std::vector<char>& text) {
+  char* data = nullptr;
+  std::size_t size = 0;
+  FILE* mem = open_memstream(&data, &size);
+  if (!mem) Abort("(CreateAnim_Thread) - Allocation failed!\n");
+  buffer->Out = mem;
+  buffer->Dump();
+  buffer->Out = nullptr;
+  std::fclose(mem);
+  text.assign(data, data + size);
+  std::free(data);
 }
 
 }  // namespace
@@ -89,6 +105,7 @@ void SimClass<T>::Mate(int g, bool randomUnion) {
       b->Grow = true;
     }
   }
+  if (crossoverOut) CrossoverText.assign(queue.NoItems(), {});
   std::atomic<int> nextWorker{0};
   queue.StartWorkers([&] {
     const int w = nextWorker++;
@@ -98,10 +115,11 @@ void SimClass<T>::Mate(int g, bool randomUnion) {
   queue.Terminate();
 
   if (crossoverOut) {
-    for (auto& b : buffers) {
-      b->Out = FpCrosso;
-      b->Dump();
-    }
+    // Items in range order: the order one worker taking every item would give.
+    for (const std::vector<char>& text : CrossoverText)
+      if (!text.empty()) std::fwrite(text.data(), 1, text.size(), FpCrosso);
+    CrossoverText.clear();
+    CrossoverText.shrink_to_fit();
     buffers.clear();
     std::fflush(FpCrosso);
   }
@@ -131,6 +149,7 @@ void SimClass<T>::CreateAnim_Thread(CThread_WQ* queue, SCrossoP* crossovers,
       Meiosis(rec, &rnd, crossovers, buffer);
       MrkHomozy(rec);
     }
+    if (buffer) MoveItemText(buffer, CrossoverText[item.Id]);
     queue->IsFinished();
   }
 }

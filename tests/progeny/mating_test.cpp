@@ -154,7 +154,7 @@ template <class T>
 struct GenerationResult {
   std::vector<std::vector<int>> genomes;
   std::vector<double> qtl, homo, phen;
-  std::vector<std::string> crossoverRecords;  // sorted
+  std::vector<std::string> crossoverRecords;
   std::string crossoverText;
 };
 
@@ -191,7 +191,6 @@ GenerationResult<T> MakeGeneration(int threads, bool crossover) {
       r.crossoverRecords.emplace_back();  // a stray line before the first record shows too
     r.crossoverRecords.back() += line + "\n";
   }
-  std::sort(r.crossoverRecords.begin(), r.crossoverRecords.end());
   return r;
 }
 
@@ -199,6 +198,12 @@ TEST(MateDeterminism, GenomesDoNotDependOnThreadsOrWidth) {
   const auto one = MakeGeneration<unsigned char>(1, true);
   ASSERT_EQ(one.genomes.size(), 80u);
   EXPECT_GT(one.crossoverRecords.size(), 10u);
+  int lastID = 0;
+  for (const std::string& rec : one.crossoverRecords) {
+    const int id = std::stoi(rec.substr(2));
+    EXPECT_GT(id, lastID) << rec;
+    lastID = id;
+  }
   for (int threads : {2, 7}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     const auto many = MakeGeneration<unsigned char>(threads, true);
@@ -206,13 +211,13 @@ TEST(MateDeterminism, GenomesDoNotDependOnThreadsOrWidth) {
     EXPECT_EQ(many.qtl, one.qtl);
     EXPECT_EQ(many.homo, one.homo);
     EXPECT_EQ(many.phen, one.phen);
-    // Only the grouping of crossover records may follow the threads.
-    EXPECT_EQ(many.crossoverRecords, one.crossoverRecords);
+    // Crossover records come in record order whatever the threads.
+    EXPECT_EQ(many.crossoverText, one.crossoverText);
   }
   const auto wide = MakeGeneration<unsigned short>(7, true);
   EXPECT_EQ(wide.genomes, one.genomes);
   EXPECT_EQ(wide.phen, one.phen);
-  EXPECT_EQ(wide.crossoverRecords, one.crossoverRecords);
+  EXPECT_EQ(wide.crossoverText, one.crossoverText);
 }
 
 // A generation without crossover output writes nothing and draws the same numbers.
