@@ -51,6 +51,7 @@ struct SReplicate {
 
   SReplicate(int nHist, int nMales, const std::vector<int>& popSizes, int popGens = 0);
   Pop& P(int k) { return S->Pop[k]; }
+  const Pop& P(int k) const { return S->Pop[k]; }
   // Adds a founder group to population k.
   SFounderGroup<unsigned char>& AddGroup(int k, bool male, int n, Pop* src = nullptr,
                                          int gen = 0);
