@@ -2,6 +2,7 @@
 // of the crossover file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -245,6 +246,75 @@ TYPED_TEST(MeiosisTest, GenomeWithoutLociIsLeftAlone) {
   CMyRnd twin;
   twin.init_genrand(3);
   EXPECT_EQ(rnd.RandUInt32(), twin.RandUInt32()) << "no draws";
+}
+
+}  // namespace
+
+#include "reference/gamete_copy_ref.h"
+
+namespace {
+
+// The fast copy (binary search, block copies) against the locus-by-locus twin on random
+// chromosomes, crossovers often falling on loci or sharing a gap.
+TEST(GameteCopy, AgreesWithTheLocusByLocusTwin) {
+  CMyRnd rnd;
+  rnd.init_genrand(123);
+  for (int trial = 0; trial < 2000; ++trial) {
+    const int n = 1 + static_cast<int>(rnd.genrand_real2() * 12);
+    std::vector<genome_test::LocusSpec> spec;
+    std::vector<double> pos;
+    double p = 0;
+    for (int k = 0; k < n; ++k) {
+      p += 1 + static_cast<int>(rnd.genrand_real2() * 3);
+      spec.push_back({'M', p});
+      pos.push_back(p);
+    }
+    Genome<unsigned short> g({{p + 5, spec}});
+    std::vector<double> x;
+    const int nx = static_cast<int>(rnd.genrand_real2() * 6);
+    for (int k = 0; k < nx; ++k)
+      x.push_back(static_cast<int>(rnd.genrand_real2() * (p + 3) * 2) / 2.0);
+    std::sort(x.begin(), x.end());
+    std::vector<unsigned short> mat(n), pat(n), dst(n);
+    for (int k = 0; k < n; ++k) {
+      mat[k] = static_cast<unsigned short>(100 + k);
+      pat[k] = static_cast<unsigned short>(200 + k);
+    }
+    const unsigned short* const strands[2] = {mat.data(), pat.data()};
+    const int strand = trial % 2;
+    CopyGamete(strands, strand, dst.data(), g.sim->Chrom[0].Loci, n, x.data(), nx);
+    const std::vector<unsigned short>& start = strand == 0 ? mat : pat;
+    const std::vector<unsigned short>& other = strand == 0 ? pat : mat;
+    ASSERT_EQ(dst, ReferenceGamete(start, other, pos, x)) << "trial " << trial;
+  }
+}
+
+// The same seeds give the same gametes and crossovers in both allele widths.
+TEST(MeiosisWidths, EightAndSixteenBitBuildsDrawTheSame) {
+  Genome<unsigned char> g8(kAutoAndX);
+  Genome<unsigned short> g16(kAutoAndX);
+  g8.sim->MeanCrossover = g16.sim->MeanCrossover = 4;
+  Family<unsigned char> f8(g8);
+  Family<unsigned short> f16(g16);
+  std::vector<SCrossoP> cp8(2), cp16(2);
+  CMyRnd r8, r16;
+  for (int seed = 1; seed <= 200; ++seed) {
+    r8.init_genrand(seed);
+    r16.init_genrand(seed);
+    SRec<unsigned char>* c8 = f8.Child(g8, seed % 2, seed);
+    SRec<unsigned short>* c16 = f16.Child(g16, seed % 2, seed);
+    g8.sim->Meiosis(c8, &r8, cp8.data(), nullptr);
+    g16.sim->Meiosis(c16, &r16, cp16.data(), nullptr);
+    for (int h = 0; h < 8; ++h) {
+      ASSERT_EQ(c8->PatHap[0][h], c16->PatHap[0][h]);
+      ASSERT_EQ(c8->MatHap[0][h], c16->MatHap[0][h]);
+    }
+    for (int c = 0; c < 2; ++c) {
+      ASSERT_EQ(cp8[c].NoSire, cp16[c].NoSire);
+      ASSERT_EQ(cp8[c].NoDam, cp16[c].NoDam);
+    }
+    EXPECT_EQ(r8.RandUInt32(), r16.RandUInt32());
+  }
 }
 
 }  // namespace
