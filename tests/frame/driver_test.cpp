@@ -130,6 +130,23 @@ TEST(Driver, ControlFileInsideTheOutputFolderSurvivesClearing) {
   EXPECT_NE(r.Out.find("Removing...\n"), string::npos);
 }
 
+TEST(Driver, ControlFileNamedLikeAnOutputFileIsNotOverwritten) {
+  for (const string name : {"report.txt", "seed"}) {
+    SCOPED_TRACE(name);
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+    const string prm = ControlFile("", "output_folder = \"out\";\n");
+    dir.Write("out/" + name, prm);
+    RunResult r = RunIn(dir, {"-o", "out/" + name});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find("Error - The control file [out/" + name +
+                         "] would be overwritten by the output file [out/" + name + "]"),
+              string::npos)
+        << r.Err;
+    EXPECT_EQ(ReadFile(dir / ("out/" + name)), prm);
+  }
+}
+
 TEST(Driver, ReportSeedAndControlFileCopyAreWrittenBeforeTheSimulation) {
   for (bool sixteenBit : {false, true}) {
     SCOPED_TRACE(sixteenBit ? "16-bit" : "8-bit");
