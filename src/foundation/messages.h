@@ -2,6 +2,8 @@
 // Console, report and warning output. Info: console and report; InfoRpt: report only;
 // Warn: standard error and report (callers add the tag and count); Abort: fatal, status 1.
 // Formatted texts are bounded: Warn keeps at most 1999 characters, Abort 1979 before its suffix.
+// Colour codes never reach the report, nor standard output or error when standard output is
+// not a terminal. Only the main thread may call them, except Abort.
 #include <cstdio>
 
 #include "foundation/print_warn.h"
