@@ -112,6 +112,7 @@ TEST(OutputFiles, OpensExactlyTheRequestedFiles) {
     unsigned char format;
     bool linkageMap;
     std::vector<std::string> want;  // replicate 1 files besides the pedigree
+    bool historical = false;        // hp_stat, monitor_hp_homo and allele_effect
   };
   const std::vector<std::vector<LocusSpec>> noQTL = {{{'M', 2}, {'M', 2}}};
   const Case cases[] = {
@@ -129,6 +130,15 @@ TEST(OutputFiles, OpensExactlyTheRequestedFiles) {
       {"merged genotypes, no linkage map", kGenome, GenoSeq, false,
        {"p1_mrk_qtl_001.txt", "p1_freq_mrk_001.txt", "p1_freq_qtl_001.txt",
         "p1_ld_decay_001.txt", "p1_crosso_001.txt", "p1_data_001.txt", "p1_stat_001.txt"}},
+      {"historical statistics and QTL effects", kGenome, 0, false,
+       {"hp_stat_001.txt", "hp_homo_mrk_001.txt", "hp_homo_qtl_001.txt", "effect_qtl_001.txt",
+        "p1_mrk_001.txt", "p1_qtl_001.txt", "p1_freq_mrk_001.txt", "p1_freq_qtl_001.txt",
+        "p1_ld_decay_001.txt", "p1_crosso_001.txt", "p1_data_001.txt", "p1_stat_001.txt"},
+       true},
+      {"historical statistics without QTL", noQTL, 0, false,
+       {"hp_stat_001.txt", "hp_homo_mrk_001.txt", "p1_mrk_001.txt", "p1_freq_mrk_001.txt",
+        "p1_ld_decay_001.txt", "p1_crosso_001.txt", "p1_data_001.txt", "p1_stat_001.txt"},
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,6 +147,7 @@ TEST(OutputFiles, OpensExactlyTheRequestedFiles) {
     SimClass<unsigned char>& s = *f.sim;
     SetFolder(s, dir.Path());
     s.LinkageMap = c.linkageMap;
+    s.HPStat = s.MonitorHPHomo = s.AlleleEffect = c.historical;
     CPopulation<unsigned char>& p = *f.pop;
     p.OutGeno = p.OutFreq = p.OutLD = p.OutCrossover = p.OutData = p.OutStat = true;
     p.GenoFormat = c.format;
