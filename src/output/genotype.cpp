@@ -99,8 +99,9 @@ void SimClass<T>::SaveGenotype(int first, int last, int gen, char isQTL) {
     }
     kinds.push_back(std::move(k));
   };
-  if (seq || !isQTL) addKind(false);
-  if (seq || isQTL) addKind(true);
+  // A kind the file holds no locus of takes no draws.
+  if (seq ? NoMrk > 0 : !isQTL) addKind(false);
+  if (seq ? NoQTL > 0 : isQTL) addKind(true);
   const bool spoil =
       MissRateMrk > 0 || MissRateQTL > 0 || ErrRateMrk > 0 || ErrRateQTL > 0;
 

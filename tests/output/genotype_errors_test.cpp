@@ -160,6 +160,29 @@ TEST(GenotypeErrors, MergedFileCountsMarkersAndQTLApart) {
   EXPECT_NEAR(fives[1] / (400.0 * 10), 0.5, 0.03);
 }
 
+// A merged file of a genome without QTL does nothing for the QTL, not even their gamma draws,
+// which would move the per-animal marker rates of the private generator.
+TEST(GenotypeErrors, MergedFileWithoutQTLTakesNoQTLDraws) {
+  auto write = [](double qtlShape) {
+    std::vector<LocusSpec> c(30, LocusSpec{'M', 2});
+    SimFixture<unsigned char> f({c});
+    f.Populate(20, 20);
+    SimClass<unsigned char>& s = *f.sim;
+    f.pop->GenoFormat = GenoSeq;
+    s.MissRateMrk = 0.2;
+    s.MissShapeMrk = 2.0;
+    s.ErrShapeMrk = -1;
+    s.MissRateQTL = s.ErrRateQTL = 0.1;
+    s.MissShapeQTL = s.ErrShapeQTL = qtlShape;
+    TempFile file;
+    s.FpMrkQTL = file.get();
+    MyRnd.init_genrand(5);
+    s.SaveGenotype(0, 39, 0, 0);
+    return file.Content();
+  };
+  EXPECT_EQ(write(3.0), write(-1.0));
+}
+
 template <class T>
 class InduceGenErrTest : public testing::Test {};
 using Widths = testing::Types<unsigned char, unsigned short>;
