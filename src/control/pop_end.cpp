@@ -2,6 +2,8 @@
 // refusals of designs that the run could not carry.
 #include <climits>
 #include <cmath>
+#include <map>
+#include <utility>
 #include <vector>
 
 #include "foundation/layout.h"
@@ -100,57 +102,55 @@ void SimClass<T>::CheckAnimalCounts() const {
 // that founders come from, before anything runs.
 template <class T>
 void SimClass<T>::CheckShareCounts() const {
-  // use[k][g]: founder groups drawing from generation g of population k.
-  std::vector<std::vector<long long>> use(NoPop);
-  for (int k = 0; k < NoPop; ++k) use[k].assign(Pop[k].NoGen + 1, 0);
+  // For every source generation (population index, generation; -1 for the historical one):
+  // the founder groups drawing from it, and the populations among them, each once, since two
+  // groups of one population never take the same animal.
+  struct SUse {
+    long long Groups = 0;
+    std::vector<int> Takers;
+  };
+  std::map<std::pair<int, int>, SUse> use;
   for (int k = 0; k < NoPop; ++k)
     for (int i = 0; i < Pop[k].NoFounderGroups; ++i) {
       const SFounderGroup<T>& grp = Pop[k].Founder[i];
-      if (grp.Src) ++use[grp.Src - Pop][grp.Gen];
+      SUse& u = use[grp.Src ? std::make_pair(static_cast<int>(grp.Src - Pop), grp.Gen)
+                            : std::make_pair(-1, 0)];
+      ++u.Groups;
+      if (u.Takers.empty() || u.Takers.back() != k) u.Takers.push_back(k);
     }
-  // Populations with a founder group on generation g of population k, each once: two groups of
-  // one population never take the same animal.
-  auto takers = [&](const CPopulation<T>* src, int gen) {
-    std::vector<int> q;
-    for (int k = 0; k < NoPop; ++k)
-      for (int i = 0; i < Pop[k].NoFounderGroups; ++i)
-        if (Pop[k].Founder[i].Src == src && (!src || Pop[k].Founder[i].Gen == gen)) {
-          q.push_back(k);
-          break;
-        }
-    return q;
+  auto groupsOn = [&](int k, int g) {
+    const auto it = use.find({k, g});
+    return it == use.end() ? 0LL : it->second.Groups;
   };
-  // asFounder[k]: the most a genome can gain by becoming a founder of population k: itself,
-  // the reservations on k's generation 0 and what later populations' founders of it add.
+  // asFounder[k]: the most one genome can gain by becoming a founder of population k: its
+  // place as a parent, the reservations on k's generation 0, and what later populations'
+  // founders of it add. Sources always come earlier, so k runs backwards.
   std::vector<long long> asFounder(NoPop, 0);
+  auto fromTakers = [&](const SUse& u) {
+    long long c = 0;
+    for (int q : u.Takers) c = AddCapped(c, asFounder[q]);
+    return c;
+  };
   for (int k = NoPop - 1; k >= 0; --k) {
-    long long c = 1 + use[k][0];
-    for (int q : takers(&Pop[k], 0)) c = AddCapped(c, asFounder[q]);
-    asFounder[k] = c;
+    asFounder[k] = 1 + groupsOn(k, 0);
+    const auto it = use.find({k, 0});
+    if (it != use.end()) asFounder[k] = AddCapped(asFounder[k], fromTakers(it->second));
   }
-  long long hist = 0;
-  for (int q : takers(nullptr, 0)) hist = AddCapped(hist, asFounder[q]);
-  if (hist > kMaxShares)
-    Abort("Founder groups could share one genome of the last historical generation %s times; "
-          "a genome can be shared at most %s times.\n",
-          FormatNum(hist), FormatNum(kMaxShares));
-  for (int k = 0; k < NoPop; ++k) {
-    long long worst = 0;
-    int worstGen = 0;
-    for (int g = 0; g <= Pop[k].NoGen; ++g) {
-      // A newborn: its generation's reservations, its place as a parent, its founder copies.
-      long long c = g == 0 ? asFounder[k] : 1 + use[k][g];
-      if (g > 0)
-        for (int q : takers(&Pop[k], g)) c = AddCapped(c, asFounder[q]);
-      if (c > worst) {
-        worst = c;
-        worstGen = g;
-      }
-    }
-    if (worst > kMaxShares)
-      Abort("Pop \"%s\": founder groups could share one genome of generation %d %s times; a "
-            "genome can be shared at most %s times.\n",
-            Pop[k].Name, worstGen, FormatNum(worst), FormatNum(kMaxShares));
+  for (const auto& [src, u] : use) {
+    // A newborn of the source generation: its reservations, its place as a parent, and its
+    // founder copies; a historical animal: its founder copies only. Generation 0 of a
+    // population holds copies whose bound is counted where their genome was born.
+    if (src.first >= 0 && src.second == 0) continue;
+    const long long c =
+        src.first < 0 ? fromTakers(u) : AddCapped(1 + u.Groups, fromTakers(u));
+    if (c <= kMaxShares) continue;
+    if (src.first < 0)
+      Abort("Founder groups could share one genome of the last historical generation %s "
+            "times; a genome can be shared at most %s times.\n",
+            FormatNum(c), FormatNum(kMaxShares));
+    Abort("Pop \"%s\": founder groups could share one genome of generation %d %s times; a "
+          "genome can be shared at most %s times.\n",
+          Pop[src.first].Name, src.second, FormatNum(c), FormatNum(kMaxShares));
   }
 }
 

@@ -54,8 +54,10 @@ bool SimClass<T>::PopFounderParam(CLex* lex, SCom* tok, const char* text) {
         grp->Design = DesignTBV;
       } else if (std::strcmp(text, "ebv") == 0) {
         grp->Design = DesignEBV;
-        if (!grp->Src) lex->PrintError(tok, true, true, 54, "\n");
-        if (grp->Src->EBVMethod == EBVNone) lex->PrintError(tok, true, true, 45, "\n");
+        if (!grp->Src)
+          lex->PrintError(tok, true, true, 54, "\n");
+        else if (grp->Src->EBVMethod == EBVNone)
+          lex->PrintError(tok, true, true, 45, "\n");
       } else {
         grp->Design = DesignRnd;
       }

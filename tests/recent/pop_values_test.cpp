@@ -286,3 +286,20 @@ TEST(PopEnd, ShareCountsAreBoundedBeforeTheRun) {
                                "1 30,301 times; a genome can be shared at most 29,999 times.\n"));
   }
 }
+
+TEST(PopEnd, ReservationsOnFoundersCountWhereTheGenomeWasBorn) {
+  // Population 1 takes historical founders; 300 populations take 100 groups each from its
+  // generation 0, so one historical genome could be held 1 + 30,000 + 300 times.
+  const auto r = orvak_test::RunInChild([] {
+    SReplicate rep(0, 0, std::vector<int>(301, 0), 1);
+    rep.AddGroup(0, true, 1);
+    for (int k = 1; k <= 300; ++k)
+      for (int i = 0; i < 100; ++i) rep.AddGroup(k, i == 0, 1, &rep.P(0), 0);
+    rep.S->CheckShareCounts();
+    return 0;
+  });
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, AbortText("Founder groups could share one genome of the last historical "
+                             "generation 30,301 times; a genome can be shared at most 29,999 "
+                             "times.\n"));
+}
