@@ -115,9 +115,18 @@ TEST(SampleParam, FirstReplicateDrawsStayWhileEveryReplicateDrawsChange) {
   SChrom<unsigned char>& c = g.sim->Chrom[0];
   std::strcpy(c.MPosMode, "rnd1");
   std::strcpy(c.QPosMode, "rnd");
+  c.MPosStart = 10;
+  c.MPosEnd = 20;
   MyRnd.init_genrand(5);
   g.sim->SampleParam(1);
   ExpectOrderedInside(c, 1e-5, 100);
+  for (int k = 0; k < 25; ++k) {
+    const SLocus<unsigned char>* l = c.Loci[k];
+    if (l->Type != 0) continue;
+    EXPECT_GE(l->Pos, 10.0);
+    EXPECT_LE(l->Pos, 20.0);
+    EXPECT_TRUE(OnGrid(l->Pos, 10.0)) << l->Pos;
+  }
   const auto first = Positions(*g.sim);
   g.sim->SampleParam(2);
   ExpectOrderedInside(c, 1e-5, 100);
