@@ -20,6 +20,9 @@ SRec<T>* SimClass<T>::HPGenerations(SRec<T>* cur, SRec<T>* spare, const int* sch
   const int step = lastGen / 10 + 1;
   const bool mutate = Mut.MrkMutRate > 0 || Mut.QTLMutRate > 0;
 
+  HPLocusPos.resize(static_cast<std::size_t>(NoLoci));
+  for (int k = 0; k < NoLoci; ++k) HPLocusPos[k] = Chrom[0].Loci[k]->Pos;
+
   SHPInfo<T> info{};
   CThread_WQ wq(0, static_cast<unsigned long>(room), NThread, 8, 8, 3);
   wq.StartWorkers([&] { MeiosisBase_Thread(&wq, &info, &NoPatCrossover, &NoMatCrossover); });
@@ -60,6 +63,8 @@ SRec<T>* SimClass<T>::HPGenerations(SRec<T>* cur, SRec<T>* spare, const int* sch
     }
   }
   wq.Terminate();
+  HPLocusPos.clear();
+  HPLocusPos.shrink_to_fit();
   return cur;
 }
 

@@ -21,8 +21,15 @@ void SimClass<T>::GetHPHomo_Thread(CThread_WQ* wq, SRec<T>* recs, int nMales, do
         int nLoci = Chrom[c].NoMrk + Chrom[c].NoQTL;
         // A male's X counts in the denominator only.
         if (!(Chrom[c].XChr && a < static_cast<unsigned long>(nMales))) {
-          for (int k = p; k < p + nLoci; ++k)
-            if (pat[k] == mat[k]) ++count[types[k] ? 1 : 0];
+          // Branch-free so that the loop vectorises: equal loci, and equal loci that are QTL.
+          int equal = 0, equalQTL = 0;
+          for (int k = p; k < p + nLoci; ++k) {
+            int e = pat[k] == mat[k];
+            equal += e;
+            equalQTL += e & types[k];
+          }
+          count[0] += equal - equalQTL;
+          count[1] += equalQTL;
         }
         p += nLoci;
       }

@@ -27,7 +27,8 @@ int HistGamete(SimClass<T>& sim, int c, const SRec<T>& parent, T* dst, double ma
   bool maternalFirst = rnd.genrand_real2() < 0.5;
   const T* start = maternalFirst ? parent.MatHap[c] : parent.PatHap[c];
   const T* other = maternalFirst ? parent.PatHap[c] : parent.MatHap[c];
-  CopyGamete(dst, start, other, chr.Loci, nLoci, pos.data(), n);
+  const double* locusPos = sim.HPLocusPos.data() + (parent.PatHap[c] - parent.PatHap[0]);
+  CopyGamete(dst, start, other, locusPos, nLoci, pos.data(), n);
   return n;
 }
 

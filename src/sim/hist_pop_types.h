@@ -1,5 +1,7 @@
 #pragma once
 // The historical population's parameters and last generation, and one generation's meiosis job.
+#include <vector>
+
 #include "sim/rec.h"
 
 template <class T>

@@ -31,14 +31,8 @@ const GameteCase kGameteCases[] = {
 template <class T>
 std::vector<T> RunCopy(const std::vector<double>& pos, const std::vector<double>& xo,
                        const std::vector<T>& start, const std::vector<T>& other) {
-  std::vector<SLocus<T>> loci(pos.size());
-  std::vector<SLocus<T>*> table(pos.size());
-  for (std::size_t i = 0; i < pos.size(); ++i) {
-    loci[i].Pos = pos[i];
-    table[i] = &loci[i];
-  }
   std::vector<T> out(pos.size(), 0);
-  CopyGamete(out.data(), start.data(), other.data(), table.data(), (int)pos.size(), xo.data(),
+  CopyGamete(out.data(), start.data(), other.data(), pos.data(), (int)pos.size(), xo.data(),
              (int)xo.size());
   return out;
 }
