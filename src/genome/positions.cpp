@@ -75,15 +75,17 @@ void SimClass<T>::GenerateUniqueURandPos(SLocus<T>** loci, int n, double mLen, d
       const double first = loci[i]->Pos;
       int j = i + 1;
       bool fixedInRun = !drawn(loci[i]);
+      double fixedPos = first;
       for (; j < n && loci[j]->Pos < first + 1e-10; ++j) {
         if (drawn(loci[j])) {
           redraw(loci[j]);
           redrawn = true;
-        } else if (fixedInRun) {
+        } else if (fixedInRun && loci[j]->Pos < fixedPos + 1e-10) {
           // Two loci that keep their positions cannot be separated by drawing.
-          Abort("Two fixed loci share the position %.5f!\nCheck control file!\n", first);
-        } else {
+          Abort("Two fixed loci share the position %.5f!\nCheck control file!\n", fixedPos);
+        } else if (!fixedInRun) {
           fixedInRun = true;
+          fixedPos = loci[j]->Pos;
         }
       }
       if (j > i + 1 && fixedInRun && drawn(loci[i])) {

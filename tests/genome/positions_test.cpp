@@ -97,11 +97,15 @@ TEST(UniquePositions, DrawnLociEndDistinctOnTheGridAroundFixedOnes) {
   }
 }
 
-TEST(UniquePositions, MoreDrawnLociThanGridPointsStopTheRun) {
+TEST(UniquePositions, PositionsThatDrawingCannotSeparateStopTheRun) {
   G8 g({{1, Loci(12, 0)}});
   EXPECT_DEATH(
       g.sim->GenerateUniqueURandPos(g.sim->Chrom[0].Loci, 12, 1e-4, 1e-5, 1e-4, 1e-5, 1),
       "Too many markers");
+  G8 fixedPair({{10, {{'M', 1}, {'Q', 5}, {'Q', 5}}}});
+  EXPECT_DEATH(fixedPair.sim->GenerateUniqueURandPos(fixedPair.sim->Chrom[0].Loci, 3, 10, 1e-5,
+                                                     10, 1e-5, 1),
+               "Two fixed loci share the position 5.00000");
 }
 
 std::map<const void*, double> Positions(const SimClass<unsigned char>& s) {
