@@ -32,8 +32,10 @@ void SimClass<T>::AllocQAEffectMem() {
     }
   }
   const int segMrk = NoMrk - singleMrk, segQTL = NoQTL - singleQTL;
-  std::printf("   No. segregating markers  : %-7s out of %s\n", FormatNum(segMrk), FormatNum(NoMrk));
-  std::printf("   No. segregating QTL      : %-7s out of %s\n", FormatNum(segQTL), FormatNum(NoQTL));
+  std::printf("   No. segregating markers  : %-7s out of %s\n", FormatNum(segMrk),
+              FormatNum(NoMrk));
+  std::printf("   No. segregating QTL      : %-7s out of %s\n", FormatNum(segQTL),
+              FormatNum(NoQTL));
   std::fflush(stdout);
   RepSumLHG[0].Sum += segMrk;
   RepSumLHG[0].SS += static_cast<double>(segMrk) * segMrk;
