@@ -64,7 +64,9 @@ void SimClass<T>::RunUserCommand(int rep) {
 
 // placeholder: not built yet
 template <class T>
-void SimClass<T>::ReleaseJointPedigree() {}
+void SimClass<T>::ReleaseJointPedigree() {
+  Inbred.FreePed();
+}
 // placeholder: not built yet
 template <class T>
 void SimClass<T>::SaveLinkageMap(char, bool) {}

@@ -26,10 +26,6 @@ void SimClass<T>::EstimateEBV(int, int, int) {}
 template <class T>
 void SimClass<T>::CullAndSelect(int, int, int) {}
 
-// placeholder: not built yet (pedigree tables sized for a population)
-template <class T>
-void CInbred<T>::AllocMem(CPopulation<T>*, int, bool) {}
-
 template void SimClass<unsigned char>::ComputeLDStat(int, int, int, SRec<unsigned char>*);
 template void SimClass<unsigned short>::ComputeLDStat(int, int, int, SRec<unsigned short>*);
 SIM_INSTANTIATE(void, SaveAlleleFreq, (int, int, int))
@@ -37,5 +33,3 @@ SIM_INSTANTIATE(void, ComputeMeanVar, (int, int, int))
 SIM_INSTANTIATE(void, EstimateEBV_Base, ())
 SIM_INSTANTIATE(void, EstimateEBV, (int, int, int))
 SIM_INSTANTIATE(void, CullAndSelect, (int, int, int))
-template void CInbred<unsigned char>::AllocMem(CPopulation<unsigned char>*, int, bool);
-template void CInbred<unsigned short>::AllocMem(CPopulation<unsigned short>*, int, bool);

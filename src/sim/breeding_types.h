@@ -13,7 +13,10 @@ struct SMD {
   int DamIdx;   // place in the dam list (column of the coancestry matrix)
 };
 
-// One pedigree entry. Parents are always entered before their offspring.
+class CThread_WQ;
+
+// One pedigree entry. Parents are always entered before their offspring, so a parent's Seq and
+// RedIdx are lower than its offspring's.
 template <class T>
 struct SPedRec {
   int Seq;           // 1-based order of entry; the identifier in the by-identifier copy
@@ -23,24 +26,35 @@ struct SPedRec {
   int RedIdx;        // place in the reduced pedigree of parents; -1 until a parent, 0 when unknown
 };
 
-// The pedigree of the recent populations with its reduced pedigree of parents.
+// The pedigree of the recent populations with its reduced pedigree of parents (one per
+// population, or one per replicate with joint_pop). Owns its tables, entries and copies; the
+// records are only referenced.
 template <class T>
 struct CInbred {
   SPedRec<T>** Ped;      // entries in order of entry
-  SPedRec<T>** PedCopy;  // by identifier: slot id-1
+  SPedRec<T>** PedCopy;  // by identifier: slot id-1 holds the copy of identifier id, or null
   SPedRec<T> UnknownPed;
-  int MaxNoPed;
+  int MaxNoPed;          // animals a replicate can enter; 0 until its first AllocMem
   int NoPed;
   int NoThread;
-  SPedRec<T>** PedIdx;   // slot id: the entry of identifier id, or null
+  SPedRec<T>** PedIdx;   // MaxNoPed+1 slots: slot id holds the entry of identifier id, or null
   double* RedD;          // Mendelian sampling variance of each reduced position
   int (*RedPed)[3];      // reduced positions of sire and dam, and the entry's Seq
   int NoRedPed;          // positions in use, the unknown parent's position 0 included
 
   // Sizes the tables for population pop at its generation 0 (joint: once per replicate).
   void AllocMem(CPopulation<T>* pop, int noPop, bool joint);
-  // Inbreeding of every entry from the one of identifier id on whose F is still -1.
+  // Inbreeding of every entry from the one of identifier id on whose F is still -1; with skip
+  // every such entry gets 0.
   void ComputeF(int id, bool skip);
+  // Orders list[left .. right] ascending by the sire's Seq (middle pivot, not stable).
+  void QSortSire(int left, int right, SPedRec<T>** list);
+  // One worker of the inbreeding pool: list[0 .. n-1] sorted by sire, family i starting at
+  // starts[i]; the queue hands out ranges of families.
+  void ComputeF_Thread(CThread_WQ* queue, SPedRec<T>** list, int n, int* starts);
+  // Frees every entry, the entry list and the reduced-pedigree tables (not the identifier
+  // index nor the copies).
+  void FreePed();
 };
 
 struct CMME {
