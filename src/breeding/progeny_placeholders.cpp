@@ -10,11 +10,5 @@ void SimClass<T>::Anneal(int, bool) {}
 template <class T>
 void SimClass<T>::AssortMatingDesign(int) {}
 
-// placeholder: not built yet (inbreeding from the reduced pedigree); F stays -1 until then.
-template <class T>
-void CInbred<T>::ComputeF(int, bool) {}
-
 SIM_INSTANTIATE(void, Anneal, (int, bool))
 SIM_INSTANTIATE(void, AssortMatingDesign, (int))
-template struct CInbred<unsigned char>;
-template struct CInbred<unsigned short>;

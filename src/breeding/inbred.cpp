@@ -1,0 +1,118 @@
+// Inbreeding of new pedigree entries. Relationships are traced through the reduced pedigree of
+// parents only, once per sire family: one tracing gives the sire's additive relationship to
+// every parent, so each offspring's F is half its sire's relationship to its dam.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "foundation/work_queue.h"
+#include "sim/breeding_types.h"
+
+namespace {
+
+constexpr unsigned long kFamiliesPerItem = 128;
+
+}  // namespace
+
+template <class T>
+void CInbred<T>::ComputeF(int id, bool skip) {
+  // An identifier without an entry has nothing after it to compute.
+  if (id < 1 || id > MaxNoPed || !PedIdx || !PedIdx[id]) return;
+  const int start = PedIdx[id]->Seq - 1;
+
+  if (skip) {
+    for (int k = start; k < NoPed; ++k) Ped[k]->Rec->F = 0.0;
+    return;
+  }
+
+  // With an unknown sire the animal cannot be inbred; entries computed earlier stay as they are.
+  std::vector<SPedRec<T>*> list;
+  for (int k = start; k < NoPed; ++k) {
+    SPedRec<T>* e = Ped[k];
+    if (e->Sire->Seq == 0)
+      e->Rec->F = 0.0;
+    else if (e->Rec->F < -0.5)
+      list.push_back(e);
+  }
+  if (list.empty()) return;
+  const int n = static_cast<int>(list.size());
+  QSortSire(0, n - 1, list.data());
+
+  // Families: runs of entries with the same sire.
+  std::vector<int> starts{0};
+  for (int d = 0; d + 1 < n; ++d)
+    if (list[d]->Sire != list[d + 1]->Sire) starts.push_back(d + 1);
+
+  CThread_WQ queue(0, starts.size(), NoThread > 0 ? NoThread : 1, kFamiliesPerItem, 8, 3);
+  queue.StartWorkers([&] { ComputeF_Thread(&queue, list.data(), n, starts.data()); });
+  queue.WakeupAllThreads(true);
+  queue.Terminate();
+}
+
+template <class T>
+void CInbred<T>::ComputeF_Thread(CThread_WQ* queue, SPedRec<T>** list, int n, int* starts) {
+  // x[0] belongs to the unknown parent and stays 0, so unknown parents add nothing.
+  std::vector<double> x(NoRedPed, 0.0);
+  SWork item;
+  while (queue->GetWork(item)) {
+    for (unsigned long i = item.First; i < item.Last; ++i) {
+      const SPedRec<T>* sire = list[starts[i]]->Sire;
+      const int k = sire->RedIdx;
+      x[k] = 1.0;
+      // Up to the ancestors: x becomes D times the sire's column of the inverse of (I - P)'.
+      for (int p = k; p >= 1; --p) {
+        if (x[p] == 0.0) continue;
+        const int s = RedPed[p][0], d = RedPed[p][1];
+        if (s > 0) x[s] += 0.5 * x[p];
+        if (d > 0) x[d] += 0.5 * x[p];
+        x[p] *= RedD[p];
+      }
+      // Down to the descendants, parents first: x[l] is then the sire's relationship to l.
+      for (int l = 1; l < NoRedPed; ++l) {
+        x[l] += 0.5 * x[RedPed[l][0]];
+        x[l] += 0.5 * x[RedPed[l][1]];
+      }
+      for (int j = starts[i]; j < n && list[j]->Sire->Seq == sire->Seq; ++j)
+        list[j]->Rec->F = 0.5 * x[list[j]->Dam->RedIdx];
+      std::fill(x.begin(), x.end(), 0.0);
+    }
+    queue->IsFinished();
+  }
+}
+
+// Middle pivot; the scans stop at keys not below / not above the pivot and equal keys are
+// swapped. The smaller part is sorted by recursion and the larger in the loop, which keeps the
+// stack shallow and gives the same partitions as recursing on the left part.
+template <class T>
+void CInbred<T>::QSortSire(int left, int right, SPedRec<T>** list) {
+  auto key = [list](int k) { return list[k]->Sire->Seq; };
+  while (left < right) {
+    const int pivot = key((left + right) / 2);
+    int i = left, j = right;
+    do {
+      while (key(i) < pivot) ++i;
+      while (pivot < key(j)) --j;
+      if (i <= j) {
+        std::swap(list[i], list[j]);
+        ++i;
+        --j;
+      }
+    } while (i <= j);
+    if (j - left < right - i) {
+      if (left < j) QSortSire(left, j, list);
+      left = i;
+    } else {
+      if (i < right) QSortSire(i, right, list);
+      right = j;
+    }
+  }
+}
+
+template void CInbred<unsigned char>::ComputeF(int, bool);
+template void CInbred<unsigned short>::ComputeF(int, bool);
+template void CInbred<unsigned char>::ComputeF_Thread(CThread_WQ*, SPedRec<unsigned char>**, int,
+                                                      int*);
+template void CInbred<unsigned short>::ComputeF_Thread(CThread_WQ*, SPedRec<unsigned short>**, int,
+                                                       int*);
+template void CInbred<unsigned char>::QSortSire(int, int, SPedRec<unsigned char>**);
+template void CInbred<unsigned short>::QSortSire(int, int, SPedRec<unsigned short>**);
