@@ -108,47 +108,6 @@ void ExpectSameFiles(const std::map<std::string, std::string>& a,
   }
 }
 
-bool PedigreeTablesUnsized() {
-  static const bool unsized = [] {
-    orvak_test::TempDir dir;
-    const Run run = RunControl(dir, "probe.prm", R"(nrep = 1;
-h2 = 0.3;
-qtlh2 = 0.1;
-phvar = 1;
-begin_hp;
-  hg_size = 20 [0] 20 [1];
-end_hp;
-begin_pop = "p";
-  ng = 1;
-  begin_founder;
-    male [n = 2, pop = "hp"];
-    female [n = 2, pop = "hp"];
-  end_founder;
-  ls = 1;
-end_pop;
-begin_genome;
-  begin_chr = 1;
-    chrlen = 10;
-    nmloci = 2;
-    mpos = rnd;
-    nma = all 2;
-    maf = eql;
-    nqloci = 1;
-    qpos = rnd;
-    nqa = all 2;
-    qaf = eql;
-    qae = rnd;
-  end_chr;
-end_genome;
-)", "", "r_probe");
-    // Killed by a signal right after the generation-0 progress line.
-    const std::string& out = run.Result.Out;
-    return run.Result.Status > 128 && out.find("G0     Size=4") != std::string::npos &&
-           out.find("G1     Size=") == std::string::npos;
-  }();
-  return unsized;
-}
-
 std::string Digest(const std::string& bytes) {
   std::uint64_t h = 14695981039346656037ull;
   for (unsigned char c : bytes) {

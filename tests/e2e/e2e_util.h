@@ -45,19 +45,6 @@ void ExpectSameFiles(const std::map<std::string, std::string>& a,
                      const std::map<std::string, std::string>& b,
                      const std::set<std::string>& skip = {"report.txt"});
 
-// True while a population run dies at its generation 0 because the pedigree tables are never
-// sized: CInbred::AllocMem is still a do-nothing placeholder, so the founders are entered
-// into a null identifier index. Probed once per test program with a tiny run.
-bool PedigreeTablesUnsized();
-
-// Skips the calling test while the whole pipeline cannot run for that known reason.
-#define SKIP_WHILE_PEDIGREE_UNSIZED()                                                        \
-  do {                                                                                       \
-    if (e2e::PedigreeTablesUnsized())                                                        \
-      GTEST_SKIP() << "known fault: population runs crash at generation 0 (CInbred::AllocMem " \
-                      "is a do-nothing placeholder, CInbred.PedIdx stays null)";             \
-  } while (0)
-
 // 64-bit FNV-1a digest of a byte string, as 16 hexadecimal digits.
 std::string Digest(const std::string& bytes);
 

@@ -52,7 +52,6 @@ std::map<std::string, std::string> RunAndDigest(const std::string& control,
 }
 
 TEST(Golden, EveryPinnedRunWritesItsRecordedFiles) {
-  SKIP_WHILE_PEDIGREE_UNSIZED();
   const auto controls = ControlFiles();
   ASSERT_FALSE(controls.empty());
   if (const char* renew = std::getenv("ORVAK_RENEW_GOLDEN"); renew && *renew == '1') {

@@ -92,7 +92,6 @@ double MeanLateHomozygosity(const std::string& out, int from, int* rows) {
 }
 
 TEST(MutationDrift, MarkerHomozygosityReachesItsEquilibrium) {
-  SKIP_WHILE_PEDIGREE_UNSIZED();
   const double u = 0.005;
   const double want = Equilibrium(100, u);  // 0.5988; the approximation (4Nu+1)/(8Nu+1) = 0.6
   // Half the rate would settle near 0.666 and no mutation would drift towards 1.

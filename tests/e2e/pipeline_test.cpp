@@ -110,7 +110,6 @@ std::vector<std::vector<std::string>> PedigreeRows(const std::string& text) {
 }
 
 TEST(Pipeline, TwoPopulationsRunThroughEveryGeneration) {
-  SKIP_WHILE_PEDIGREE_UNSIZED();
   TempDir dir;
   const auto run = e2e::RunControl(dir, "two.prm", kTwoPops, e2e::SeedFileText(5489), "out");
   ASSERT_EQ(run.Result.Status, 0) << run.Result.Err;
@@ -220,7 +219,6 @@ std::string OddControl(const OddCase& c) {
 }
 
 TEST(Pipeline, OddControlFilesRunToTheEnd) {
-  SKIP_WHILE_PEDIGREE_UNSIZED();
   const OddCase cases[] = {
       {"zero generations",
        R"(begin_pop = "z";

@@ -107,7 +107,6 @@ std::string HistoricalBlocks(const std::string& out) {
 }
 
 TEST(Repeat, ThreadCountChangesNothing) {
-  SKIP_WHILE_PEDIGREE_UNSIZED();
   std::vector<e2e::Run> runs;
   for (int threads : {1, 2, 7}) {
     SCOPED_TRACE(threads);
@@ -133,7 +132,6 @@ TEST(Repeat, ThreadCountChangesNothing) {
 }
 
 TEST(Repeat, SixteenBitCodesWriteWhatEightBitCodesWrite) {
-  SKIP_WHILE_PEDIGREE_UNSIZED();
   std::vector<e2e::Run> runs;
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"-o"}, std::vector<std::string>{"-16bit", "-o"}}) {
@@ -148,7 +146,6 @@ TEST(Repeat, SixteenBitCodesWriteWhatEightBitCodesWrite) {
 }
 
 TEST(Repeat, SeedBackupRepeatsTheRun) {
-  SKIP_WHILE_PEDIGREE_UNSIZED();
   TempDir dir;
   const std::string seed = e2e::SeedFileText(424242);
   const auto first = e2e::RunControl(dir, "first.prm", Control("nthread = 2;\n", "seed.txt", "one"),
