@@ -38,7 +38,9 @@ void SimClass<T>::InitializeRep() {
     std::memset(static_cast<void*>(pop.Anim), 0, sizeof(SRec<T>) * pop.NoAnim);
     for (int g = 0; g < pop.NoGen + 2; ++g) {
       SGenStat& s = pop.Stat[g];
+      // The statistics of a row start afresh; the class counts and LD bins are kept.
       s.NMale = s.NFemale = 0;
+      s.TBVSD = 0.0;
       s.NMissMrk = s.NMissQTL = s.NErrMrk = s.NErrQTL = 0;
     }
   }
