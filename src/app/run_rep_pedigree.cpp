@@ -51,14 +51,8 @@ void SimClass<T>::PedigreeCopies(int first, int last) {
 template <class T>
 void SimClass<T>::ReleasePopPedigree() {
   if (!JointPop) {
-    delete[] Inbred.RedPed;
-    delete[] Inbred.RedD;
-    Inbred.RedPed = nullptr;
-    Inbred.RedD = nullptr;
-    for (int k = 0; k < Inbred.NoPed; ++k) delete Inbred.Ped[k];
-    delete[] Inbred.Ped;
-    Inbred.Ped = nullptr;
-    Inbred.NoPed = 0;
+    // The identifier index and the by-identifier copies stay until the replicate ends.
+    Inbred.FreePed();
     return;
   }
   // The pedigree goes on into the next population. An earlier population's record of an

@@ -75,6 +75,9 @@ struct STwoPops {
       if (joint) Idx[i + 1] = e;
     }
     s.Inbred.NoPed = joint ? 10 : 0;
+    s.Inbred.NoRedPed = 1;
+    // The replicate's identifier tables exist already (sized by p1's generation 0).
+    s.Inbred.MaxNoPed = 19;
   }
 
   std::string Run() {
