@@ -98,6 +98,7 @@ TEST(UniquePositions, DrawnLociEndDistinctOnTheGridAroundFixedOnes) {
 }
 
 TEST(UniquePositions, PositionsThatDrawingCannotSeparateStopTheRun) {
+  MyRnd.init_genrand(3);
   G8 g({{1, Loci(12, 0)}});
   EXPECT_DEATH(
       g.sim->GenerateUniqueURandPos(g.sim->Chrom[0].Loci, 12, 1e-4, 1e-5, 1e-4, 1e-5, 1),
