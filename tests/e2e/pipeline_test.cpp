@@ -177,7 +177,7 @@ TEST(Pipeline, TwoPopulationsRunThroughEveryGeneration) {
 struct OddCase {
   const char* what;
   const char* pops;     // population blocks
-  const char* genome;   // chromosome blocks
+  std::string genome;   // chromosome blocks
   const char* global;   // extra global statements
   const char* output;   // output-section statements
   std::vector<std::string> args;
@@ -212,7 +212,8 @@ const char* const kOneChr = R"(begin_chr = 1;
 )";
 
 std::string OddControl(const OddCase& c) {
-  return std::string("seed = \"seed.txt\";\nnthread = 2;\n") + c.global +
+  const bool threads = std::string(c.global).find("nthread") != std::string::npos;
+  return std::string("seed = \"seed.txt\";\n") + (threads ? "" : "nthread = 2;\n") + c.global +
          "h2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\nbegin_hp;\n  hg_size = 40 [0] 40 [4];\nend_hp;\n" +
          c.pops + "begin_genome;\n" + c.genome + "end_genome;\nbegin_output;\n  output_folder = \"out\";\n" +
          c.output + "end_output;\n";
@@ -257,6 +258,68 @@ end_pop;
       {"many replicates", kOnePop, kOneChr, "nrep = 12;\n", "", {"-o"}},
       {"16-bit codes with new alleles", kOnePop, kOneChr, "nrep = 1;\n", "  allele_label;\n",
        {"-o", "-16bit"}},
+      {"a chromosome without loci", kOnePop,
+       R"(begin_chr = 1;
+    chrlen = 20;
+    nmloci = 0;
+    mpos = rnd;
+    nma = all 2;
+    maf = eql;
+    nqloci = 0;
+    qpos = rnd;
+    nqa = all 2;
+    qaf = eql;
+    qae = rnd;
+  end_chr;
+)" + std::string(kOneChr), "nrep = 1;\n", "", {"-o"}},
+      {"more threads than animals", kOnePop, kOneChr, "nrep = 2;\nnthread = 200;\n", "", {"-o"}},
+      {"litter-size classes and a fixed male share",
+       R"(begin_pop = "a";
+  ng = 3;
+  begin_founder;
+    male [n = 3, pop = "hp"];
+    female [n = 6, pop = "hp"];
+  end_founder;
+  ls = 2 1 [0.5] 3 [0.2];
+  pmp = 0.5 /fix;
+  begin_popoutput;
+    genotype /seq;
+  end_popoutput;
+end_pop;
+)",
+       kOneChr, "nrep = 1;\n", "", {"-o"}},
+      {"founders from a population without generations and from two sources, joint pedigree",
+       R"(begin_pop = "a";
+  ng = 0;
+  begin_founder;
+    male [n = 3, pop = "hp"];
+    female [n = 6, pop = "hp"];
+  end_founder;
+  ls = 2;
+end_pop;
+begin_pop = "b";
+  ng = 2;
+  begin_founder;
+    male [n = 2, pop = "a", gen = 0];
+    female [n = 4, pop = "a", gen = 0];
+    male [n = 2, pop = "hp"];
+  end_founder;
+  ls = 2;
+  begin_popoutput;
+    crossover;
+    genotype;
+  end_popoutput;
+end_pop;
+begin_pop = "c";
+  ng = 1;
+  begin_founder;
+    male [n = 2, pop = "b", gen = 2];
+    female [n = 4, pop = "b", gen = 1];
+  end_founder;
+  ls = 2;
+end_pop;
+)",
+       kOneChr, "nrep = 2;\njoint_pop;\n", "", {"-o"}},
   };
   for (const OddCase& c : cases) {
     SCOPED_TRACE(c.what);
