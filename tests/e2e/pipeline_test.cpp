@@ -335,3 +335,34 @@ end_pop;
 }
 
 }  // namespace
+
+namespace {
+
+// A chromosome with complete linkage disequilibrium asked for in the first historical
+// generation must still carry real allele codes (1..n) in every animal.
+TEST(Pipeline, CompleteLinkageDisequilibriumKeepsRealAlleleCodes) {
+  GTEST_SKIP() << "known fault: with cld the first generation's codes of the requested loci "
+                  "stay 0 (GenerateCompleteLD is a do-nothing placeholder), so founders' "
+                  "genotypes read 0 0 and a cld QTL ends with no allele, whose effect array of "
+                  "size 0 is then written (SampleQAEffect, genome/qtl_effect.cpp:108)";
+  const OddCase c{"cld", kOnePop, std::string(kOneChr).replace(
+                                      std::string(kOneChr).find("  end_chr;"), 0, "    cld = mq;\n"),
+                  "nrep = 1;\n", "", {"-o"}};
+  TempDir dir;
+  const auto run = e2e::RunControl(dir, "cld.prm", OddControl(c), e2e::SeedFileText(11), "out");
+  ASSERT_EQ(run.Result.Status, 0) << run.Result.Out << run.Result.Err;
+  for (const char* name : {"a_mrk_001.txt", "a_qtl_001.txt"}) {
+    SCOPED_TRACE(name);
+    std::istringstream in(run.Files.at(name));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+      std::istringstream codes(line);
+      int id, code;
+      codes >> id;
+      while (codes >> code) ASSERT_GE(code, 1) << line;
+    }
+  }
+}
+
+}  // namespace
