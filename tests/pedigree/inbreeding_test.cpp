@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <random>
 #include <vector>
 
@@ -101,7 +102,8 @@ TEST(Inbreeding, IdentifiersWithoutAnEntryChangeNothing) {
 
 // Checks the fast routine against the tabular twin, and the F values bit for bit against the
 // one-thread run, for other thread counts and the 16-bit width.
-void CompareWithTabular(const SPlan& plan, double* inbredSeen) {
+void CompareWithTabular(const SPlan& plan, double* inbredSeen,
+                        std::initializer_list<int> threadCounts = {2, 3, 8}) {
   std::vector<int> sire, dam;
   plan.ParentColumns(sire, dam);
   const std::vector<double> want = RefTabularInbreeding(sire, dam);
@@ -111,7 +113,7 @@ void CompareWithTabular(const SPlan& plan, double* inbredSeen) {
     ASSERT_NEAR(one[a], want[a], 1e-12) << "animal " << a;
     *inbredSeen = std::max(*inbredSeen, want[a]);
   }
-  for (int threads : {2, 3, 8}) {
+  for (int threads : threadCounts) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     ASSERT_EQ(CPedigreeFixture<unsigned char>(plan, threads).F(), one);
   }
@@ -143,7 +145,7 @@ TEST(Inbreeding, EqualsTheTabularMethodWithManyFamiliesPerPool) {
   double maxF = 0.0;
   for (unsigned seed : {7u, 8u}) {
     SCOPED_TRACE(testing::Message() << "seed " << seed);
-    CompareWithTabular(RandomPlan(seed, shape), &maxF);
+    CompareWithTabular(RandomPlan(seed, shape), &maxF, {2, 8, 200});
   }
   EXPECT_GT(maxF, 0.0);
 }
