@@ -51,8 +51,12 @@ void SetFileName(CLex& lex, const std::string& name) {
 }
 
 // Opens the control file once, so that a missing file or one without a final newline stops
-// the run here.
-void TryControlFile(const CLex& lex) { std::fclose(Myfopen(lex.FileName, "r")); }
+// the run here. A FIFO or a terminal is refused first: the file is read more than once, and
+// opening a FIFO without a writer would block.
+void TryControlFile(const CLex& lex) {
+  RefuseIrregularControlFile(lex.FileName);
+  std::fclose(Myfopen(lex.FileName, "r"));
+}
 
 // Reads one blank-delimited word from standard input; false at the end of input.
 bool ReadWord(std::string& word) {

@@ -95,6 +95,7 @@ TEST(Entry, VersionLineNamesTheWidthAtTheSameLength) {
 TEST(Entry, ControlFileOnTheCommandLineIsCheckedBeforeTheBanner) {
   TempDir dir;
   dir.Write("nonl.prm", "nrep = 1;");
+  ASSERT_EQ(mkfifo((dir / "pipe.prm").c_str(), 0600), 0);  // opening it would block: no writer
   const string arg5000(5000, 'x'), name600(600, 'n');
   const string noNewline = Fatal("Last line of file \"nonl.prm\" ends without a newline.\n");
   struct Case {
@@ -109,6 +110,8 @@ TEST(Entry, ControlFileOnTheCommandLineIsCheckedBeforeTheBanner) {
       {{""}, Fatal("No input file is specified.\n")},
       {{name600}, Fatal("The control file name is too long (at most 503 characters): " + name600 + "\n")},
       {{arg5000}, Fatal(("Invalid command: " + arg5000).substr(0, 1979))},
+      {{"pipe.prm"},
+       Fatal("Control file [pipe.prm] is not a regular file; it must be read more than once.\n")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0].substr(0, 20));
