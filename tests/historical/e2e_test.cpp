@@ -50,10 +50,15 @@ std::string HistoricalPart(const std::string& out) {
   return time == std::string::npos ? part : part.substr(0, time);
 }
 
-TEST(HistoricalRun, SameSeedGivesTheSameHistoricalOutputForAnyThreadCount) {
+TEST(HistoricalRun, SameSeedGivesTheSameHistoricalOutputForAnyThreadCountAndWidth) {
   std::string first;
-  for (int threads : {1, 2, 7}) {
-    SCOPED_TRACE(testing::Message() << threads << " threads");
+  struct Setting {
+    int threads;
+    bool wide;
+  };
+  for (Setting set : {Setting{1, false}, Setting{2, false}, Setting{7, false}, Setting{3, true}}) {
+    const int threads = set.threads;
+    SCOPED_TRACE(testing::Message() << threads << " threads" << (set.wide ? ", -16bit" : ""));
     TempDir dir;
     dir.Write("s.txt", SeedFile());
     dir.Write("run.prm", ControlFile("seed = \"s.txt\";\nnthread = " + std::to_string(threads) +
@@ -61,7 +66,8 @@ TEST(HistoricalRun, SameSeedGivesTheSameHistoricalOutputForAnyThreadCount) {
                                      "  hg_size = 60 [0] 40 [15] 50 [20];\n  nmfhg = 20;\n"));
     RunOptions opt;
     opt.WorkDir = dir.Path();
-    RunResult r = RunOrvak({"-o", "run.prm"}, opt);
+    RunResult r = set.wide ? RunOrvak({"-o", "-16bit", "run.prm"}, opt)
+                           : RunOrvak({"-o", "run.prm"}, opt);
     ASSERT_EQ(r.Status, 0) << r.Err;
     std::string part = HistoricalPart(r.Out);
     ASSERT_NE(part, "");
