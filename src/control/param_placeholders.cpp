@@ -3,9 +3,12 @@
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
-// placeholder: not built yet (consistency checks after translation)
+// placeholder: the consistency checks after translation are not built yet. Only the check that
+// no two outputs share a file name runs here, so that such a run stops before it starts.
 template <class T>
-void SimClass<T>::CheckParam() {}
+void SimClass<T>::CheckParam() {
+  CheckOutputNames();
+}
 
 // placeholder: not built yet (sr and dr statements); the walk passes over their tokens
 template <class T>

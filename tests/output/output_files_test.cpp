@@ -272,3 +272,26 @@ TEST(OutputFilesDeathTest, FileNamesLongerThan511CharactersStopTheRun) {
 
 }  // namespace
 }  // namespace orvak_test
+
+// A clash of file names is refused before the run starts: no summary, no data file.
+TEST(OutputFileSet, ClashingNamesStopTheRunBeforeItStarts) {
+  orvak_test::TempDir dir;
+  std::string prm = orvak_test::ReadFile(std::string(ORVAK_FIXTURES) + "/minimal.prm");
+  const std::string from = "begin_pop = \"p1\";";
+  prm.replace(prm.find(from), from.size(), "begin_pop = \"lm\";");
+  const std::string popEnd = "  ls = 2;\n";
+  prm.replace(prm.find(popEnd), popEnd.size(),
+              popEnd + "  begin_popoutput;\n    genotype;\n  end_popoutput;\n");
+  prm += "begin_output;\n  output_folder = \"out\";\n  linkage_map;\nend_output;\n";
+  dir.Write("clash.prm", prm);
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  const orvak_test::RunResult r = orvak_test::RunOrvak({"clash.prm"}, opt);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("The output file \"lm_mrk\" would be written both for the run "
+                       "(linkage_map) and for population \"lm\" (genotype)."),
+            std::string::npos)
+      << r.Err;
+  EXPECT_EQ(r.Out.find("Max. no. threads"), std::string::npos);
+  EXPECT_FALSE(orvak_test::FileExists(dir / "out/lm_mrk_001.txt"));
+}
