@@ -197,6 +197,8 @@ TEST(HistMemory, PeakIsTheTwoGenerationBuffersOnly) {
     {
       std::ofstream reset("/proc/self/clear_refs");
       reset << "5";  // restart the peak at the present size
+      reset.flush();
+      if (!reset) return 2;  // the peak cannot be restarted here
     }
     long before = StatusKB("VmRSS:");
     {
@@ -213,6 +215,7 @@ TEST(HistMemory, PeakIsTheTwoGenerationBuffersOnly) {
     const long buffers = 4L * 300 * 40000 / 1024;
     return grown < buffers + buffers / 4 + 8 * 1024 ? 0 : 1;
   });
+  if (r.Status == 2) GTEST_SKIP() << "the kernel does not let the peak size be restarted";
   EXPECT_EQ(r.Status, 0) << "peak grew by " << r.Out << " kB";
 }
 
