@@ -148,8 +148,12 @@ TEST(Repeat, SixteenBitCodesWriteWhatEightBitCodesWrite) {
 TEST(Repeat, SeedBackupRepeatsTheRun) {
   TempDir dir;
   const std::string seed = e2e::SeedFileText(424242);
+  // The user's file has its own first line and the words in a free layout; the backup is
+  // written in the program's layout all the same.
+  std::string loose = "my own seed words\n";
+  for (unsigned long w : e2e::SeedWords(seed)) loose += std::to_string(w) + (w % 3 ? " " : "\n\t");
   const auto first = e2e::RunControl(dir, "first.prm", Control("nthread = 2;\n", "seed.txt", "one"),
-                                     seed, "one");
+                                     loose, "one");
   ASSERT_EQ(first.Result.Status, 0) << first.Result.Out << first.Result.Err;
   ASSERT_EQ(first.Files.count("seed"), 1u);
   const std::string& backup = first.Files.at("seed");
