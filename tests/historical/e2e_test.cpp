@@ -1,4 +1,4 @@
-// The built program on small control files: the historical part of its console output, the
+// The built program on small control files: the historical section of its console output, the
 // refusal of a schedule without sires, and "nrep.txt" changed by the user's command.
 #include <gtest/gtest.h>
 
@@ -40,14 +40,14 @@ std::string SeedFile() {
 }
 
 // The console text from the historical title to the line before the population title.
-std::string HistoricalPart(const std::string& out) {
+std::string HistoricalSection(const std::string& out) {
   std::size_t from = out.find("Historical generations");
   std::size_t to = out.find("Population \"p1\"");
   if (from == std::string::npos || to == std::string::npos) return "";
-  std::string part = out.substr(from, to - from);
-  // The elapsed time at the end of the historical part may differ from run to run.
-  std::size_t time = part.rfind(" 00:");
-  return time == std::string::npos ? part : part.substr(0, time);
+  std::string section = out.substr(from, to - from);
+  // The elapsed time at the end of the historical section may differ from run to run.
+  std::size_t time = section.rfind(" 00:");
+  return time == std::string::npos ? section : section.substr(0, time);
 }
 
 TEST(HistoricalRun, SameSeedGivesTheSameHistoricalOutputForAnyThreadCountAndWidth) {
@@ -69,15 +69,15 @@ TEST(HistoricalRun, SameSeedGivesTheSameHistoricalOutputForAnyThreadCountAndWidt
     RunResult r = set.wide ? RunOrvak({"-o", "-16bit", "run.prm"}, opt)
                            : RunOrvak({"-o", "run.prm"}, opt);
     ASSERT_EQ(r.Status, 0) << r.Err;
-    std::string part = HistoricalPart(r.Out);
-    ASSERT_NE(part, "");
-    EXPECT_NE(part.find("\n 3           56       18       38"), std::string::npos) << part;
-    EXPECT_NE(part.find("\n*15          40       13       27"), std::string::npos) << part;
-    EXPECT_NE(part.find("\n*20          50       16       34"), std::string::npos) << part;
+    std::string section = HistoricalSection(r.Out);
+    ASSERT_NE(section, "");
+    EXPECT_NE(section.find("\n 3           56       18       38"), std::string::npos) << section;
+    EXPECT_NE(section.find("\n*15          40       13       27"), std::string::npos) << section;
+    EXPECT_NE(section.find("\n*20          50       16       34"), std::string::npos) << section;
     if (first.empty())
-      first = part;
+      first = section;
     else
-      EXPECT_EQ(part, first);
+      EXPECT_EQ(section, first);
   }
 }
 
