@@ -1,7 +1,9 @@
 // "nrep.txt" and the time lines of the replicate loop.
 #include "app/run_loop_util.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "foundation/globals.h"
 #include "foundation/messages.h"
@@ -10,21 +12,26 @@ int ReadWantedReplicates(const char* folder, int nrep) {
   std::string path = std::string(folder) + "nrep.txt";
   FILE* fp = std::fopen(path.c_str(), "r");
   if (!fp) return nrep;
-  int n = 0;
-  bool read = std::fscanf(fp, "%d", &n) == 1;
+  // A number too large for any integer type counts as out of range, not as unreadable.
+  char word[64];
+  bool read = std::fscanf(fp, "%63s", word) == 1;
   std::fclose(fp);
   if (!read) return nrep;
-  if (n < 1 || n > 20000) {
+  char* end = nullptr;
+  errno = 0;
+  long long n = std::strtoll(word, &end, 10);
+  if (end == word) return nrep;
+  if (errno == ERANGE || n < 1 || n > 20000) {
     Warn("%s - The specified value in nrep.txt should be between 1 and 20,000.\n", WarnTag);
     ++NoWarn;
     return nrep;
   }
   if (n != nrep) {
-    Warn("%s - The number of replicates is adjusted to %d from %d by the user.\n", WarnTag, n,
-         nrep);
+    Warn("%s - The number of replicates is adjusted to %d from %d by the user.\n", WarnTag,
+         static_cast<int>(n), nrep);
     ++NoWarn;
   }
-  return n;
+  return static_cast<int>(n);
 }
 
 std::string TimeLine(char fill, const char* time) {

@@ -35,6 +35,9 @@ const NRepCase kNRepCases[] = {
      "W - The specified value in nrep.txt should be between 1 and 20,000.\n"},
     {"largest", "20000", 4, 20000,
      "W - The number of replicates is adjusted to 20000 from 4 by the user.\n"},
+    {"beyond any integer", "99999999999999999999999", 4, 4,
+     "W - The specified value in nrep.txt should be between 1 and 20,000.\n"},
+    {"negative", "-3", 4, 4, "W - The specified value in nrep.txt should be between 1 and 20,000.\n"},
     {"not a number", "many\n", 4, 4, ""},
     {"empty", "", 4, 4, ""},
 };
