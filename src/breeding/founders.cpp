@@ -24,7 +24,7 @@ int SimClass<T>::TakeFounders(CPopulation<T>& pop, const SFounderGroup<T>& grp, 
   int i = 0;
   for (; i < n && taken < grp.N; ++i) {
     SRec<T>* c = cand[i];
-    if (!historical) --*c->ShareCount;  // this group's reservation on the generation
+    if (!historical) LowerShare(c);  // this group's reservation on the generation
     const unsigned char flags = IDFlag[c->ID];
     if ((flags & kFounderAnywhere) && grp.NotFounderYet) continue;
     if ((c->Sex == 1) != grp.IsMale) continue;
@@ -47,7 +47,7 @@ int SimClass<T>::TakeFounders(CPopulation<T>& pop, const SFounderGroup<T>& grp, 
   // The candidates after the group was complete give back their reservation too, so every
   // record of the source generation loses exactly one per group.
   if (!historical)
-    for (; i < n; ++i) --*cand[i]->ShareCount;
+    for (; i < n; ++i) LowerShare(cand[i]);
   return taken;
 }
 
