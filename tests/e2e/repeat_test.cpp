@@ -14,10 +14,11 @@ using orvak_test::TempDir;
 
 // Large enough that every pool has several work items per worker: 203 historical animals
 // (25 items of 8 and a short one), 40 generations with new-allele marker and recurrent QTL
-// mutation, two populations with crossover records and genotypes with missing values and
-// errors.
+// mutation, two populations (the second by random union of gametes) in one pedigree with
+// crossover records and genotypes with missing values and errors.
 std::string Control(const std::string& extra, const std::string& seed, const std::string& folder) {
   return "seed = \"" + seed + "\";\n" + extra + R"(nrep = 2;
+joint_pop;
 h2 = 0.4;
 qtlh2 = 0.2;
 phvar = 2;
@@ -46,6 +47,7 @@ begin_pop = "next";
     female [n = 15, pop = "base", gen = 1];
   end_founder;
   ls = 3;
+  md = rnd_ug;
   begin_popoutput;
     genotype /seq;
     crossover /gen 2;
