@@ -366,3 +366,22 @@ TEST(Pipeline, CompleteLinkageDisequilibriumKeepsRealAlleleCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The user command runs after every replicate; here it writes "nrep.txt", which the run reads
+// back and obeys: five planned replicates become two, with one warning.
+TEST(Pipeline, UserCommandShortensTheRunThroughNrepFile) {
+  const OddCase c{"system", kOnePop, kOneChr,
+                  "nrep = 5;\nsystem = \"echo 2 > out/nrep.txt\";\n", "", {"-o"}};
+  TempDir dir;
+  const auto run = e2e::RunControl(dir, "sys.prm", OddControl(c), e2e::SeedFileText(5), "out");
+  ASSERT_EQ(run.Result.Status, 0) << run.Result.Out << run.Result.Err;
+  EXPECT_EQ(run.Result.Err, "Warning - The number of replicates is adjusted to 2 from 5 by the user.\n");
+  EXPECT_EQ(e2e::LinesStartingWith(run.Result.Out, "System command : echo 2 > out/nrep.txt").size(), 2u);
+  EXPECT_EQ(run.Result.Out.substr(run.Result.Out.size() - 25), "Completed (1 warnings!).\n");
+  EXPECT_TRUE(run.Files.count("a_mrk_002.txt"));
+  EXPECT_FALSE(run.Files.count("a_mrk_003.txt"));
+}
+
+}  // namespace
