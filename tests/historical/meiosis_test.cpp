@@ -191,6 +191,9 @@ long StatusKB(const char* key) {
 }
 
 TEST(HistMemory, PeakIsTheTwoGenerationBuffersOnly) {
+#ifdef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "AddressSanitizer keeps freed memory in quarantine, so the peak says nothing";
+#endif
   // 300 animals x 40,000 loci x 2 haplotypes x 2 buffers of 1 byte: 48 MB however many
   // generations run.
   orvak_test::RunResult r = orvak_test::RunInChild([] {
