@@ -62,37 +62,13 @@ void SimClass<T>::RunUserCommand(int rep) {
   Info("System command : %s\n", cmd.c_str());
 }
 
-// placeholder: not built yet
+// With joint_pop the populations share one pedigree, released once the replicate's file is out.
 template <class T>
 void SimClass<T>::ReleaseJointPedigree() {
   Inbred.FreePed();
 }
-// placeholder: not built yet
-template <class T>
-void SimClass<T>::SaveLinkageMap(char, bool) {}
-// placeholder: not built yet
-template <class T>
-void SimClass<T>::GetStatRep() {}
-// placeholder: not built yet
-template <class T>
-void SimClass<T>::SaveStatRep() {}
-// placeholder: not built yet
-template <class T>
-void SimClass<T>::SaveData() {}
-// placeholder: not built yet
-template <class T>
-void SimClass<T>::SaveStat() {}
-// placeholder: not built yet
-template <class T>
-void SimClass<T>::SaveLD() {}
 
 SIM_INSTANTIATE(void, SaveQTLEffects, ())
 SIM_INSTANTIATE(void, SavePedigree, ())
 SIM_INSTANTIATE(void, RunUserCommand, (int))
 SIM_INSTANTIATE(void, ReleaseJointPedigree, ())
-SIM_INSTANTIATE(void, SaveLinkageMap, (char, bool))
-SIM_INSTANTIATE(void, GetStatRep, ())
-SIM_INSTANTIATE(void, SaveStatRep, ())
-SIM_INSTANTIATE(void, SaveData, ())
-SIM_INSTANTIATE(void, SaveStat, ())
-SIM_INSTANTIATE(void, SaveLD, ())

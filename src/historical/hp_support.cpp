@@ -38,27 +38,5 @@ void SimClass<T>::GetMeanVar(SSumSS& s, int n) {
   s.SS = var;
 }
 
-// placeholder: not built yet
-template <class T>
-void SimClass<T>::GenerateCompleteLD(SRec<T>*) {}
-
-// placeholder: not built yet
-template <class T>
-void SimClass<T>::SelectSegregatingLoci_LHG(SRec<T>*) {}
-
-// placeholder: not built yet
-template <class T>
-void SimClass<T>::SaveHPHomo(int) {}
-
-// placeholder: not built yet
-template <class T>
-void SimClass<T>::SaveHPStat(SSumSS, SSumSS, double) {}
-
 SIM_INSTANTIATE(void, CheckHistSexes, ())
 SIM_INSTANTIATE(void, GetMeanVar, (SSumSS&, int))
-SIM_INSTANTIATE(void, SaveHPHomo, (int))
-SIM_INSTANTIATE(void, SaveHPStat, (SSumSS, SSumSS, double))
-template void SimClass<unsigned char>::GenerateCompleteLD(SRec<unsigned char>*);
-template void SimClass<unsigned short>::GenerateCompleteLD(SRec<unsigned short>*);
-template void SimClass<unsigned char>::SelectSegregatingLoci_LHG(SRec<unsigned char>*);
-template void SimClass<unsigned short>::SelectSegregatingLoci_LHG(SRec<unsigned short>*);

@@ -99,4 +99,11 @@ class SimClass {
 #include "sim/decl/historical.inc"
 #include "sim/decl/progeny.inc"
 #include "sim/decl/output.inc"
+#include "sim/decl/selection.inc"
+#include "sim/decl/statistics.inc"
+#include "sim/decl/ebv.inc"
+#include "sim/decl/ld.inc"
+#include "sim/decl/hp_extras.inc"
+#include "sim/decl/mating.inc"
+#include "sim/decl/checks.inc"
 };

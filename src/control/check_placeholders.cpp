@@ -1,4 +1,4 @@
-// Routines the parameter translation calls that are not built yet.
+// Consistency checks after the parameter translation.
 #include "control/lex.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
@@ -10,9 +10,4 @@ void SimClass<T>::CheckParam() {
   CheckOutputNames();
 }
 
-// placeholder: not built yet (sr and dr statements); the walk passes over their tokens
-template <class T>
-void SimClass<T>::RetrieveParentReplacement(CLex*, SCom*&) {}
-
 SIM_INSTANTIATE(void, CheckParam, ())
-SIM_INSTANTIATE(void, RetrieveParentReplacement, (CLex*, SCom*&))
