@@ -107,7 +107,19 @@ TEST(MutationDrift, MarkerHomozygosityReachesItsEquilibrium) {
   const double got = MeanLateHomozygosity(run.Result.Out, 150, &rows);
   ASSERT_EQ(rows, 3 * 6) << run.Result.Out;
   EXPECT_NEAR(got, want, 0.015);
-  EXPECT_EQ(e2e::LinesStartingWith(run.Result.Out, "No. marker mutation events").size(), 3u);
+  // Events per replicate: a Poisson number with mean rate x 2 slots x 1000 markers for each
+  // of the 100 animals of generations 0 to 300 (generation 0 mutates too): 301,000, sd 549.
+  const auto counts = e2e::LinesStartingWith(run.Result.Out, "No. marker mutation events  : ");
+  ASSERT_EQ(counts.size(), 3u);
+  for (const std::string& line : counts) {
+    std::string digits;
+    for (char ch : line.substr(30))
+      if (ch >= '0' && ch <= '9') digits += ch;
+    EXPECT_NEAR(std::stod(digits), 301 * 100 * 2000 * u, 5 * std::sqrt(301 * 100 * 2000 * u))
+        << line;
+  }
+  // Recurrent mutation never runs out of codes.
+  EXPECT_EQ(run.Result.Err, "");
 }
 
 }  // namespace
