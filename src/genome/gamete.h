@@ -1,29 +1,47 @@
 #pragma once
 // Copying one parent's gamete for one chromosome into a child's haplotype.
-#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "sim/genome_types.h"
 
-// Copies one parent's gamete for a chromosome of n loci into dst. strands[0] is the parent's
-// maternal chromosome, strands[1] its paternal one; the copy starts on `strand` and switches at
-// each crossover. A locus exactly at a crossover belongs to the segment before it, crossovers
-// before the first locus are ignored, and crossovers in one gap between loci switch in turn
-// without copying, so two of them cancel.
+// Copies the codes of a chromosome's n loci (positions ascending, posAt(j) the position of locus
+// j) into dst, starting on strand `src` and switching to the other at each crossover xo[0..nXo-1]
+// (ascending). A locus exactly at a crossover belongs to the segment before it, crossovers before
+// the first locus are ignored, one at or beyond the last locus changes nothing, and crossovers in
+// one gap between loci switch in turn without copying, so two of them cancel. Codes are copied in
+// runs whose ends are found by bisection past the loci already copied.
+template <class T, class PosAt>
+inline void CopyGameteRuns(T* dst, const T* src, const T* alt, int n, PosAt posAt,
+                           const double* xo, int nXo) {
+  if (n <= 0) return;
+  const double first = posAt(0);
+  int from = 0;
+  for (int k = 0; k < nXo && from < n; ++k) {
+    const double x = xo[k];
+    if (x < first) continue;
+    int lo = from, hi = n;  // first locus above the crossover
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      if (posAt(mid) <= x)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    if (lo == n) break;
+    std::memcpy(dst + from, src + from, static_cast<std::size_t>(lo - from) * sizeof(T));
+    from = lo;
+    std::swap(src, alt);
+  }
+  std::memcpy(dst + from, src + from, static_cast<std::size_t>(n - from) * sizeof(T));
+}
+
+// One parent's gamete for a chromosome whose loci are given by the locus table: strands[0] is the
+// parent's maternal chromosome, strands[1] its paternal one, and the copy starts on `strand`.
 template <class T>
 inline void CopyGamete(const T* const strands[2], int strand, T* dst, SLocus<T>* const* loci,
                        int n, const double* x, int nx) {
-  int start = 0;
-  for (int k = 0; k < nx && start < n; ++k) {
-    // First locus lying beyond the crossover.
-    const int end = static_cast<int>(
-        std::upper_bound(loci, loci + n, x[k],
-                         [](double v, const SLocus<T>* l) { return v < l->Pos; }) -
-        loci);
-    if (end == 0) continue;
-    std::memcpy(dst + start, strands[strand] + start, (end - start) * sizeof(T));
-    strand ^= 1;
-    start = end;
-  }
-  if (start < n) std::memcpy(dst + start, strands[strand] + start, (n - start) * sizeof(T));
+  CopyGameteRuns(dst, strands[strand], strands[strand ^ 1], n,
+                 [loci](int j) { return loci[j]->Pos; }, x, nx);
 }
