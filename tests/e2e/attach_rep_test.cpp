@@ -29,7 +29,7 @@ begin_pop = "a";
     male [n = 4, pop = "hp"];
     female [n = 8, pop = "hp"];
   end_founder;
-  ls = 2;
+  ls = 4;
   begin_popoutput;
     genotype;
     crossover;
@@ -91,6 +91,14 @@ TEST(AttachRep, SectionsHoldWhatSeparateFilesHold) {
   for (const auto& f : attached.Files) {
     const std::string& name = f.first;
     if (name == "report.txt" || name == "run.prm" || name == "seed") continue;
+    if (name == "stat_rep.txt") {
+      // The statistics over replicates are one file in either case.
+      EXPECT_EQ(separate.Files.count(name), 1u);
+      if (separate.Files.count(name)) {
+        EXPECT_EQ(f.second, separate.Files.at(name));
+      }
+      continue;
+    }
     SCOPED_TRACE(name);
     ASSERT_GT(name.size(), 4u);
     const std::string stem = name.substr(0, name.size() - 4);  // without ".txt"
@@ -107,7 +115,10 @@ TEST(AttachRep, SectionsHoldWhatSeparateFilesHold) {
   }
   // pedigree, effect_qtl, a_mrk, a_qtl, a_crosso, b_mrk_qtl
   EXPECT_EQ(compared, 6);
-  EXPECT_EQ(separate.Files.size(), 3u + 6 * 3);
+  // ... and nothing else per replicate.
+  int perReplicate = 0;
+  for (const auto& f : separate.Files) perReplicate += f.first.find("_00") != std::string::npos;
+  EXPECT_EQ(perReplicate, 6 * 3);
 }
 
 }  // namespace

@@ -26,9 +26,9 @@ TEST(Demo, RunsToTheEndAndWritesWhatTheReadmeDescribes) {
   EXPECT_EQ(files.size(), 10u);
   EXPECT_NE(files.at("report.txt").find("Orvak demo"), std::string::npos);
   EXPECT_EQ(files.at("demo.prm"), orvak_test::ReadFile(demo));
-  // A header, the 50 founders and 4 x 80 newborns of "line", 2 x 60 newborns of "branch"
+  // A header, the 50 founders and 4 x 160 newborns of "line", 2 x 80 newborns of "branch"
   // (whose founders are animals of "line").
-  EXPECT_EQ(e2e::LinesStartingWith(files.at("pedigree_001.txt"), "").size(), 1u + 50 + 4 * 80 + 2 * 60);
+  EXPECT_EQ(e2e::LinesStartingWith(files.at("pedigree_001.txt"), "").size(), 1u + 50 + 4 * 160 + 2 * 80);
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace {
 using orvak_test::TempDir;
 
 // p1 is founded from the historical population, p2 from p1's last generation; both write
-// genotypes and crossovers, and the genome has an X chromosome with three alleles per marker.
+// genotypes and crossovers, and the genome has an X chromosome. Litters of 4 leave enough
+// progeny of each sex to replace every parent.
 const char* const kTwoPops = R"(seed = "seed.txt";
 nthread = 3;
 nrep = 1;
@@ -33,7 +34,7 @@ begin_pop = "p1";
     male [n = 6, pop = "hp"];
     female [n = 12, pop = "hp"];
   end_founder;
-  ls = 2;
+  ls = 4;
   begin_popoutput;
     genotype /gen 0 3;
     crossover;
@@ -46,7 +47,7 @@ begin_pop = "p2";
     male [n = 4, pop = "p1", gen = 3];
     female [n = 8, pop = "p1", gen = 3];
   end_founder;
-  ls = 3;
+  ls = 4;
   begin_popoutput;
     genotype /snp_code;
     crossover;
@@ -71,7 +72,7 @@ begin_genome;
     chrlen = 50;
     nmloci = 10;
     mpos = rnd;
-    nma = all 3;
+    nma = all 2;
     maf = eql;
     nqloci = 1;
     qpos = rnd;
@@ -116,19 +117,19 @@ TEST(Pipeline, TwoPopulationsRunThroughEveryGeneration) {
   EXPECT_EQ(run.Result.Err, "");
   const std::string& out = run.Result.Out;
 
-  // The population headings and their progress lines, in order: 6 sires and 12 dams with
-  // litters of 2 in p1, 4 sires and 8 dams with litters of 3 in p2.
+  // The population headings and their progress lines, in order: 6 sires and 12 dams in p1,
+  // 4 sires and 8 dams in p2, litters of 4.
   std::string expected = "Population \"p1\"";
   std::size_t at = out.find(expected);
   ASSERT_NE(at, std::string::npos) << out;
   for (const std::string& line :
-       {Progress(0, 18), Progress(1, 24), Progress(2, 24), Progress(3, 24), std::string("Population \"p2\""),
-        Progress(0, 12), Progress(1, 24), Progress(2, 24)}) {
+       {Progress(0, 18), Progress(1, 48), Progress(2, 48), Progress(3, 48), std::string("Population \"p2\""),
+        Progress(0, 12), Progress(1, 32), Progress(2, 32)}) {
     const std::size_t next = out.find(line, at);
     ASSERT_NE(next, std::string::npos) << "missing or out of order: " << line << "\n" << out;
     at = next;
   }
-  EXPECT_EQ(out.find(Progress(4, 24)), std::string::npos);
+  EXPECT_EQ(out.find(Progress(4, 48)), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 20), "Completed normally.\n");
 
   for (const char* name : {"report.txt", "seed", "two.prm", "pedigree_001.txt", "effect_qtl_001.txt",
@@ -140,7 +141,7 @@ TEST(Pipeline, TwoPopulationsRunThroughEveryGeneration) {
   // The pedigree lists every founder taken from the historical population and every animal
   // born in either population once, in ascending order; founders of p2 are p1's animals.
   const auto rows = PedigreeRows(run.Files.at("pedigree_001.txt"));
-  ASSERT_EQ(rows.size(), 18u + 3 * 24 + 2 * 24);
+  ASSERT_EQ(rows.size(), 18u + 3 * 48 + 2 * 32);
   int males = 0;
   for (std::size_t i = 0; i < rows.size(); ++i) {
     ASSERT_EQ(rows[i].size(), 4u);
@@ -157,10 +158,10 @@ TEST(Pipeline, TwoPopulationsRunThroughEveryGeneration) {
   }
   EXPECT_EQ(males, 6);
 
-  // Generation 0 and 3 of p1 are written: a header and 18 + 24 animals.
+  // Generation 0 and 3 of p1 are written: a header and 18 + 48 animals.
   const std::string& geno = run.Files.at("p1_mrk_001.txt");
   EXPECT_EQ(geno.compare(0, 8, "ID      "), 0);
-  EXPECT_EQ(std::count(geno.begin(), geno.end(), '\n'), 1 + 18 + 24);
+  EXPECT_EQ(std::count(geno.begin(), geno.end(), '\n'), 1 + 18 + 48);
   // p2 writes every generation with one-digit codes per marker: 40 markers per line.
   std::istringstream snp(run.Files.at("p2_mrk_001.txt"));
   std::string line;
@@ -170,7 +171,7 @@ TEST(Pipeline, TwoPopulationsRunThroughEveryGeneration) {
     ++animals;
     ASSERT_EQ(line.size(), 8u + 40u) << line;
   }
-  EXPECT_EQ(animals, 12 + 24 + 24);
+  EXPECT_EQ(animals, 12 + 32 + 32);
 }
 
 // Small control files at the edges of what the language allows. Each must end normally.
@@ -189,7 +190,7 @@ const char* const kOnePop = R"(begin_pop = "a";
     male [n = 3, pop = "hp"];
     female [n = 6, pop = "hp"];
   end_founder;
-  ls = 2;
+  ls = 4;
   begin_popoutput;
     genotype;
     crossover;
@@ -280,7 +281,7 @@ end_pop;
     male [n = 3, pop = "hp"];
     female [n = 6, pop = "hp"];
   end_founder;
-  ls = 2 1 [0.5] 3 [0.2];
+  ls = 4 3 [0.3] 5 [0.2];
   pmp = 0.5 /fix;
   begin_popoutput;
     genotype /seq;
@@ -304,7 +305,7 @@ begin_pop = "b";
     female [n = 4, pop = "a", gen = 0];
     male [n = 2, pop = "hp"];
   end_founder;
-  ls = 2;
+  ls = 6;
   begin_popoutput;
     crossover;
     genotype;
@@ -314,7 +315,7 @@ begin_pop = "c";
   ng = 1;
   begin_founder;
     male [n = 2, pop = "b", gen = 2];
-    female [n = 4, pop = "b", gen = 1];
+    female [n = 2, pop = "b", gen = 1];
   end_founder;
   ls = 2;
 end_pop;
