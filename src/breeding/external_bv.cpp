@@ -1,0 +1,28 @@
+// Breeding values from the user's own program: the population's animals go to "data.tmp", the
+// population's external_bv command runs, and its answers come back from "my_bv.txt". Both
+// files are in the working directory of the process.
+#include <cstdio>
+#include <cstdlib>
+
+#include "foundation/messages.h"
+#include "foundation/output_folder.h"
+#include "sim/instantiate.h"
+#include "sim/sim_class.h"
+
+template <class T>
+void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
+  if (g < 1) Abort("Incorrect generation number in InputBV function.\n");
+  WriteBVData(g, first, last, founders);
+
+  // A file left by an earlier call must not pass for this call's answer.
+  std::remove("my_bv.txt");
+  std::fflush(stdout);
+  const int status = std::system(CurPop->ExternalBvCommand);
+  static_cast<void>(status);  // the command's exit status is not examined
+
+  const int applied = ReadExternalBV();
+  std::printf(", my_bv %d rec", applied);
+  std::fflush(stdout);
+}
+
+SIM_INSTANTIATE(void, InputBV, (int, int, int, bool))

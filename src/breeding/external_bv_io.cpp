@@ -1,0 +1,88 @@
+// The two files of the exchange with the user's breeding-value program.
+#include <cstdio>
+#include <vector>
+
+#include "foundation/messages.h"
+#include "foundation/output_folder.h"
+#include "sim/instantiate.h"
+#include "sim/sim_class.h"
+
+namespace {
+
+// The pedigree entry's place in the flag table, or 0 for an animal without an entry.
+template <class T>
+int SeqOf(const CInbred<T>& ped, const SRec<T>* rec) {
+  if (rec->ID < 1 || rec->ID > ped.MaxNoPed || !ped.PedIdx[rec->ID]) return 0;
+  return ped.PedIdx[rec->ID]->Seq;
+}
+
+}  // namespace
+
+template <class T>
+void SimClass<T>::WriteBVData(int g, int first, int last, bool founders) {
+  const CPopulation<T>& p = *CurPop;
+  const SGenRec& gen = p.Gen[g];
+  const bool withEBV = p.EBVMethod != EBVNone;
+
+  // Flags by pedigree entry; a later mark replaces an earlier one.
+  std::vector<char> flag(Inbred.NoPed + 1, '-');
+  for (int i = 0; i < gen.NoSires; ++i) flag[SeqOf(Inbred, p.Sires[i])] = 'S';
+  for (int i = 0; i < gen.NoDams; ++i) flag[SeqOf(Inbred, p.Dams[i])] = 'D';
+  if (!founders)
+    for (int i = first; i <= last; ++i) flag[SeqOf(Inbred, &p.Anim[i])] = 'P';
+  flag[0] = '-';
+  const int end = founders ? p.NoFounderMales + p.NoFounderFemales - 1 : last;
+
+  FILE* fp = Myfopen("data.tmp", "w");
+  std::fprintf(fp, "%-7s %-7s %-7s %-4s %-4s %-3s %-5s %-5s %-8s %-8s %-9s %-9s %-9s %-9s",
+               "Progeny", "Sire", "Dam", "Flag", "Sex", "G", "NMPrg", "NFPrg", "F", "Homo",
+               "Phen", "Res", "Polygene", "QTL");
+  if (withEBV) std::fprintf(fp, " %-9s", "Inputed_BV");
+  std::fprintf(fp, "\n");
+  for (int i = 0; i <= end; ++i) {
+    const SRec<T>& r = p.Anim[i];
+    std::fprintf(fp, "%-7d %-7d %-7d", r.ID, r.Sire->ID, r.Dam->ID);
+    std::fprintf(fp, "  %c  ", flag[SeqOf(Inbred, &r)]);
+    std::fprintf(fp, " %-3s", r.Sex == 1 ? "M" : "F");
+    std::fprintf(fp, " %-4d", r.Gen);
+    std::fprintf(fp, " %-5d", r.NMPrg);
+    std::fprintf(fp, " %-5d", r.NFPrg);
+    std::fprintf(fp, " %f %f", r.F, r.Homo);
+    if (r.HasRec)
+      std::fprintf(fp, " %+f", r.Phen);
+    else
+      std::fprintf(fp, "       ---");
+    std::fprintf(fp, " %+f %+f %+f", r.Res, r.Polygene, r.QTL);
+    if (withEBV) std::fprintf(fp, " %+f", r.EBV);
+    std::fprintf(fp, "\n");
+  }
+  std::fclose(fp);
+}
+
+template <class T>
+int SimClass<T>::ReadExternalBV() {
+  FILE* fp = Myfopen("my_bv.txt", "r");
+  // The header is skipped whole, however long it is.
+  for (int c = std::fgetc(fp); c != EOF && c != '\n'; c = std::fgetc(fp)) {
+  }
+  int applied = 0;
+  for (;;) {
+    long long id = 0;
+    double bv = 0;
+    const int got = std::fscanf(fp, "%lld %lf", &id, &bv);
+    if (got == EOF) break;
+    // Anything but a pair would leave the reader where it is: stop rather than guess.
+    if (got != 2)
+      Abort("Could not read an ID and a breeding value in [my_bv.txt] after %d pair(s).\n",
+            applied);
+    if (id < 1 || id > Inbred.MaxNoPed || !Inbred.PedIdx[id])
+      Abort("ID %lld does not exist in the simulated data set!!! Max=%d\n", id, Inbred.NoPed);
+    Inbred.PedIdx[id]->Rec->EBV = bv;
+    ++applied;
+  }
+  std::fclose(fp);
+  return applied;
+}
+
+SIM_INSTANTIATE(void, WriteBVData, (int, int, int, bool))
+SIM_INSTANTIATE(int, ReadExternalBV, ())

@@ -1,0 +1,151 @@
+// The exchange with the user's breeding-value program: the data file, the removal of an old
+// answer, the pairs read back, and the stops on answers that cannot be used.
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "bv_world.h"
+#include "checks_harness.h"
+
+namespace checks_test {
+namespace {
+
+struct SExchange {
+  orvak_test::RunResult Run;
+  std::string Data;  // data.tmp as the call left it
+};
+
+// One InputBV call in a child process working in a fresh folder; the child prints the EBV of
+// the animals with IDs 1..9 after the call. `before` is written as my_bv.txt first when given.
+template <class T>
+SExchange Exchange(const std::string& command, int g, int first, int last, bool founders,
+                   const std::string& before = "") {
+  orvak_test::TempDir dir;
+  if (!before.empty()) dir.Write("my_bv.txt", before);
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  SExchange x;
+  x.Run = orvak_test::RunInChild(
+      [&] {
+        SBVWorld<T> w(command);
+        w.S->InputBV(g, first, last, founders);
+        std::printf("\n");
+        for (int id = 1; id <= 9; ++id)
+          std::printf("%g ", w.S->Inbred.PedIdx[id]->Rec->EBV);
+        return 0;
+      },
+      opt);
+  if (orvak_test::FileExists(dir / "data.tmp")) x.Data = orvak_test::ReadFile(dir / "data.tmp");
+  return x;
+}
+
+// A command that answers with `text` as my_bv.txt.
+std::string Answer(const std::string& text) { return "printf '" + text + "' > my_bv.txt"; }
+
+const std::string kHeader =
+    "Progeny Sire    Dam     Flag Sex  G   NMPrg NFPrg F        Homo     Phen      Res       "
+    "Polygene  QTL       Inputed_BV\n";
+const std::string kUnchanged = "0.1 0.2 0.3 0.4 0.5 0.6 0.7 0.8 -7 ";
+
+template <class T>
+class ExternalBV : public ::testing::Test {};
+using Widths = ::testing::Types<unsigned char, unsigned short>;
+TYPED_TEST_SUITE(ExternalBV, Widths);
+
+TYPED_TEST(ExternalBV, FoundersCallWritesTheFoundersWithTheirParentFlags) {
+  const SExchange x = Exchange<TypeParam>(Answer("ID BV\\n"), 1, 0, 0, true);
+  EXPECT_EQ(x.Run.Status, 0) << x.Run.Err;
+  EXPECT_EQ(x.Data,
+            kHeader +
+                "1       0       0        S   M   0    1     1     0.000000 0.250000 +1.500000 "
+                "-1.000000 -0.500000 +0.375000 +0.100000\n"
+                "2       0       0        S   M   0    1     1     0.000000 0.375000       --- "
+                "-0.750000 -0.375000 +0.375000 +0.200000\n"
+                "3       0       0        D   F   0    1     1     0.000000 0.500000 +0.500000 "
+                "-0.500000 -0.250000 +0.375000 +0.300000\n"
+                "4       0       0        D   F   0    1     1     0.000000 0.625000 +0.000000 "
+                "-0.250000 -0.125000 +0.375000 +0.400000\n");
+  // A header-only answer changes nothing and counts nothing.
+  EXPECT_EQ(x.Run.Out, ", my_bv 0 rec\n" + kUnchanged);
+}
+
+TYPED_TEST(ExternalBV, GenerationCallFlagsParentsAndNewborns) {
+  const SExchange x = Exchange<TypeParam>(Answer("ID BV\\n"), 1, 4, 7, false);
+  EXPECT_EQ(x.Run.Status, 0) << x.Run.Err;
+  std::string flags;
+  int lines = 0;
+  for (std::size_t at = x.Data.find('\n'); at + 1 < x.Data.size(); at = x.Data.find('\n', at + 1)) {
+    flags += x.Data[at + 1 + 25];
+    ++lines;
+  }
+  EXPECT_EQ(lines, 8);
+  EXPECT_EQ(flags, "SSDDPPPP");
+  EXPECT_NE(x.Data.find("\n6       2       3        P   F   1    0     0     0.125000 0.375000"
+                        "       --- +0.250000 +0.125000 +0.375000 +0.600000\n"),
+            std::string::npos)
+      << x.Data;
+}
+
+TEST(ExternalBV, PairsSetAnyPedigreeAnimalAndTheLastOneCounts) {
+  // ID 9 belongs to another population; ID 5 is answered twice; 6 and 7 not at all.
+  const std::string answer = "animal value\\n5 1.5\\n  8\\t-2\\n\\n5 3.25 9 0.5\\n";
+  const SExchange x = Exchange<unsigned char>(Answer(answer), 1, 4, 7, false);
+  EXPECT_EQ(x.Run.Status, 0) << x.Run.Err;
+  EXPECT_EQ(x.Run.Out, ", my_bv 4 rec\n0.1 0.2 0.3 0.4 3.25 0.6 0.7 -2 0.5 ");
+}
+
+TEST(ExternalBV, AHeaderOfAnyLengthIsSkippedWhole) {
+  // 3000 zeros: any part of them read as a pair would name the animal 0 and stop the run.
+  const SExchange x = Exchange<unsigned char>(
+      "{ printf '%03000d\\n' 0; printf '7 2.5\\n'; } > my_bv.txt", 1, 4, 7, false);
+  EXPECT_EQ(x.Run.Status, 0) << x.Run.Err;
+  EXPECT_EQ(x.Run.Out, ", my_bv 1 rec\n0.1 0.2 0.3 0.4 0.5 0.6 2.5 0.8 -7 ");
+}
+
+TEST(ExternalBV, AnOldAnswerIsRemovedBeforeTheCommandRuns) {
+  // The command answers nothing: the old file must not be taken for its answer.
+  const SExchange x = Exchange<unsigned char>("true", 1, 4, 7, false, "ID BV\n5 99\n");
+  EXPECT_EQ(x.Run.Status, 1);
+  EXPECT_EQ(x.Run.Err.rfind("Error - Could not open [my_bv.txt]", 0), 0u) << x.Run.Err;
+  EXPECT_EQ(x.Run.Out.find("my_bv"), std::string::npos);
+}
+
+struct BadAnswer {
+  const char* Name;
+  std::string Text;
+  std::string Stop;
+};
+
+TEST(ExternalBV, UnusableAnswersStopTheRun) {
+  const BadAnswer cases[] = {
+      {"identifier 0", "ID BV\\n5 1\\n0 1\\n",
+       "ID 0 does not exist in the simulated data set!!! Max=9\n"},
+      {"negative identifier", "ID BV\\n-3 1\\n",
+       "ID -3 does not exist in the simulated data set!!! Max=9\n"},
+      {"identifier beyond the pedigree's room", "ID BV\\n100000 1\\n",
+       "ID 100000 does not exist in the simulated data set!!! Max=9\n"},
+      {"identifier without a pedigree entry", "ID BV\\n15 1\\n",
+       "ID 15 does not exist in the simulated data set!!! Max=9\n"},
+      {"value that is not a number", "ID BV\\n5 1\\n6 abc\\n",
+       "Could not read an ID and a breeding value in [my_bv.txt] after 1 pair(s).\n"},
+      {"identifier without a value", "ID BV\\n5 1\\n6\\n",
+       "Could not read an ID and a breeding value in [my_bv.txt] after 1 pair(s).\n"},
+  };
+  for (const BadAnswer& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const SExchange x = Exchange<unsigned char>(Answer(c.Text), 1, 4, 7, false);
+    EXPECT_EQ(x.Run.Status, 1);
+    EXPECT_EQ(x.Run.Err, AbortText(c.Stop));
+  }
+}
+
+TEST(ExternalBV, GenerationBelowOneStops) {
+  const SExchange x = Exchange<unsigned char>(Answer("ID BV\\n"), 0, 4, 7, false);
+  EXPECT_EQ(x.Run.Status, 1);
+  EXPECT_EQ(x.Run.Err, AbortText("Incorrect generation number in InputBV function.\n"));
+  EXPECT_EQ(x.Data, "");
+}
+
+}  // namespace
+}  // namespace checks_test

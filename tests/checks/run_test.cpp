@@ -1,0 +1,110 @@
+// Whole runs of the built program: breeding values from a user script at every generation and
+// the fixed-litter notes, and a control file whose checks fail.
+#include <sstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support/run_binary.h"
+
+namespace checks_test {
+namespace {
+
+const std::string kGenome =
+    "begin_genome;\n  begin_chr = 1;\n    chrlen = 100;\n    nmloci = 20;\n    mpos = rnd;\n"
+    "    nma = all 2;\n    maf = eql;\n    nqloci = 2;\n    qpos = rnd;\n    nqa = all 2;\n"
+    "    qaf = eql;\n    qae = rnd;\n  end_chr;\nend_genome;\n";
+
+std::string Control(const std::string& pop) {
+  return "nrep = 1;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\nbegin_hp;\n  hg_size = 60 [0] 60 [5];\n"
+         "end_hp;\n" +
+         pop + kGenome + "begin_output;\n  output_folder = \"out\";\nend_output;\n";
+}
+
+// The lines of `text` that contain `piece`.
+std::vector<std::string> LinesWith(const std::string& text, const std::string& piece) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);)
+    if (l.find(piece) != std::string::npos) out.push_back(l);
+  return out;
+}
+
+TEST(Run, UserScriptAnswersEveryGenerationAndItsValuesComeBack) {
+  orvak_test::TempDir dir;
+  // The script logs the size of every data file it sees and answers ID / 10 for every animal.
+  dir.Write("bv.sh",
+            "wc -l < data.tmp >> calls.log\n"
+            "awk 'NR == 1 { print \"id ebv\" } NR > 1 { print $1, $1 / 10 }' data.tmp > my_bv.txt\n");
+  dir.Write("run.prm", Control("begin_pop = \"p1\";\n  ng = 2;\n  begin_founder;\n"
+                               "    male [n = 4, pop = \"hp\"];\n    female [n = 8, pop = \"hp\"];\n"
+                               "  end_founder;\n  ls = 2;\n  pmp = 0.5 /fix_litter;\n  sd = ebv;\n"
+                               "  ebv_est = external_bv \"sh ./bv.sh\";\nend_pop;\n"));
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  const orvak_test::RunResult r = orvak_test::RunOrvak({"-o", "run.prm"}, opt);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+
+  // Founders, then each of the two generations of 16 newborns.
+  EXPECT_EQ(orvak_test::ReadFile(dir / "calls.log"), "13\n29\n45\n");
+  const auto progress = LinesWith(r.Out, ", my_bv ");
+  ASSERT_EQ(progress.size(), 3u) << r.Out;
+  EXPECT_NE(progress[0].find(", my_bv 12 rec"), std::string::npos) << progress[0];
+  EXPECT_NE(progress[1].find(", my_bv 28 rec"), std::string::npos) << progress[1];
+  EXPECT_NE(progress[2].find(", my_bv 44 rec"), std::string::npos) << progress[2];
+
+  // The last data file: the answers of earlier calls are the animals' current EBVs; the
+  // newborns being evaluated are flagged P and still carry the 0 they were born with.
+  std::istringstream data(orvak_test::ReadFile(dir / "data.tmp"));
+  std::string line;
+  std::getline(data, line);
+  int newborns = 0, rows = 0;
+  while (std::getline(data, line)) {
+    std::istringstream f(line);
+    int id = 0;
+    std::string sire, dam, flag, rest, ebv;
+    f >> id >> sire >> dam >> flag;
+    while (f >> rest) ebv = rest;
+    char want[32];
+    std::snprintf(want, sizeof want, "%+f", id > 28 ? 0.0 : id / 10.0);
+    EXPECT_EQ(ebv, want) << line;
+    if (flag == "P") ++newborns;
+    ++rows;
+  }
+  EXPECT_EQ(rows, 44);
+  EXPECT_EQ(newborns, 16);
+
+  // The fixed-litter note of the checks, on the console and in the report.
+  const std::string note =
+      "Info - Proportion of male progeny has been fixed within litters\n"
+      "Litter size  2:     1 male(s)     1 female(s)\n\n";
+  EXPECT_NE(r.Out.find(note), std::string::npos);
+  EXPECT_NE(orvak_test::ReadFile(dir / "out/report.txt").find(note), std::string::npos);
+}
+
+TEST(Run, FailedChecksStopBeforeTheRunWithEveryError) {
+  orvak_test::TempDir dir;
+  dir.Write("run.prm", Control("begin_pop = \"p1\";\n  ng = 2;\n  begin_founder;\n"
+                               "    male [n = 9, pop = \"hp\"];\n    female [n = 8, pop = \"hp\"];\n"
+                               "  end_founder;\n  ls = 2;\n  cd = ebv;\nend_pop;\n"));
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  const orvak_test::RunResult r = orvak_test::RunOrvak({"-o", "run.prm"}, opt);
+  EXPECT_EQ(r.Status, 1);
+  const std::string errors =
+      "Warning - Pop \"p1\" G1: Sires do not have equal number of mates\n"
+      "Error - Pop \"p1\" G1: Number of sires is larger than number of dams\n"
+      "Warning - Pop \"p1\" G2: Sires do not have equal number of mates\n"
+      "Error - Pop \"p1\" G2: Number of sires is larger than number of dams\n"
+      "Error - Pop \"p1\": EBV estimation method is not specified\n"
+      "Error - Error(s) detected in the control file!\n";
+  EXPECT_EQ(r.Err.rfind(errors, 0), 0u) << r.Err;
+  const std::string report = orvak_test::ReadFile(dir / "out/report.txt");
+  EXPECT_NE(report.find("Error - Pop \"p1\": EBV estimation method is not specified\n"),
+            std::string::npos);
+  // Nothing of the run itself.
+  EXPECT_EQ(r.Out.find("Replicate"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace checks_test
