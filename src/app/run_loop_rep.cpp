@@ -4,6 +4,7 @@
 
 #include "genome/share_count.h"
 #include "historical/hp_buffers.h"
+#include "output/stat_row.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
@@ -37,11 +38,9 @@ void SimClass<T>::InitializeRep() {
     pop.NoFoundersChosen = 0;
     std::memset(static_cast<void*>(pop.Anim), 0, sizeof(SRec<T>) * pop.NoAnim);
     for (int g = 0; g < pop.NoGen + 2; ++g) {
-      SGenStat& s = pop.Stat[g];
-      // The statistics of a row start afresh; the class counts and LD bins are kept.
-      s.NMale = s.NFemale = 0;
-      s.TBVSD = 0.0;
-      s.NMissMrk = s.NMissQTL = s.NErrMrk = s.NErrQTL = 0;
+      // The statistics of a row start afresh; the LD bins (overwritten by each computation),
+      // the litter-size counts (drawn before this) and the allele-frequency bins are kept.
+      ClearStatRow(pop.Stat[g]);
     }
   }
 }

@@ -38,9 +38,9 @@ void SimClass<T>::AllocQAEffectMem() {
               FormatNum(NoQTL));
   std::fflush(stdout);
   RepSumLHG[0].Sum += segMrk;
-  RepSumLHG[0].SS += static_cast<double>(segMrk) * segMrk;
+  RepSumLHG[0].SumSq += static_cast<double>(segMrk) * segMrk;
   RepSumLHG[1].Sum += segQTL;
-  RepSumLHG[1].SS += static_cast<double>(segQTL) * segQTL;
+  RepSumLHG[1].SumSq += static_cast<double>(segQTL) * segQTL;
 }
 
 template <class T>

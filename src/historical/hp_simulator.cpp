@@ -170,7 +170,7 @@ void SimClass<T>::HPSimulator(int rep) {
                               perCM(NoMrk, lf),     perCM(NoQTL, lm),     perCM(NoQTL, lf)};
   for (int k = 0; k < 12; ++k) {
     RepSumLHG[4 + k].Sum += figures[k];
-    RepSumLHG[4 + k].SS += figures[k] * figures[k];
+    RepSumLHG[4 + k].SumSq += figures[k] * figures[k];
   }
 
   {
@@ -183,15 +183,15 @@ void SimClass<T>::HPSimulator(int rep) {
   SSumSS poly{0.0, 0.0}, qtl{0.0, 0.0};
   for (int k = 0; k < n; ++k) {
     poly.Sum += cur[k].Polygene;
-    poly.SS += cur[k].Polygene * cur[k].Polygene;
+    poly.SumSq += cur[k].Polygene * cur[k].Polygene;
     qtl.Sum += cur[k].QTL;
-    qtl.SS += cur[k].QTL * cur[k].QTL;
+    qtl.SumSq += cur[k].QTL * cur[k].QTL;
   }
   GetMeanVar(poly, n);
   GetMeanVar(qtl, n);
-  printf("   QTL mean (var)           : %11.5f (%g)           Scale = %.5f\n", qtl.Sum, qtl.SS,
+  printf("   QTL mean (var)           : %11.5f (%g)           Scale = %.5f\n", qtl.Sum, qtl.SumSq,
          scale);
-  printf("   Polygenic mean (var)     : %11.5f (%g)\n", poly.Sum, poly.SS);
+  printf("   Polygenic mean (var)     : %11.5f (%g)\n", poly.Sum, poly.SumSq);
   printf("\nChr   %10s   %10s   %10s\n", "Length", "No. Markers", "No. QTLs");
   for (int c = 0; c < NoChr; ++c)
     printf(Chrom[c].XChr ? "%3d S %10.5f   %10s   %10s\n" : "%3d   %10.5f   %10s   %10s\n", c + 1,

@@ -1,6 +1,5 @@
 // Checks and small helpers of the historical population, and the routines it calls that are not
 // built yet.
-#include <cmath>
 #include <vector>
 
 #include "foundation/messages.h"
@@ -24,19 +23,4 @@ void SimClass<T>::CheckHistSexes() {
         g, g + 1);
 }
 
-template <class T>
-void SimClass<T>::GetMeanVar(SSumSS& s, int n) {
-  if (n <= 0) {
-    s.Sum = s.SS = 0.0;
-    return;
-  }
-  double mean = s.Sum / n;
-  double var = n < 2 ? 0.0 : (s.SS - s.Sum * mean) / (n - 1);
-  if (std::fabs(mean) < 1e-12) mean = 0.0;
-  if (!(var > 0.0)) var = 0.0;
-  s.Sum = mean;
-  s.SS = var;
-}
-
 SIM_INSTANTIATE(void, CheckHistSexes, ())
-SIM_INSTANTIATE(void, GetMeanVar, (SSumSS&, int))

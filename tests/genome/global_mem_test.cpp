@@ -44,7 +44,7 @@ TEST(GlobalMem, TablesFollowPopulationsAndGenerations) {
   }
   EXPECT_EQ(p0.Stat[3].LitterSizeCounts, nullptr) << "the overall row has no litter classes";
   EXPECT_EQ(p0.Stat[3].MAFBinsMrk, nullptr);
-  for (int k = 0; k < 3 * 209; ++k) ASSERT_EQ(p0.RepSums[k].Sum + p0.RepSums[k].SS, 0.0);
+  for (int k = 0; k < 3 * 209; ++k) ASSERT_EQ(p0.RepSums[k].Sum + p0.RepSums[k].SumSq, 0.0);
   EXPECT_EQ(s.RepSumLHG[3].Sum, 0.0);
   EXPECT_EQ(s.UnknownParent.ID, 0);
   EXPECT_EQ(s.UnknownParent.F, -1.0);

@@ -233,7 +233,7 @@ TEST(QTLEffects, SegregationCountsAlleleStatisticsAndEffectArrays) {
   EXPECT_EQ(s.Chrom[0].NoQTLNonSeg, 1);
   EXPECT_EQ(s.Chrom[1].NoMrkNonSeg + s.Chrom[1].NoQTLNonSeg, 0);
   EXPECT_EQ(s.RepSumLHG[0].Sum, 2);
-  EXPECT_EQ(s.RepSumLHG[1].SS, 4);
+  EXPECT_EQ(s.RepSumLHG[1].SumSq, 4);
   MyRnd.init_genrand(6);
   s.SampleQAEffect();
   EXPECT_DOUBLE_EQ(s.AvgAlleleQTL, 8.0 / 3);
