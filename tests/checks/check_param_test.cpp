@@ -22,7 +22,9 @@ struct StopCase {
 
 const StopCase kStopCases[] = {
     {"QTL variance without QTL",
-     [](SControl& c) { c.Chr1 = c.Chr2 = SControl::Chr("", "all 2", "eql", "all 2", "eql", "rnd", 0); },
+     [](SControl& c) {
+       c.Chr1 = c.Chr2 = SControl::Chr("", "all 2", "eql", "all 2", "eql", "rnd", 0);
+     },
      "Error - Variance explained by QTL is >0 but no QTL is defined\n"},
     {"gamma effects on one chromosome only",
      [](SControl& c) {
@@ -196,7 +198,9 @@ const PassCase kPassCases[] = {
     {"sires that share the dams evenly",
      [](SControl& c) { c.Pops = SControl::Pop("p1", "", SControl::Founders(25, 50)); }, "", 0},
     {"random union of gametes needs no mates per sire",
-     [](SControl& c) { c.Pops = SControl::Pop("p1", "md = rnd_ug;\n", SControl::Founders(60, 50)); },
+     [](SControl& c) {
+       c.Pops = SControl::Pop("p1", "md = rnd_ug;\n", SControl::Founders(60, 50));
+     },
      "", 0},
     {"males without records",
      [](SControl& c) {
@@ -234,7 +238,9 @@ const PassCase kPassCases[] = {
      "To account for inbreeding, remove 'skip_inbreeding' command.\n",
      4},
     {"inbreeding skipped without polygenic variance",
-     [](SControl& c) { c.Global = "nrep = 1;\nh2 = 0.3;\nqtlh2 = 0.3;\nphvar = 1;\nskip_inbreeding;\n"; },
+     [](SControl& c) {
+       c.Global = "nrep = 1;\nh2 = 0.3;\nqtlh2 = 0.3;\nphvar = 1;\nskip_inbreeding;\n";
+     },
      "", 0},
     {"joint evaluation unlocked with different methods",
      [](SControl& c) {

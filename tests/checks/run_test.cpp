@@ -1,7 +1,10 @@
-// Whole runs of the built program: breeding values from a user script at every generation and
-// the fixed-litter notes, and a control file whose checks fail.
+// Whole runs of the built program: breeding values from a user script at every generation, the
+// same exchange for both allele widths and any thread count, the fixed-litter notes, and a
+// control file whose checks fail.
+#include <cstdio>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,23 +33,52 @@ std::vector<std::string> LinesWith(const std::string& text, const std::string& p
   return out;
 }
 
-TEST(Run, UserScriptAnswersEveryGenerationAndItsValuesComeBack) {
+// What a run with the breeding-value script left behind.
+struct SScriptRun {
+  orvak_test::RunResult Result;
+  std::string Calls;   // the script's log: the line count of every data file it saw
+  std::string Data;    // the last data file
+  std::string Report;
+};
+
+// Runs a population whose EBVs come from a script that logs the size of every data file it
+// sees and answers ID / 10 for every animal; `globals` go in front of the file.
+SScriptRun RunWithScript(const std::vector<std::string>& options, const std::string& globals) {
   orvak_test::TempDir dir;
-  // The script logs the size of every data file it sees and answers ID / 10 for every animal.
   dir.Write("bv.sh",
             "wc -l < data.tmp >> calls.log\n"
-            "awk 'NR == 1 { print \"id ebv\" } NR > 1 { print $1, $1 / 10 }' data.tmp > my_bv.txt\n");
-  dir.Write("run.prm", Control("begin_pop = \"p1\";\n  ng = 2;\n  begin_founder;\n"
-                               "    male [n = 4, pop = \"hp\"];\n    female [n = 8, pop = \"hp\"];\n"
-                               "  end_founder;\n  ls = 2;\n  pmp = 0.5 /fix_litter;\n  sd = ebv;\n"
-                               "  ebv_est = external_bv \"sh ./bv.sh\";\nend_pop;\n"));
+            "awk 'NR == 1 { print \"id ebv\" } NR > 1 { print $1, $1 / 10 }' data.tmp "
+            "> my_bv.txt\n");
+  dir.Write("seed.txt",
+            orvak_test::ReadFile(std::string(ORVAK_SOURCE_DIR) + "/tests/golden/seed.txt"));
+  dir.Write("run.prm", globals + "seed = \"seed.txt\";\n" +
+                           Control("begin_pop = \"p1\";\n  ng = 2;\n  begin_founder;\n"
+                                   "    male [n = 4, pop = \"hp\"];\n"
+                                   "    female [n = 8, pop = \"hp\"];\n"
+                                   "  end_founder;\n  ls = 2;\n  pmp = 0.5 /fix_litter;\n"
+                                   "  sd = ebv;\n  ebv_est = external_bv \"sh ./bv.sh\";\n"
+                                   "end_pop;\n"));
   orvak_test::RunOptions opt;
   opt.WorkDir = dir.Path();
-  const orvak_test::RunResult r = orvak_test::RunOrvak({"-o", "run.prm"}, opt);
+  std::vector<std::string> args = options;
+  args.push_back("run.prm");
+  SScriptRun run;
+  run.Result = orvak_test::RunOrvak(args, opt);
+  if (orvak_test::FileExists(dir / "calls.log"))
+    run.Calls = orvak_test::ReadFile(dir / "calls.log");
+  if (orvak_test::FileExists(dir / "data.tmp")) run.Data = orvak_test::ReadFile(dir / "data.tmp");
+  if (orvak_test::FileExists(dir / "out/report.txt"))
+    run.Report = orvak_test::ReadFile(dir / "out/report.txt");
+  return run;
+}
+
+TEST(Run, UserScriptAnswersEveryGenerationAndItsValuesComeBack) {
+  const SScriptRun run = RunWithScript({"-o"}, "");
+  const orvak_test::RunResult& r = run.Result;
   ASSERT_EQ(r.Status, 0) << r.Err;
 
   // Founders, then each of the two generations of 16 newborns.
-  EXPECT_EQ(orvak_test::ReadFile(dir / "calls.log"), "13\n29\n45\n");
+  EXPECT_EQ(run.Calls, "13\n29\n45\n");
   const auto progress = LinesWith(r.Out, ", my_bv ");
   ASSERT_EQ(progress.size(), 3u) << r.Out;
   EXPECT_NE(progress[0].find(", my_bv 12 rec"), std::string::npos) << progress[0];
@@ -55,7 +87,7 @@ TEST(Run, UserScriptAnswersEveryGenerationAndItsValuesComeBack) {
 
   // The last data file: the answers of earlier calls are the animals' current EBVs; the
   // newborns being evaluated are flagged P and still carry the 0 they were born with.
-  std::istringstream data(orvak_test::ReadFile(dir / "data.tmp"));
+  std::istringstream data(run.Data);
   std::string line;
   std::getline(data, line);
   int newborns = 0, rows = 0;
@@ -79,13 +111,32 @@ TEST(Run, UserScriptAnswersEveryGenerationAndItsValuesComeBack) {
       "Info - Proportion of male progeny has been fixed within litters\n"
       "Litter size  2:     1 male(s)     1 female(s)\n\n";
   EXPECT_NE(r.Out.find(note), std::string::npos);
-  EXPECT_NE(orvak_test::ReadFile(dir / "out/report.txt").find(note), std::string::npos);
+  EXPECT_NE(run.Report.find(note), std::string::npos);
+}
+
+TEST(Run, TheExchangeIsTheSameForBothWidthsAndAnyThreadCount) {
+  const SScriptRun first = RunWithScript({"-o"}, "nthread = 1;\n");
+  ASSERT_EQ(first.Result.Status, 0) << first.Result.Err;
+  ASSERT_EQ(first.Calls, "13\n29\n45\n");
+  const struct {
+    std::vector<std::string> Options;
+    const char* Globals;
+  } others[] = {{{"-o"}, "nthread = 3;\n"}, {{"-o", "-16bit"}, "nthread = 1;\n"},
+                {{"-16bit", "-o"}, "nthread = 4;\n"}};
+  for (const auto& o : others) {
+    SCOPED_TRACE(testing::Message() << o.Options.back() << " " << o.Globals);
+    const SScriptRun run = RunWithScript(o.Options, o.Globals);
+    ASSERT_EQ(run.Result.Status, 0) << run.Result.Err;
+    EXPECT_EQ(run.Calls, first.Calls);
+    EXPECT_EQ(run.Data, first.Data);
+  }
 }
 
 TEST(Run, FailedChecksStopBeforeTheRunWithEveryError) {
   orvak_test::TempDir dir;
   dir.Write("run.prm", Control("begin_pop = \"p1\";\n  ng = 2;\n  begin_founder;\n"
-                               "    male [n = 9, pop = \"hp\"];\n    female [n = 8, pop = \"hp\"];\n"
+                               "    male [n = 9, pop = \"hp\"];\n"
+                               "    female [n = 8, pop = \"hp\"];\n"
                                "  end_founder;\n  ls = 2;\n  cd = ebv;\nend_pop;\n"));
   orvak_test::RunOptions opt;
   opt.WorkDir = dir.Path();
