@@ -55,9 +55,34 @@ struct CInbred {
   // Frees every entry, the entry list and the reduced-pedigree tables (not the identifier
   // index nor the copies).
   void FreePed();
+  // Sire-by-dam coancestries of generation g (breeding/coancestry*.cpp): C[i][j] for sire list
+  // entry i and the dam of mating slot j, one sire row per tracing, rows spread over threads.
+  // CreateA traces the reduced pedigree of parents (inbreeding in its variances);
+  // CreateA_FromCPed the copies by identifier 1 .. maxId, ignoring inbreeding.
+  void CreateA(CPopulation<T>* pop, int g, const SMD<T>* mating, double** C);
+  void CreateA_Thread(CThread_WQ* queue, CPopulation<T>* pop, int g, const SMD<T>* mating,
+                      double** C);
+  void CreateA_FromCPed(CPopulation<T>* pop, int g, const SMD<T>* mating, double** C, int maxId);
+  void CreateA_FromCPed_Thread(CThread_WQ* queue, CPopulation<T>* pop, int g,
+                               const SMD<T>* mating, double** C, int maxId,
+                               const double* mendelian);
 };
 
+// The animal-model mixed-model equations of one BLUP evaluation, one equation per pedigree
+// entry in entry order: (Z'Z + Lambda * A^-1) a = Z'y, solved matrix-free by CG.
+template <class T>
 struct CMME {
+  CInbred<T>* Ped;    // the pedigree whose entries are the equations
+  int NoEq;           // equations: Ped->NoPed
+  double* Rhs;        // phenotype of an entry with a record, else 0; owned by the caller
+  double Lambda;      // residual over additive variance
+  double RelErr;      // result: estimated relative error, or |z|/|z0| when not converged
+  int NoIter;         // result: iterations run
+  bool Converged;     // result
+  double Tol;         // convergence tolerance on the relative error
+
+  // Preconditioned conjugate gradients; writes the solutions into every entry's SRec::EBV.
+  void CG();
 };
 
 template <class T>

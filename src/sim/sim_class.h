@@ -82,7 +82,7 @@ class SimClass {
   CPopulation<T>* CurPop;
   CErrMsg* ErrMsg;
   CInbred<T> Inbred;
-  CMME MME;
+  CMME<T> MME;
   CSort<T> Sort;
   SSumSS RepSumLHG[16];
   int NoMating;

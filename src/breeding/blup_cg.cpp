@@ -1,0 +1,124 @@
+// Matrix-free preconditioned conjugate gradients for the animal-model equations
+// (Z'Z + lambda * A^-1) a = Z'y. A^-1 is never stored: every product with it walks the
+// pedigree, which lists parents before their offspring.
+#include <cmath>
+#include <vector>
+
+#include "sim/breeding_types.h"
+
+namespace {
+
+enum EParents : unsigned char { kBoth, kSireOnly, kDamOnly, kNone };
+
+double Norm(const std::vector<double>& v) {
+  double s = 0.0;
+  for (double x : v) s += x * x;
+  return std::sqrt(s);
+}
+
+}  // namespace
+
+template <class T>
+void CMME<T>::CG() {
+  const int n = NoEq;
+  std::vector<double> x(n, 0.0), r(n), z(n), p(n, 0.0), alpha(n), diag(n, 0.0);
+  std::vector<unsigned char> code(n);
+  std::vector<int> sire(n, -1), dam(n, -1);
+
+  // Set-up from the youngest entry down, so that every child has added its share to a
+  // parent's diagonal before the parent is reached.
+  for (int i = n - 1; i >= 0; --i) {
+    const SPedRec<T>* e = Ped->Ped[i];
+    const SRec<T>* rec = e->Rec;
+    const bool hasSire = e->Sire != &Ped->UnknownPed;
+    const bool hasDam = e->Dam != &Ped->UnknownPed;
+    if (hasSire) sire[i] = e->Sire->Seq - 1;
+    if (hasDam) dam[i] = e->Dam->Seq - 1;
+    code[i] = hasSire ? (hasDam ? kBoth : kSireOnly) : (hasDam ? kDamOnly : kNone);
+    const double delta = 0.5 - 0.25 * (rec->Sire->F + rec->Dam->F);
+    alpha[i] = Lambda / delta;
+    if (hasSire) diag[sire[i]] += alpha[i] / 4.0;
+    if (hasDam) diag[dam[i]] += alpha[i] / 4.0;
+    diag[i] += alpha[i] + (rec->HasRec ? 1.0 : 0.0);
+    r[i] = Rhs[i];
+    z[i] = r[i] / diag[i];
+  }
+  const double z0 = Norm(z);
+
+  // q = M p, returning p.q. Each entry adds its own part of lambda * A^-1; the diagonal parts
+  // are in diag already.
+  std::vector<double>& q = z;
+  auto product = [&]() {
+    for (int i = 0; i < n; ++i) q[i] = diag[i] * p[i];
+    double pq = 0.0;
+    for (int i = n - 1; i >= 0; --i) {
+      const double c = alpha[i] / 2.0;
+      const int s = sire[i], d = dam[i];
+      switch (code[i]) {
+        case kBoth:
+          q[i] -= c * (p[s] + p[d]);
+          q[s] += c * (p[d] / 2.0 - p[i]);
+          q[d] += c * (p[s] / 2.0 - p[i]);
+          break;
+        case kSireOnly:
+          q[s] -= c * p[i];
+          q[i] -= c * p[s];
+          break;
+        case kDamOnly:
+          q[d] -= c * p[i];
+          q[i] -= c * p[d];
+          break;
+        case kNone:
+          break;
+      }
+      pq += p[i] * q[i];  // final: its children came before it
+    }
+    return pq;
+  };
+
+  double rhoOld = 0.0, zPrev = z0, zNorm = z0;
+  Converged = false;
+  if (z0 == 0.0) {
+    // No information at all (no equations, or every right-hand side 0): x = 0 solves them
+    // exactly, and the first step would divide 0 by 0.
+    NoIter = 0;
+    RelErr = 0.0;
+    Converged = true;
+  }
+  for (int k = 1; k <= n && !Converged; ++k) {
+    double rho = 0.0;
+    for (int i = 0; i < n; ++i) rho += r[i] * z[i];
+    const double beta = k > 1 ? rho / rhoOld : 0.0;
+    for (int i = 0; i < n; ++i) p[i] = z[i] + beta * p[i];
+    const double a = rho / product();
+    rhoOld = rho;
+    for (int i = 0; i < n; ++i) {
+      r[i] -= a * q[i];
+      z[i] = r[i] / diag[i];
+      x[i] += a * p[i];
+    }
+    zNorm = Norm(z);
+    const double change = std::fabs(zPrev - zNorm);
+    if (change > 1e-14 * zNorm) {
+      // Distance of x from the solution estimated from the rate at which |z| falls.
+      const double err = std::fabs(a) * (zNorm / change) * Norm(p);
+      const double xNorm = Norm(x);
+      if (0.5 * xNorm >= err && Tol >= err / xNorm) {
+        NoIter = k;
+        RelErr = err / xNorm;
+        Converged = true;
+        break;
+      }
+    }
+    zPrev = zNorm;
+  }
+  if (!Converged) {
+    NoIter = n;
+    RelErr = zNorm / z0;
+  }
+
+  for (int i = 0; i < n; ++i) Ped->Ped[i]->Rec->EBV = x[i];
+}
+
+template void CMME<unsigned char>::CG();
+template void CMME<unsigned short>::CG();
