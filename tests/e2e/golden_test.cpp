@@ -67,7 +67,9 @@ TEST(Golden, EveryPinnedRunWritesItsRecordedFiles) {
   for (const std::string& control : controls) {
     SCOPED_TRACE(control);
     ASSERT_EQ(recorded.count(control), 1u) << "no digests recorded; renew them";
-    EXPECT_EQ(RunAndDigest(control, {"-o"}), recorded.at(control));
+    EXPECT_EQ(RunAndDigest(control, {"-o"}), recorded.at(control))
+        << "a change of the random stream or of a file's bytes; when it is intended, renew the "
+           "digests with ORVAK_RENEW_GOLDEN=1 (tests/golden/README.md)";
     // While no locus has more than 255 alleles, 16-bit codes write the same bytes.
     EXPECT_EQ(RunAndDigest(control, {"-o", "-16bit"}), recorded.at(control));
   }
