@@ -1,0 +1,139 @@
+// Generation 0 in complete linkage disequilibrium: on each haplotype every locus of a requested
+// kind carries the code of the kind's first locus, and those first codes are drawn without
+// replacement from a fixed composition of 2N haplotypes.
+#include <algorithm>
+#include <vector>
+
+#include "foundation/messages.h"
+#include "foundation/my_rnd.h"
+#include "foundation/work_queue.h"
+#include "historical/complete_ld_counts.h"
+#include "sim/sim_class.h"
+
+namespace {
+
+constexpr unsigned char kCldMrk = 1;
+constexpr unsigned char kCldQTL = 2;
+constexpr unsigned char kCldJoint = 7;
+
+// Place of the first locus of `type` within the chromosome, or its locus count when none.
+template <class T>
+int FirstOfType(const SChrom<T>& chr, unsigned char type) {
+  const int n = chr.NoMrk + chr.NoQTL;
+  for (int k = 0; k < n; ++k)
+    if (chr.Loci[k]->Type == type) return k;
+  return n;
+}
+
+// Fills pool with counts[0] codes 1, counts[1] codes 2, ... and shuffles it with rnd. The counts
+// are built to sum to the pool's length; anything else is an internal error.
+void FillAndShuffle(std::vector<int>& pool, const int* counts, int nAlleles, const char* code,
+                    CMyRnd& rnd) {
+  const int twoN = static_cast<int>(pool.size());
+  long long total = 0;
+  for (int a = 0; a < nAlleles; ++a) total += counts[a];
+  if (total != twoN)
+    Abort("Internal error. Code %s %d %lld\nPlease report the error to %s\n", code, twoN, total,
+          kMaintainerContact);
+  int len = 0;
+  for (int a = 0; a < nAlleles; ++a)
+    for (int c = 0; c < counts[a]; ++c) pool[len++] = a + 1;
+  ShuffleInts(pool.data(), twoN, rnd);
+}
+
+}  // namespace
+
+template <class T>
+void SimClass<T>::GenerateCompleteLD(SRec<T>* recs) {
+  const int n = HistPop.Size[0];
+  const int twoN = 2 * n;
+  for (int c = 0; c < NoChr; ++c) {
+    SChrom<T>& chr = Chrom[c];
+    const int nLoci = chr.NoMrk + chr.NoQTL;
+    const int firstMrk = FirstOfType(chr, 0);
+    const int firstQTL = FirstOfType(chr, 1);
+    std::vector<int> mrkCounts, qtlCounts;
+    if ((chr.CLD & kCldMrk) && firstMrk < nLoci) {
+      const SLocus<T>& l = *chr.Loci[firstMrk];
+      mrkCounts = CompleteLDCounts(l.Freq, l.NoAlleleInput, twoN, MyRnd);
+    }
+    if ((chr.CLD & kCldQTL) && firstQTL < nLoci) {
+      const SLocus<T>& l = *chr.Loci[firstQTL];
+      qtlCounts = CompleteLDCounts(l.Freq, l.NoAlleleInput, twoN, MyRnd);
+    }
+
+    // A request for a kind the chromosome lacks is dropped; the other kind's request stands.
+    // Every locus of a chromosome without QTL is a marker, so a joint request is a marker
+    // request there, and a QTL request on a chromosome without markers.
+    if (chr.CLD == kCldJoint) {
+      if (firstQTL == nLoci) chr.CLD = firstMrk < nLoci ? kCldMrk : 0;
+      else if (firstMrk == nLoci) chr.CLD = kCldQTL;
+    } else {
+      if (firstMrk == nLoci) chr.CLD &= static_cast<unsigned char>(~kCldMrk);
+      if (firstQTL == nLoci) chr.CLD &= static_cast<unsigned char>(~kCldQTL);
+    }
+
+    CThread_WQ wq(0, static_cast<unsigned long>(n), NThread, 256, 8, 3);
+    wq.DrawSeeds(MyRnd);
+    wq.StartWorkers([&] {
+      GenerateCompleteLD_Thread(&wq, recs, c, firstMrk, firstQTL,
+                                mrkCounts.empty() ? nullptr : mrkCounts.data(),
+                                qtlCounts.empty() ? nullptr : qtlCounts.data());
+    });
+    wq.WakeupAllThreads(true);
+    wq.Terminate();
+  }
+}
+
+template <class T>
+void SimClass<T>::GenerateCompleteLD_Thread(CThread_WQ* wq, SRec<T>* recs, int chr, int firstMrk,
+                                            int firstQTL, int* mrkCounts, int* qtlCounts) {
+  const SChrom<T>& ch = Chrom[chr];
+  const int nLoci = ch.NoMrk + ch.NoQTL;
+  const int twoN = 2 * HistPop.Size[0];
+  const bool joint = ch.CLD == kCldJoint;
+  const bool mrkOn = (ch.CLD & kCldMrk) && firstMrk < nLoci && mrkCounts;
+  const bool qtlOn = (ch.CLD & kCldQTL) && !joint && firstQTL < nLoci && qtlCounts;
+  const int nMrkAlleles = mrkOn ? std::min<int>(ch.Loci[firstMrk]->NoAlleleInput, twoN) : 0;
+  const int nQTLAlleles = qtlOn ? std::min<int>(ch.Loci[firstQTL]->NoAlleleInput, twoN) : 0;
+
+  CMyRnd rnd;
+  std::vector<int> pool(static_cast<std::size_t>(twoN));
+  SWork item;
+  while (wq->GetWork(item)) {
+    for (unsigned long i = item.First; i < item.Last; ++i) {
+      if (!mrkOn && !qtlOn) continue;
+      rnd.init_genrand(wq->Seeds[i]);
+      T* pat = recs[i].PatHap[chr];
+      T* mat = recs[i].MatHap[chr];
+      if (mrkOn) {
+        FillAndShuffle(pool, mrkCounts, std::max(1, nMrkAlleles), "62354", rnd);
+        pat[firstMrk] = static_cast<T>(pool[0]);
+        mat[firstMrk] = static_cast<T>(pool[1]);
+      }
+      if (qtlOn) {
+        FillAndShuffle(pool, qtlCounts, std::max(1, nQTLAlleles), "62355", rnd);
+        pat[firstQTL] = static_cast<T>(pool[0]);
+        mat[firstQTL] = static_cast<T>(pool[1]);
+      }
+      for (int k = 0; k < nLoci; ++k) {
+        const unsigned char type = ch.Loci[k]->Type;
+        if (joint || (mrkOn && type == 0)) {
+          pat[k] = pat[firstMrk];
+          mat[k] = mat[firstMrk];
+        } else if (qtlOn && type == 1) {
+          pat[k] = pat[firstQTL];
+          mat[k] = mat[firstQTL];
+        }
+      }
+    }
+    wq->IsFinished();
+  }
+}
+
+#define COMPLETE_LD_INSTANTIATE(T)                                                        \
+  template void SimClass<T>::GenerateCompleteLD(SRec<T>*);                                \
+  template void SimClass<T>::GenerateCompleteLD_Thread(CThread_WQ*, SRec<T>*, int, int, int, \
+                                                       int*, int*);
+COMPLETE_LD_INSTANTIATE(unsigned char)
+COMPLETE_LD_INSTANTIATE(unsigned short)
