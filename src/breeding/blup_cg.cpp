@@ -16,6 +16,10 @@ double Norm(const std::vector<double>& v) {
   return std::sqrt(s);
 }
 
+// r / M_ii. With lambda 0 (no residual variance) an animal without a record has an empty
+// equation (M_ii = 0); it carries no information and keeps its solution 0 instead of 0 / 0.
+inline double Precondition(double r, double d) { return d != 0.0 ? r / d : 0.0; }
+
 }  // namespace
 
 template <class T>
@@ -41,8 +45,8 @@ void CMME<T>::CG() {
     if (hasDam) diag[dam[i]] += alpha[i] / 4.0;
     diag[i] += alpha[i] + (rec->HasRec ? 1.0 : 0.0);
     r[i] = Rhs[i];
-    z[i] = r[i] / diag[i];
   }
+  for (int i = 0; i < n; ++i) z[i] = Precondition(r[i], diag[i]);
   const double z0 = Norm(z);
 
   // q = M p, returning p.q. Each entry adds its own part of lambda * A^-1; the diagonal parts
@@ -94,7 +98,7 @@ void CMME<T>::CG() {
     rhoOld = rho;
     for (int i = 0; i < n; ++i) {
       r[i] -= a * q[i];
-      z[i] = r[i] / diag[i];
+      z[i] = Precondition(r[i], diag[i]);
       x[i] += a * p[i];
     }
     zNorm = Norm(z);

@@ -160,3 +160,18 @@ TEST(BlupSolver, BothAlleleWidthsGiveIdenticalSolutions) {
   EXPECT_EQ(narrow.EBVs(), wide.EBVs());
   EXPECT_EQ(narrow.S->MME.NoIter, wide.S->MME.NoIter);
 }
+
+// Without residual variance (h2 = 1) lambda is 0: a record is the breeding value itself, and
+// an animal without a record has an empty equation, which stays 0 rather than 0 / 0.
+TEST(BlupSolver, ZeroLambdaTakesTheRecordsAndLeavesEmptyEquationsAtZero) {
+  SPopSpec spec;
+  spec.MaleRec = false;
+  CEBVPop<unsigned char> pop(spec, 30, 4);
+  pop.AddGeneration(20);
+  Solve(pop, 0.0);
+  EXPECT_TRUE(pop.S->MME.Converged);
+  for (int i = 0; i < 30; ++i) {
+    const SRec<unsigned char>& r = pop.A(i);
+    EXPECT_NEAR(r.EBV, r.HasRec ? r.Phen : 0.0, 1e-12) << "animal " << i + 1;
+  }
+}
