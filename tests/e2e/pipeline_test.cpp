@@ -342,10 +342,6 @@ namespace {
 // A chromosome with complete linkage disequilibrium asked for in the first historical
 // generation must still carry real allele codes (1..n) in every animal.
 TEST(Pipeline, CompleteLinkageDisequilibriumKeepsRealAlleleCodes) {
-  GTEST_SKIP() << "known fault: with cld the first generation's codes of the requested loci "
-                  "stay 0 (GenerateCompleteLD is a do-nothing placeholder), so founders' "
-                  "genotypes read 0 0 and a cld QTL ends with no allele, whose effect array of "
-                  "size 0 is then written (SampleQAEffect, genome/qtl_effect.cpp:108)";
   const OddCase c{"cld", kOnePop, std::string(kOneChr).replace(
                                       std::string(kOneChr).find("  end_chr;"), 0, "    cld = mq;\n"),
                   "nrep = 1;\n", "", {"-o"}};
