@@ -21,9 +21,11 @@ TEST(Demo, RunsToTheEndAndWritesWhatTheReadmeDescribes) {
   const auto files = e2e::ReadTree(dir / "r_demo");
   for (const char* name :
        {"report.txt", "seed", "demo.prm", "pedigree_001.txt", "line_mrk_001.txt", "line_qtl_001.txt",
-        "branch_mrk_001.txt", "branch_qtl_001.txt", "line_crosso_001.txt", "effect_qtl_001.txt"})
+        "branch_mrk_001.txt", "branch_qtl_001.txt", "line_crosso_001.txt", "effect_qtl_001.txt",
+        "lm_mrk_001.txt", "lm_qtl_001.txt", "hp_stat_001.txt", "hp_homo_mrk_001.txt",
+        "hp_homo_qtl_001.txt"})
     EXPECT_EQ(files.count(name), 1u) << name;
-  EXPECT_EQ(files.size(), 10u);
+  EXPECT_EQ(files.size(), 15u);
   EXPECT_NE(files.at("report.txt").find("Orvak demo"), std::string::npos);
   EXPECT_EQ(files.at("demo.prm"), orvak_test::ReadFile(demo));
   // A header, the 50 founders and 4 x 160 newborns of "line", 2 x 80 newborns of "branch"
