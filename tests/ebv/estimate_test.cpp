@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "ebv_harness.h"
+#include "foundation/globals.h"
 #include "foundation/my_rnd.h"
+#include "foundation/print_warn.h"
 #include "reference/blup_dense_ref.h"
 #include "support/run_binary.h"
 
@@ -277,4 +279,25 @@ TEST(Estimation, BothAlleleWidthsGiveIdenticalValues) {
     EXPECT_EQ(MyRnd.genrand_real2(), nextNarrow);
     EXPECT_EQ(narrow->EBVs(), wide->EBVs());
   }
+}
+
+// A right-hand side that no estimate can settle on (a NaN record) runs one iteration per
+// equation, keeps the last solutions and defers one counted warning.
+TEST(BlupEstimation, NotConvergedIsPrintedAndWarnedOnce) {
+  auto pop = SmallPop<unsigned char>(EBVBlup);
+  pop->A(3).Phen = std::nan("");
+  const SGenRec& g = pop->GenRecs[3];
+  const int n = pop->S->Inbred.NoPed;
+  const auto run = orvak_test::RunInChild([&]() -> int {
+    const int before = NoWarn;
+    PW.Len = 0;
+    pop->S->EstimateEBV(3, g.First, g.Last);
+    const std::string pending(PW.Data, PW.Len);
+    const std::string want =
+        "Warning - solutions were not converged after " + std::to_string(n) + " iterations.\n";
+    if (pending != want) return 2;
+    return NoWarn == before + 1 && pop->S->MME.NoIter == n ? 0 : 3;
+  });
+  EXPECT_EQ(run.Status, 0);
+  EXPECT_EQ(run.Out, ", BLUP: not converged");
 }
