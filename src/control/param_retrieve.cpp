@@ -100,7 +100,7 @@ void SimClass<T>::RetrieveParam(CLex* lex) {
         continue;
       case ActSrEq:
       case ActDrEq:
-        RetrieveParentReplacement(lex, cur);
+        RetrieveParentReplacement(lex, cur, cur->Action == ActDrEq);
         continue;
       default:
         break;

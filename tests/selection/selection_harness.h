@@ -1,0 +1,32 @@
+#pragma once
+// Helpers for the selection tests: control files around one population block, their
+// translation (here or in a child that may stop), and the text of a fatal control-file report.
+#include <memory>
+#include <string>
+
+#include "sim/sim_class.h"
+#include "support/run_binary.h"
+
+namespace selection_test {
+
+// A whole control file with one population "p" of `ng` generations, 10 males and 20 females
+// as founders, and `statements` inside its block.
+std::string ControlFile(int ng, const std::string& statements);
+
+// Reads, matches and translates a control file; null (and a test failure) when the grammar
+// refuses it.
+std::unique_ptr<SimClass<unsigned char>> Translate(const std::string& text);
+// The same in a child process with plain tags, for files that stop the run.
+orvak_test::RunResult TranslateInChild(const std::string& text);
+
+// What the run prints for a fatal control-file error on the last line of `text` that equals
+// `line`, with the caret under column `col`.
+std::string FatalReport(const std::string& text, const std::string& line, int col,
+                        const std::string& message);
+// What Abort writes for `message`.
+std::string AbortText(const std::string& message);
+
+// Plain message tags, as when standard output is not a terminal.
+void PlainTags();
+
+}  // namespace selection_test
