@@ -1,6 +1,7 @@
 #pragma once
 // A simulator set up by hand for these tests: chromosomes with given loci (type, position,
 // allele frequencies) and one generation of records with genomes, without a control file.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,7 +22,8 @@ struct ChrSpec {
   double femaleScale = 1.0;
 };
 
-// `n` bi-allelic loci of one type, evenly spread over a chromosome of length len.
+// nMrk markers and nQTL QTL, bi-allelic, evenly spread over a chromosome of length len, a
+// marker first and the QTL spread among the markers.
 ChrSpec EvenChr(double len, int nMrk, int nQTL, unsigned char cld = 0);
 
 template <class T>
@@ -51,5 +53,15 @@ class HpxWorld {
 
 // The text a FILE* writer produces: runs write(fp) on a temporary file and reads it back.
 template <class F>
-std::string CaptureFile(F write);
-#include "hpx_world_capture.h"
+std::string CaptureFile(F write) {
+  FILE* fp = std::tmpfile();
+  write(fp);
+  std::fflush(fp);
+  std::rewind(fp);
+  std::string text;
+  char buf[4096];
+  std::size_t got;
+  while ((got = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, got);
+  std::fclose(fp);
+  return text;
+}
