@@ -38,7 +38,7 @@ string ControlFile(const string& head, const string& output = "") {
          "    male [n = 5, pop = \"hp\"];\n"
          "    female [n = 10, pop = \"hp\"];\n"
          "  end_founder;\n"
-         "  ls = 2;\n"
+         "  ls = 6;  // enough progeny of each sex to replace every parent\n"
          "end_pop;\n"
          "begin_genome;\n"
          "  begin_chr = 1;\n"
