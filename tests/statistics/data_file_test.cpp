@@ -161,8 +161,12 @@ TYPED_TEST(SaveDataTest, LinesOfTheRequestedGenerations) {
 // With a missing-parent rate the hidden-parent columns follow the true ones, the true parents
 // stay in place, and the draws come from MyRnd whichever generations are written.
 TYPED_TEST(SaveDataTest, HiddenParentColumns) {
-  std::vector<AnimalSpec> animals = {{0, 1, true, 0, 0, 0, 0, 0, 0}, {0, 0, true, 0, 0, 0, 0, 0, 0}};
-  for (int i = 0; i < 20; ++i) animals.push_back({1, static_cast<unsigned char>(i % 2), true, 0, 0, 0, 0, 0, 0});
+  std::vector<AnimalSpec> animals = {{0, 1, true, 0, 0, 0, 0, 0, 0},
+                                     {0, 0, true, 0, 0, 0, 0, 0, 0}};
+  for (int i = 0; i < 20; ++i) {
+    const unsigned char sex = static_cast<unsigned char>(i % 2);
+    animals.push_back({1, sex, true, 0, 0, 0, 0, 0, 0});
+  }
   StatFixture<TypeParam> f(animals, 1);
   for (int i = 2; i < 22; ++i) f.anim[i].Sire = &f.anim[0], f.anim[i].Dam = &f.anim[1];
   std::vector<double> sireRate = {0.0, 0.25}, damRate = {0.0, 0.1};

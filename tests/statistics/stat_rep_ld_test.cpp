@@ -40,7 +40,8 @@ TEST(SaveStatRep, LinkageDisequilibriumTables) {
             (std::vector<std::string>{
                 "Generation 1", "Bin",
                 "[0,.05)         150.0000        50.0000                 ----           ----",
-                "[.05,.1)        151.0000        50.0000                 ----           ----", ""}));
+                "[.05,.1)        151.0000        50.0000                 ----           ----",
+                ""}));
   EXPECT_EQ(LinesAfter(text, " Mean R2 (LD decay) ", 4),
             (std::vector<std::string>{
                 "Generation 1", "Bin",

@@ -15,7 +15,8 @@ namespace {
 
 using orvak_test::TempDir;
 
-std::string Control(int threads, int nrep) {
+std::string Control(int threads, int nrep, const std::string& popExtra = "",
+                    const std::string& outExtra = "") {
   return "seed = \"seed.txt\";\nnthread = " + std::to_string(threads) +
          ";\nnrep = " + std::to_string(nrep) + R"(;
 no_male_rec;
@@ -34,10 +35,10 @@ begin_pop = "p";
     female [n = 10, pop = "hp"];
   end_founder;
   ls = 3 2 [0.5];
-  begin_popoutput;
+)" + popExtra + R"(  begin_popoutput;
     data /sire_miss_rate 0.1 /dam_miss_rate 0.2;
     stat;
-  end_popoutput;
+)" + outExtra + R"(  end_popoutput;
 end_pop;
 
 begin_genome;
@@ -66,10 +67,12 @@ struct Files {
   std::map<std::string, std::string> Out;
 };
 
-Files RunIt(int threads, int nrep, bool sixteen) {
+Files RunIt(int threads, int nrep, bool sixteen, const std::string& popExtra = "",
+            const std::string& outExtra = "") {
   TempDir dir;
-  dir.Write("seed.txt", orvak_test::ReadFile(std::string(ORVAK_SOURCE_DIR) + "/tests/golden/seed.txt"));
-  dir.Write("run.prm", Control(threads, nrep));
+  const std::string seed = std::string(ORVAK_SOURCE_DIR) + "/tests/golden/seed.txt";
+  dir.Write("seed.txt", orvak_test::ReadFile(seed));
+  dir.Write("run.prm", Control(threads, nrep, popExtra, outExtra));
   orvak_test::RunOptions opt;
   opt.WorkDir = dir.Path();
   std::vector<std::string> args = {"-o", "run.prm"};
@@ -77,7 +80,7 @@ Files RunIt(int threads, int nrep, bool sixteen) {
   Files f;
   f.Result = orvak_test::RunOrvak(args, opt);
   for (const char* name : {"p_data_001.txt", "p_data_002.txt", "p_stat_001.txt",
-                           "p_stat_002.txt", "stat_rep.txt"}) {
+                           "p_stat_002.txt", "p_stat_003.txt", "stat_rep.txt"}) {
     const std::string path = dir / ("out/" + std::string(name));
     if (orvak_test::FileExists(path)) f.Out[name] = orvak_test::ReadFile(path);
   }
@@ -198,6 +201,23 @@ TEST(StatisticsRun, FilesOfTwoReplicates) {
   EXPECT_NE(rep.find(" Population \"p\" "), std::string::npos);
   EXPECT_NE(rep.find(" Residual (females) "), std::string::npos);
   EXPECT_EQ(rep.find("nan"), std::string::npos);
+}
+
+// With breeding values and LD statistics the files gain their tables, and no value is NaN.
+TEST(StatisticsRun, BreedingValuesAndLinkageDisequilibrium) {
+  const Files run = RunIt(2, 3, false, "  ebv_est = blup;\n", "    ld /max_distance 10;\n");
+  ASSERT_EQ(run.Result.Status, 0) << run.Result.Out << run.Result.Err;
+  const std::string& stat = run.Out.at("p_stat_003.txt");
+  for (const char* title : {" EBV ", " accuracy of EBV "})
+    EXPECT_NE(stat.find(title), std::string::npos) << title;
+  const std::string& rep = run.Out.at("stat_rep.txt");
+  EXPECT_EQ(rep.substr(0, 17), "No. replicates: 3");
+  for (const char* title :
+       {" EBV ", " r(EBV,TBV)_Sire ", " No marker pairs for each bin (LD decay) ",
+        " Mean X2' (LD decay) ", "Generation 2\nBin\n[0,.05)  "})
+    EXPECT_NE(rep.find(title), std::string::npos) << title;
+  EXPECT_EQ(rep.find("nan"), std::string::npos);
+  EXPECT_EQ(stat.find("nan"), std::string::npos);
 }
 
 TEST(StatisticsRun, OneReplicateWritesNoStatisticsOverReplicates) {
