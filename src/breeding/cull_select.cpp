@@ -5,19 +5,12 @@
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/print_warn.h"
+#include "foundation/round_growth.h"
 #include "genome/share_count.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
 namespace {
-
-// Integer part plus one when the fractional part is 0.5 or more; a negative x is cut toward
-// zero, as the parent counts of the generations were computed.
-int Nearest(double x) {
-  double whole = 0;
-  const double frac = std::modf(x, &whole);
-  return static_cast<int>(whole) + (frac >= 0.5 ? 1 : 0);
-}
 
 // The messages of one parent sex.
 struct SReplTexts {
@@ -85,10 +78,10 @@ void SimClass<T>::CullAndSelect(int g, int first, int last) {
   const SGenRec& next = p.Gen[g + 1];
   SGenStat& stat = p.Stat[g];
 
-  const int wantSires = Nearest(cur.NoSires * cur.SireRepl) +
-                        Nearest(p.Gen[cur.SireBase].NoSires * cur.SireGrowth);
+  const int wantSires = RoundGrowth(cur.NoSires * cur.SireRepl) +
+                        RoundGrowth(p.Gen[cur.SireBase].NoSires * cur.SireGrowth);
   const int wantDams =
-      Nearest(cur.NoDams * cur.DamRepl) + Nearest(p.Gen[cur.DamBase].NoDams * cur.DamGrowth);
+      RoundGrowth(cur.NoDams * cur.DamRepl) + RoundGrowth(p.Gen[cur.DamBase].NoDams * cur.DamGrowth);
   bool stop = false;
   SReplPlan sires = PlanReplacement(kSireTexts, p.Name, g, cur.NoSires, next.NoSires, wantSires,
                                     stat.NMale, stop);

@@ -8,18 +8,11 @@
 
 #include "foundation/layout.h"
 #include "foundation/messages.h"
+#include "foundation/round_growth.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
 namespace {
-
-// Integer part plus one when the fractional part is 0.5 or more; both parts keep the sign of
-// x, so a negative value is cut toward zero.
-int RoundGrowth(double x) {
-  double whole = 0;
-  const double frac = std::modf(x, &whole);
-  return static_cast<int>(whole) + (frac >= 0.5 ? 1 : 0);
-}
 
 // Share counts are 16-bit and the value 30000 marks a freed genome.
 constexpr long long kMaxShares = kFreedGenome - 1;
