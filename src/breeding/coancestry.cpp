@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "breeding/relationship_trace.h"
 #include "foundation/work_queue.h"
 #include "sim/breeding_types.h"
 
@@ -40,20 +41,7 @@ void CInbred<T>::CreateA_Thread(CThread_WQ* queue, CPopulation<T>* pop, int g,
     std::fill(x.begin(), x.end(), 0.0);
     for (unsigned long i = item.First; i < item.Last; ++i) {
       const int k = PedIdx[pop->Sires[i]->ID]->RedIdx;
-      x[k] = 1.0;
-      // Up to the ancestors: x becomes D times the sire's column of the inverse of (I - P)'.
-      for (int p = k; p >= 1; --p) {
-        if (x[p] == 0.0) continue;
-        const int s = RedPed[p][0], d = RedPed[p][1];
-        if (s > 0) x[s] += 0.5 * x[p];
-        if (d > 0) x[d] += 0.5 * x[p];
-        x[p] *= RedD[p];
-      }
-      // Down to the descendants, parents first: x[l] is then the sire's relationship to l.
-      for (int l = 1; l < NoRedPed; ++l) {
-        x[l] += 0.5 * x[RedPed[l][0]];
-        x[l] += 0.5 * x[RedPed[l][1]];
-      }
+      TraceRelationships(x, k, RedPed, RedD, NoRedPed);  // x[l]: the sire's relationship to l
       double* row = C[i];
       for (int j = 0; j < nDams; ++j) row[j] = 0.5 * x[PedIdx[mating[j].Dam->ID]->RedIdx];
       std::fill(x.begin(), x.end(), 0.0);

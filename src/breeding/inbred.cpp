@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "breeding/relationship_trace.h"
 #include "foundation/work_queue.h"
 #include "sim/breeding_types.h"
 
@@ -58,20 +59,7 @@ void CInbred<T>::ComputeF_Thread(CThread_WQ* queue, SPedRec<T>** list, int n, in
     for (unsigned long i = item.First; i < item.Last; ++i) {
       const SPedRec<T>* sire = list[starts[i]]->Sire;
       const int k = sire->RedIdx;
-      x[k] = 1.0;
-      // Up to the ancestors: x becomes D times the sire's column of the inverse of (I - P)'.
-      for (int p = k; p >= 1; --p) {
-        if (x[p] == 0.0) continue;
-        const int s = RedPed[p][0], d = RedPed[p][1];
-        if (s > 0) x[s] += 0.5 * x[p];
-        if (d > 0) x[d] += 0.5 * x[p];
-        x[p] *= RedD[p];
-      }
-      // Down to the descendants, parents first: x[l] is then the sire's relationship to l.
-      for (int l = 1; l < NoRedPed; ++l) {
-        x[l] += 0.5 * x[RedPed[l][0]];
-        x[l] += 0.5 * x[RedPed[l][1]];
-      }
+      TraceRelationships(x, k, RedPed, RedD, NoRedPed);  // x[l]: the sire's relationship to l
       for (int j = starts[i]; j < n && list[j]->Sire->Seq == sire->Seq; ++j)
         list[j]->Rec->F = 0.5 * x[list[j]->Dam->RedIdx];
       std::fill(x.begin(), x.end(), 0.0);
