@@ -109,8 +109,11 @@ void SimClass<T>::SaveAlleleFreq(int first, int last, int gen) {
         if (k > 0) {
           // A frequency table that does not sum to one could give a MAF above 0.5; it is
           // counted in the last class rather than past the end of the table.
-          const int j = std::min(static_cast<int>(std::floor(maf / (0.5 / k) + Epsilon)), k - 1);
-          ++(l.Type == 0 ? row.MAFBinsMrk : row.MAFBinsQTL)[std::max(j, 0)];
+          int j = static_cast<int>(std::floor(maf / (0.5 / k) + Epsilon));
+          if (j > k - 1) j = k - 1;
+          if (j < 0) j = 0;
+          int* bins = l.Type == 0 ? row.MAFBinsMrk : row.MAFBinsQTL;
+          ++bins[j];
         }
       }
     }
