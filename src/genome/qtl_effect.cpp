@@ -105,7 +105,7 @@ void SimClass<T>::SampleQAEffect() {
       SLocus<T>* l = chr.Loci[k];
       if (l->Type != 1) continue;
       if (l->NoAllele < 2) {
-        l->Effect[0] = 0;
+        if (l->NoAllele == 1) l->Effect[0] = 0;  // a locus without alleles has no effect slot
         continue;
       }
       for (int a = 0; a < l->NoAllele; ++a) {
