@@ -1,17 +1,15 @@
 #include "reader_harness.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "foundation/globals.h"
 #include "foundation/messages.h"
+#include "support/run_binary.h"
 
 namespace reader_test {
 
@@ -34,32 +32,17 @@ std::string CTempDir::Write(const std::string& name, const std::string& text) co
 }
 
 SChildResult RunInChild(const std::function<void()>& body) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  char errPath[] = "/tmp/orvak_reader_err_XXXXXX";
-  const int errFd = mkstemp(errPath);
-  if (errFd < 0) std::abort();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(errFd, 2);
-    std::freopen("/dev/null", "w", stdout);
+  // The child reports with plain tags, as on a console that is not a terminal.
+  const orvak_test::RunResult run = orvak_test::RunInChild([&body] {
     ErrorTag = "Error";
     WarnTag = "Warning";
     IsTerminal = false;
     body();
-    std::fflush(stderr);
-    _exit(0);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  close(errFd);
+    return 0;
+  });
   SChildResult r;
-  r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream in(errPath, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  r.Err = ss.str();
-  std::remove(errPath);
+  r.Status = run.Status;
+  r.Err = run.Err;
   return r;
 }
 

@@ -1,15 +1,13 @@
 #include "param_harness.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "foundation/globals.h"
+#include "support/run_binary.h"
 
 namespace param_test {
 
@@ -75,32 +73,17 @@ void TranslateInto(STranslated<T>& out, const std::string& path) {
 }
 
 SChildResult RunInChild(const std::function<void()>& body) {
-  std::fflush(stdout);
-  std::fflush(stderr);
-  char errPath[] = "/tmp/orvak_params_err_XXXXXX";
-  const int errFd = mkstemp(errPath);
-  if (errFd < 0) std::abort();
-  const pid_t pid = fork();
-  if (pid == 0) {
-    dup2(errFd, 2);
-    if (!std::freopen("/dev/null", "w", stdout)) _exit(3);
+  // The child reports with plain tags, as on a console that is not a terminal.
+  const orvak_test::RunResult run = orvak_test::RunInChild([&body] {
     ErrorTag = "Error";
     WarnTag = "Warning";
     IsTerminal = false;
     body();
-    std::fflush(stderr);
-    _exit(0);
-  }
-  int st = 0;
-  waitpid(pid, &st, 0);
-  close(errFd);
+    return 0;
+  });
   SChildResult r;
-  r.Status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  std::ifstream in(errPath, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  r.Err = ss.str();
-  std::remove(errPath);
+  r.Status = run.Status;
+  r.Err = run.Err;
   return r;
 }
 
