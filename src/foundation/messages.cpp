@@ -3,13 +3,12 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <thread>
 
+#include "foundation/abort_end.h"
 #include "foundation/globals.h"
 
 namespace {
@@ -41,8 +40,6 @@ void WriteAll(int fd, const char* text, std::size_t len) {
     len -= static_cast<std::size_t>(n);
   }
 }
-
-std::atomic<std::thread::id> abortOwner{std::thread::id()};
 
 }  // namespace
 
@@ -126,17 +123,7 @@ void Warn(const char* fmt, ...) {
 }
 
 void Abort(const char* fmt, ...) {
-  // Only one thread ends the process: exit() must not run twice at once. A second thread waits
-  // here until the first one's exit ends the process. A second Abort on the owning thread
-  // (from a handler run by exit) ends the process at once.
-  std::thread::id none;
-  if (!abortOwner.compare_exchange_strong(none, std::this_thread::get_id())) {
-    if (none == std::this_thread::get_id()) {
-      std::fflush(nullptr);
-      _exit(1);
-    }
-    for (;;) pause();
-  }
+  ClaimAbort();
 
   char buf[kWarnBuf];
   va_list ap;
@@ -163,5 +150,5 @@ void Abort(const char* fmt, ...) {
     if (code != 0) std::snprintf(buf, sizeof buf, "Code: %ld\nAborted.\n", code);
     std::fputs(buf, rptfp);
   }
-  std::exit(1);
+  EndAbort();
 }
