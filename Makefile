@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup build demo test test-sanitize test-tsan bench clean
+.PHONY: setup build demo test test-sanitize test-tsan fuzz bench clean
 
 setup:
 	@scripts/setup
@@ -30,10 +30,15 @@ test-tsan: setup
 	cmake --build build-tsan -j$(JOBS) --target test_threads
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j$(JOBS) -R '^(WorkQueue|Threads)'
 
+# The control-file fuzz target for FUZZ_TIME seconds (clang, libFuzzer, ASan and UBSan).
+FUZZ_TIME ?= 60
+fuzz: setup
+	JOBS=$(JOBS) scripts/fuzz $(FUZZ_TIME)
+
 bench: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVAK_BENCH=ON -DORVAK_TESTS=OFF >/dev/null
 	cmake --build build-bench -j$(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done
 
 clean:
-	rm -rf build build-asan build-tsan build-bench
+	rm -rf build build-asan build-tsan build-fuzz build-bench

@@ -1,0 +1,97 @@
+// Fuzz target for the control-file reader, the grammar, the statement translation and the
+// consistency checks: the start-up of a run up to the point where the output folder would be
+// prepared. Every input is what a user could write; the reader must refuse it with a message or
+// accept it, never crash, hang or read out of bounds.
+//
+// A fatal stop ends the input, not the process: this program links its own ClaimAbort and
+// EndAbort, which throw to the input's frame; what was built for the input is released on the way.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "control/lex.h"
+#include "foundation/abort_end.h"
+#include "foundation/err_msg.h"
+#include "foundation/globals.h"
+#include "foundation/messages.h"
+#include "sim/sim_class.h"
+
+namespace {
+
+struct SStopped {};
+
+std::string controlPath;
+
+void WriteControlFile(const std::uint8_t* data, std::size_t size) {
+  FILE* fp = std::fopen(controlPath.c_str(), "wb");
+  if (!fp) std::abort();
+  if (size > 0 && std::fwrite(data, 1, size, fp) != size) std::abort();
+  if (std::fclose(fp) != 0) std::abort();
+}
+
+// Reads and matches the file, reports every marked token, then translates and checks it, as
+// the entry and the run driver do before the output folder is prepared.
+template <class T>
+void TranslateAndCheck(CErrMsg* msgs) {
+  _16Bit = sizeof(T) == 2;
+  _MAXNOALLELE = _16Bit ? 65535 : 255;
+  auto lex = std::make_unique<CLex>();
+  lex->ErrMsg = msgs;
+  std::snprintf(lex->FileName, sizeof lex->FileName, "%s", controlPath.c_str());
+  lex->ReadParamFile();
+  lex->MakeUpGramBuf();
+  lex->Cur = lex->Head;
+  lex->NoErr = 0;
+  lex->FirstFail = nullptr;
+  lex->MyLexer(lex->Grammar);
+  for (SCom* tok = lex->Head; tok; tok = tok->Next) {
+    if (tok->ErrCode == 0) continue;
+    lex->Cur = tok;
+    lex->PrintError(tok, true, false, tok->ErrCode, "\n");
+  }
+  lex->Cur = nullptr;
+  if (lex->NoErr > 0) Abort("There may be more errors.\n");
+
+  auto sim = std::make_unique<SimClass<T>>();
+  sim->ErrMsg = msgs;
+  sim->RetrieveParam(lex.get());
+  sim->CheckParam();
+}
+
+}  // namespace
+
+void ClaimAbort() {}
+void EndAbort() { throw SStopped{}; }
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  char dir[] = "/tmp/orvak_fuzz_XXXXXX";
+  if (!mkdtemp(dir)) std::abort();
+  controlPath = std::string(dir) + "/control.prm";
+  IsTerminal = false;
+  ErrorTag = "Error";
+  WarnTag = "Warning";
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // The entry refuses an empty file and one whose last byte is not a line end before reading.
+  if (size == 0 || data[size - 1] != '\n') return 0;
+  WriteControlFile(data, size);
+  rptfp = nullptr;
+  NoWarn = 0;
+  static CErrMsg msgs;
+  try {
+    // Both widths, chosen by the input's length so that an input always takes the same one.
+    if (size % 2 == 0)
+      TranslateAndCheck<unsigned char>(&msgs);
+    else
+      TranslateAndCheck<unsigned short>(&msgs);
+  } catch (const SStopped&) {
+  }
+  return 0;
+}
