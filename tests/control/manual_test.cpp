@@ -30,14 +30,16 @@ std::set<std::string> GrammarWords() {
   return words;
 }
 
-// The words written as code in a Markdown text: inside `...` spans and fenced blocks.
+// The words written as code in a Markdown text: inside `...` spans and fenced blocks (which
+// may be indented under a list item).
 std::set<std::string> CodeWords(const std::string& markdown) {
   std::string code;
   std::istringstream in(markdown);
   std::string line;
   bool fenced = false;
   while (std::getline(in, line)) {
-    if (line.rfind("```", 0) == 0) {
+    const std::size_t indent = line.find_first_not_of(' ');
+    if (indent != std::string::npos && line.compare(indent, 3, "```") == 0) {
       fenced = !fenced;
       continue;
     }
