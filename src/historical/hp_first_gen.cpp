@@ -1,68 +1,89 @@
-// Alleles of the first historical generation, drawn from the replicate's allele frequencies.
+// Alleles of the first historical generation, drawn from the replicate's allele frequencies
+// through the draw table of BuildAlleleDraws.
 #include <cstring>
 
 #include "foundation/my_rnd.h"
 #include "foundation/work_queue.h"
+#include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
 namespace {
 
-constexpr unsigned char kCldMrk = 1;
-constexpr unsigned char kCldQTL = 2;
-
-// The first code whose cumulative frequency exceeds a uniform draw. A draw at or above the
-// computed sum of the frequencies (rounding) gives the last allele.
+// The first code whose cumulative frequency exceeds a uniform draw, the frequencies taken off
+// the draw one by one. A draw at or above the computed sum of the frequencies (rounding) gives
+// the last allele. With two alleles that is code 1 below the first frequency, else code 2.
 template <class T>
-T DrawAllele(const SLocus<T>& locus, CMyRnd& rnd) {
+T DrawAllele(const SAlleleDraw& d, const double* freqs, CMyRnd& rnd) {
   double u = rnd.genrand_real2();
-  int n = locus.NoAlleleInput;
-  for (int a = 1; a <= n; ++a) {
-    if (locus.Freq[a - 1] > u) return static_cast<T>(a);
-    u -= locus.Freq[a - 1];
+  switch (d.How) {
+    case SAlleleDraw::Two:
+      return static_cast<T>(2 - (d.Cut > u));
+    case SAlleleDraw::Many: {
+      const double* f = freqs + d.First;
+      for (int a = 0; a < d.N; ++a) {
+        if (f[a] > u) return static_cast<T>(a + 1);
+        u -= f[a];
+      }
+      return static_cast<T>(d.N);
+    }
+    default:
+      return 1;
   }
-  return static_cast<T>(n > 0 ? n : 1);
 }
 
 }  // namespace
 
 template <class T>
 void SimClass<T>::SampleAllele_Thread(CThread_WQ* wq, SRec<T>* recs, int nMales) {
+  const SAlleleDraw* draws = HPDraws.Loci.data();
+  const double* freqs = HPDraws.Freqs.data();
   CMyRnd rnd;
   SWork item;
   while (wq->GetWork(item)) {
     for (unsigned long i = item.First; i < item.Last; ++i) {
       rnd.init_genrand(wq->Seeds[i]);
       SRec<T>& r = recs[i];
-      for (int c = 0; c < NoChr; ++c) {
-        const SChrom<T>& chr = Chrom[c];
-        int nLoci = chr.NoMrk + chr.NoQTL;
-        bool unique = std::strcmp(chr.NmaMode, "unique") == 0;
-        T* pat = r.PatHap[c];
-        T* mat = r.MatHap[c];
-        for (int k = 0; k < nLoci; ++k) {
-          const SLocus<T>& l = *chr.Loci[k];
-          if (l.Type == 0 && !(chr.CLD & kCldMrk)) {
-            if (unique) {
-              pat[k] = static_cast<T>(2 * i + 1);
-              mat[k] = static_cast<T>(2 * i + 2);
-            } else {
-              pat[k] = DrawAllele(l, rnd);
-              mat[k] = DrawAllele(l, rnd);
-            }
-          } else if (l.Type == 1 && !(chr.CLD & kCldQTL)) {
-            pat[k] = DrawAllele(l, rnd);
-            mat[k] = DrawAllele(l, rnd);
-          }
+      // Chromosome after chromosome in map order: the order of the draws.
+      T* pat = r.PatHap[0];
+      T* mat = r.MatHap[0];
+      const T uniquePat = static_cast<T>(2 * i + 1), uniqueMat = static_cast<T>(2 * i + 2);
+      for (int k = 0; k < NoLoci; ++k) {
+        const SAlleleDraw& d = draws[k];
+        if (d.How == SAlleleDraw::Keep) continue;
+        if (d.How == SAlleleDraw::Unique) {
+          pat[k] = uniquePat;
+          mat[k] = uniqueMat;
+        } else {
+          pat[k] = DrawAllele<T>(d, freqs, rnd);
+          mat[k] = DrawAllele<T>(d, freqs, rnd);
         }
-        // A male carries two equal copies of one X.
-        if (chr.XChr && i < static_cast<unsigned long>(nMales))
-          std::memcpy(pat, mat, static_cast<std::size_t>(nLoci) * sizeof(T));
       }
+      // A male carries two equal copies of one X.
+      if (i < static_cast<unsigned long>(nMales))
+        for (int c = 0; c < NoChr; ++c)
+          if (Chrom[c].XChr)
+            std::memcpy(r.PatHap[c], r.MatHap[c],
+                        static_cast<std::size_t>(Chrom[c].NoMrk + Chrom[c].NoQTL) * sizeof(T));
     }
     wq->IsFinished();
   }
 }
 
-template void SimClass<unsigned char>::SampleAllele_Thread(CThread_WQ*, SRec<unsigned char>*, int);
-template void SimClass<unsigned short>::SampleAllele_Thread(CThread_WQ*, SRec<unsigned short>*,
-                                                            int);
+template <class T>
+void SimClass<T>::SampleFirstGeneration(SRec<T>* recs) {
+  BuildAlleleDraws();
+  {
+    CThread_WQ wq(0, static_cast<unsigned long>(HistPop.Size[0]), NThread, 256, 8, 3);
+    wq.DrawSeeds(MyRnd);
+    wq.StartWorkers([&] { SampleAllele_Thread(&wq, recs, HistPop.NMaleFirst); });
+    wq.WakeupAllThreads(true);
+    wq.Terminate();
+  }
+  HPDraws = SAlleleDraws{};
+}
+
+#define FIRST_GEN_INSTANTIATE(T)                                          \
+  template void SimClass<T>::SampleAllele_Thread(CThread_WQ*, SRec<T>*, int); \
+  template void SimClass<T>::SampleFirstGeneration(SRec<T>*);
+FIRST_GEN_INSTANTIATE(unsigned char)
+FIRST_GEN_INSTANTIATE(unsigned short)

@@ -50,13 +50,7 @@ void SimClass<T>::HPSimulator(int rep) {
   for (int k = 0; k < room; ++k) AllocRecChr(&spare[k]);
   GenerateCompleteLD(hp.Recs);
 
-  {
-    CThread_WQ wq(0, static_cast<unsigned long>(hp.Size[0]), NThread, 256, 8, 3);
-    wq.DrawSeeds(MyRnd);
-    wq.StartWorkers([&] { SampleAllele_Thread(&wq, hp.Recs, hp.NMaleFirst); });
-    wq.WakeupAllThreads(true);
-    wq.Terminate();
-  }
+  SampleFirstGeneration(hp.Recs);
 
   std::vector<int> schedule = HistSizeSchedule(hp.Gen, hp.Size, hp.NoPoints);
   PrintALineFormat1(60, '-', stdout, "Historical generations (%s)", FormatNum(hp.LastGen));

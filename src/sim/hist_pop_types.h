@@ -1,5 +1,6 @@
 #pragma once
 // The historical population's parameters and last generation, and one generation's meiosis job.
+#include <cstddef>
 #include <vector>
 
 #include "sim/rec.h"
@@ -24,4 +25,28 @@ struct SHPInfo {
   int NMaleOffspring;
   int NMaleParents;    // sires are drawn among the first NMaleParents records
   int NFemaleParents;  // dams among the NFemaleParents records after the males
+};
+
+// How generation 0 gets its codes at one locus. The entries of all loci stand in one array in
+// haplotype order, built from the locus records before the sampling pool starts, so that the
+// draws walk memory in order instead of following the map order into scattered records.
+struct SAlleleDraw {
+  enum Kind : unsigned char {
+    Keep,    // under complete linkage disequilibrium: left as set, nothing drawn
+    Unique,  // a haplotype's own code, nothing drawn
+    One,     // one allele (or none): two draws, both codes 1
+    Two,     // two alleles: code 1 when a draw lies below Cut
+    Many     // more: the frequencies at Freqs[First .. First + N - 1]
+  };
+  union {
+    double Cut;
+    std::size_t First;
+  };
+  unsigned short N;
+  Kind How;
+};
+
+struct SAlleleDraws {
+  std::vector<SAlleleDraw> Loci;  // one per locus, haplotype order
+  std::vector<double> Freqs;      // the frequencies of the loci with more than two alleles
 };

@@ -2,10 +2,13 @@
 // under complete linkage disequilibrium left alone, and a male's two equal X copies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "foundation/my_rnd.h"
 #include "historical/hist_world.h"
+#include "reference/first_gen_ref.h"
 
 namespace {
 
@@ -80,6 +83,60 @@ TEST(FirstGeneration, LeavesCompleteLDLociAndCopiesTheMaleX) {
       EXPECT_EQ(r.PatHap[1][k], i < 2 ? 80 + i : 77);  // males carry their maternal X twice
     }
   }
+}
+
+// Random genomes: one to four chromosomes with markers and QTL of one to seven alleles (the
+// frequencies of some not summing to 1), unique codes, cld requests, an X, and the locus records
+// of the whole genome shuffled so that map order and record order differ.
+template <class T>
+void CompareFirstGenerationWithReference(unsigned seed, int threads) {
+  std::mt19937 gen(seed);
+  for (int trial = 0; trial < 40; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial << ", " << threads << " threads");
+    std::vector<ChromSpec> chroms(1 + gen() % 4);
+    const char* nma[] = {"", "unique", "all"};
+    for (auto& c : chroms) {
+      c.len = 100;
+      const int n = 1 + gen() % 40;
+      for (int k = 0; k < n; ++k) {
+        c.pos.push_back(k);
+        c.type.push_back(gen() % 4 == 0);
+      }
+      c.x = gen() % 5 == 0;
+      c.nma = nma[gen() % 3];
+      c.cld = static_cast<unsigned char>(gen() % 3 == 0 ? 1 + gen() % 3 : 0);
+    }
+    HistWorld<T> w(chroms, threads);
+    SimClass<T>& sim = *w.sim;
+    std::shuffle(sim.Chrom[0].Loci, sim.Chrom[0].Loci + sim.NoLoci, gen);
+    std::vector<std::vector<double>> freqs(sim.NoLoci);
+    for (int k = 0; k < sim.NoLoci; ++k) {
+      SLocus<T>& l = *sim.Chrom[0].Loci[k];
+      const int n = 1 + gen() % 7;
+      double sum = 0;
+      for (int a = 0; a < n; ++a) sum += (1 + gen() % 10);
+      for (int a = 0; a < n; ++a) freqs[k].push_back((1 + gen() % 10) / sum);
+      l.NoAlleleInput = l.NoAllele = static_cast<T>(n);
+      l.Freq = freqs[k].data();
+    }
+    const int n = 1 + gen() % 30;
+    MyRnd.init_genrand(seed + trial);
+    w.SetSchedule({0}, {n}, static_cast<int>(gen() % (n + 1)), 1);
+    for (int i = 0; i < n; ++i)
+      for (int k = 0; k < sim.NoLoci; ++k) {
+        w.bufA[i].PatHap[0][k] = w.bufB[i].PatHap[0][k] = static_cast<T>(100 + k % 50);
+        w.bufA[i].MatHap[0][k] = w.bufB[i].MatHap[0][k] = static_cast<T>(150 + k % 50);
+      }
+    w.SampleFirstGeneration();
+    ReferenceFirstGeneration(sim, w.bufB.data(), n, sim.HistPop.NMaleFirst, seed + trial);
+    for (int i = 0; i < n; ++i)
+      ASSERT_EQ(Genome(w.bufA[i], sim.NoLoci), Genome(w.bufB[i], sim.NoLoci)) << "record " << i;
+  }
+}
+
+TEST(FirstGeneration, AgreesWithTheLocusByLocusReference) {
+  CompareFirstGenerationWithReference<unsigned char>(21, 1);
+  CompareFirstGenerationWithReference<unsigned short>(22, 3);
 }
 
 }  // namespace

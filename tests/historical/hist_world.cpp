@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/my_rnd.h"
-#include "foundation/work_queue.h"
 #include "historical/hist_schedule.h"
 #include "historical/hp_buffers.h"
 
@@ -98,12 +96,7 @@ void HistWorld<T>::SetSchedule(const std::vector<int>& gen, const std::vector<in
 
 template <class T>
 void HistWorld<T>::SampleFirstGeneration() {
-  SimClass<T>& s = *sim;
-  CThread_WQ wq(0, static_cast<unsigned long>(s.HistPop.Size[0]), s.NThread, 256, 8, 3);
-  wq.DrawSeeds(MyRnd);
-  wq.StartWorkers([&] { s.SampleAllele_Thread(&wq, bufA.data(), s.HistPop.NMaleFirst); });
-  wq.WakeupAllThreads(true);
-  wq.Terminate();
+  sim->SampleFirstGeneration(bufA.data());
 }
 
 template <class T>
