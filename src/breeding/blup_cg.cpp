@@ -1,6 +1,7 @@
 // Matrix-free preconditioned conjugate gradients for the animal-model equations
 // (Z'Z + lambda * A^-1) a = Z'y. A^-1 is never stored: every product with it walks the
 // pedigree, which lists parents before their offspring.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -16,8 +17,7 @@ double Norm(const std::vector<double>& v) {
   return std::sqrt(s);
 }
 
-// r / M_ii. With lambda 0 (no residual variance) an animal without a record has an empty
-// equation (M_ii = 0); it carries no information and keeps its solution 0 instead of 0 / 0.
+// r / M_ii; an entry held fixed has M_ii = 0 and never moves.
 inline double Precondition(double r, double d) { return d != 0.0 ? r / d : 0.0; }
 
 }  // namespace
@@ -28,6 +28,13 @@ void CMME<T>::CG() {
   std::vector<double> x(n, 0.0), r(n), z(n), p(n, 0.0), alpha(n), diag(n, 0.0);
   std::vector<unsigned char> code(n);
   std::vector<int> sire(n, -1), dam(n, -1);
+
+  // Without residual variance (lambda 0) the solutions are their limit as lambda falls to 0: a
+  // record is its animal's breeding value, and the animals without one are regressed on the
+  // recorded ones, A^-1_UU a_U = -A^-1_UR y_R. That system is solved by the same iteration on
+  // A^-1 with the recorded animals held at their records.
+  const bool limit = Lambda == 0.0;
+  const double scale = limit ? 1.0 : Lambda;
 
   // Set-up from the youngest entry down, so that every child has added its share to a
   // parent's diagonal before the parent is reached.
@@ -40,17 +47,15 @@ void CMME<T>::CG() {
     if (hasDam) dam[i] = e->Dam->Seq - 1;
     code[i] = hasSire ? (hasDam ? kBoth : kSireOnly) : (hasDam ? kDamOnly : kNone);
     const double delta = 0.5 - 0.25 * (rec->Sire->F + rec->Dam->F);
-    alpha[i] = Lambda / delta;
+    alpha[i] = scale / delta;
     if (hasSire) diag[sire[i]] += alpha[i] / 4.0;
     if (hasDam) diag[dam[i]] += alpha[i] / 4.0;
-    diag[i] += alpha[i] + (rec->HasRec ? 1.0 : 0.0);
+    diag[i] += alpha[i] + (rec->HasRec && !limit ? 1.0 : 0.0);
     r[i] = Rhs[i];
   }
-  for (int i = 0; i < n; ++i) z[i] = Precondition(r[i], diag[i]);
-  const double z0 = Norm(z);
 
-  // q = M p, returning p.q. Each entry adds its own part of lambda * A^-1; the diagonal parts
-  // are in diag already.
+  // q = M p, returning p.q. Each entry adds its own part of lambda * A^-1 (of A^-1 at lambda 0);
+  // the diagonal parts are in diag already.
   std::vector<double>& q = z;
   auto product = [&]() {
     for (int i = 0; i < n; ++i) q[i] = diag[i] * p[i];
@@ -80,11 +85,27 @@ void CMME<T>::CG() {
     return pq;
   };
 
+  if (limit) {
+    // x starts at the records; the residual of the free entries is -(A^-1 x)_U. A fixed entry's
+    // diagonal 0 keeps its z, and so its search direction and its solution, where they are.
+    for (int i = 0; i < n; ++i) {
+      const bool fixed = Ped->Ped[i]->Rec->HasRec;
+      x[i] = fixed ? Rhs[i] : 0.0;
+      if (fixed) diag[i] = 0.0;
+    }
+    p = x;
+    product();
+    for (int i = 0; i < n; ++i) r[i] = diag[i] != 0.0 ? -q[i] : 0.0;
+    std::fill(p.begin(), p.end(), 0.0);
+  }
+  for (int i = 0; i < n; ++i) z[i] = Precondition(r[i], diag[i]);
+  const double z0 = Norm(z);
+
   double rhoOld = 0.0, zPrev = z0, zNorm = z0;
   Converged = false;
   if (z0 == 0.0) {
-    // No information at all (no equations, or every right-hand side 0): x = 0 solves them
-    // exactly, and the first step would divide 0 by 0.
+    // Nothing to solve (no equations, every right-hand side 0, or, at lambda 0, no animal
+    // without a record left): the start solves them exactly, and a step would divide 0 by 0.
     NoIter = 0;
     RelErr = 0.0;
     Converged = true;

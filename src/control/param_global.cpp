@@ -1,5 +1,6 @@
 // Statements of the global section and of the output section.
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "control/action_codes.h"
@@ -27,6 +28,9 @@ void SimClass<T>::DeriveVariances() {
   VarPoly = (H2 - QTLH2) * PhVar;
   VarQTL = QTLH2 * PhVar;
   VarRes = PhVar - VarPoly - VarQTL;
+  // With h2 = 1 the difference is zero up to a few rounding steps of phvar, and may fall below
+  // it: such a residue is no variance, and its square root would be NaN.
+  if (VarRes <= 8.0 * std::numeric_limits<double>::epsilon() * PhVar) VarRes = 0.0;
 }
 
 template <class T>

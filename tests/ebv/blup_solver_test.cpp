@@ -50,10 +50,11 @@ struct SShapeCase {
   double Lambda;
 };
 // Few parents make inbreeding and many relatives; without male records some equations rest on
-// relatives only.
+// relatives only. Lambda 0 (h2 = 1) takes the limit: records kept, the others regressed on them.
 const SShapeCase kShapes[] = {
     {0, 0, 1, 1, true, 3.0},    {1, 6, 1, 2, true, 1.0},     {3, 8, 2, 3, false, 3.0},
     {5, 10, 1, 2, true, 9.0},   {4, 12, 3, 5, false, 0.25},  {6, 9, 2, 2, true, 19.0},
+    {3, 8, 2, 3, false, 0.0},   {5, 10, 1, 2, false, 0.0},   {2, 6, 1, 2, true, 0.0},
 };
 
 }  // namespace
@@ -159,19 +160,4 @@ TEST(BlupSolver, BothAlleleWidthsGiveIdenticalSolutions) {
   Solve(wide, 3.0);
   EXPECT_EQ(narrow.EBVs(), wide.EBVs());
   EXPECT_EQ(narrow.S->MME.NoIter, wide.S->MME.NoIter);
-}
-
-// Without residual variance (h2 = 1) lambda is 0: a record is the breeding value itself, and
-// an animal without a record has an empty equation, which stays 0 rather than 0 / 0.
-TEST(BlupSolver, ZeroLambdaTakesTheRecordsAndLeavesEmptyEquationsAtZero) {
-  SPopSpec spec;
-  spec.MaleRec = false;
-  CEBVPop<unsigned char> pop(spec, 30, 4);
-  pop.AddGeneration(20);
-  Solve(pop, 0.0);
-  EXPECT_TRUE(pop.S->MME.Converged);
-  for (int i = 0; i < 30; ++i) {
-    const SRec<unsigned char>& r = pop.A(i);
-    EXPECT_NEAR(r.EBV, r.HasRec ? r.Phen : 0.0, 1e-12) << "animal " << i + 1;
-  }
 }

@@ -86,6 +86,44 @@ TEST(BlupEstimation, NoAdditiveVarianceGivesZeroValues) {
   EXPECT_EQ(run.Out, ", BLUP: converged 0   ");
 }
 
+// Without residual variance (h2 = 1) the solutions are the limit of those with a little of it
+// on the same population: recorded animals keep their phenotypes, and the males, without
+// records, are regressed on their recorded relatives instead of being left at 0.
+TEST(BlupEstimation, FullHeritabilityIsTheLimitOfHeritabilityNearOne) {
+  const double h2s[] = {1.0, 0.99999};
+  std::vector<double> ebv[2];
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(testing::Message() << "h2 " << h2s[k]);
+    SPopSpec spec;
+    spec.MaleRec = false;
+    CEBVPop<unsigned char> pop(spec, 60, 5);
+    for (int g = 0; g < 3; ++g) pop.AddGeneration(14);
+    SimClass<unsigned char>& s = *pop.S;
+    s.H2 = h2s[k];
+    s.QTLH2 = 0.1;
+    s.PhVar = 1.0;
+    s.DeriveVariances();
+    pop.P().EBVMethod = EBVBlup;
+    pop.P().VarA = s.VarPoly + s.VarQTL;
+    const SGenRec& g = pop.GenRecs[3];
+    s.EstimateEBV(3, g.First, g.Last);
+    EXPECT_TRUE(s.MME.Converged);
+    ebv[k] = pop.EBVs();
+    if (k > 0) continue;
+    int regressed = 0;
+    for (int i = 0; i <= g.Last; ++i) {
+      const SRec<unsigned char>& r = pop.A(i);
+      if (r.HasRec)
+        EXPECT_EQ(r.EBV, r.Phen) << "animal " << r.ID;
+      else
+        regressed += r.EBV != 0.0 ? 1 : 0;
+    }
+    EXPECT_GT(regressed, 0);
+  }
+  for (std::size_t i = 0; i < ebv[0].size(); ++i)
+    EXPECT_NEAR(ebv[0][i], ebv[1][i], 1e-3) << "animal " << i + 1;
+}
+
 // The approximate method on a hand-made generation: sire 1 with 3 recorded progeny now and 5 in
 // all (mnp_male 10: the 5 missing ones simulated), dam 1 with enough progeny (mnp_female 0), a
 // sire and a dam whose only offspring has no record keep their values; female newborns take

@@ -111,6 +111,25 @@ TEST(GlobalOutputStatements, DerivedVariancesDoNotDependOnStatementOrder) {
   EXPECT_DOUBLE_EQ(same.Sim->VarRes, 3.0);
 }
 
+// With h2 = 1 the residual variance is phvar less its two parts, which rounding leaves a few
+// ulps off zero, on either side; it must be exactly 0, or a phenotype draws with sqrt of -3e-17.
+TEST(GlobalOutputStatements, FullHeritabilityLeavesNoResidualVariance) {
+  const char* const cases[] = {
+      "qtlh2 = 0.1;\nphvar = 1;\n",  "qtlh2 = 0.2;\nphvar = 1;\n",
+      "qtlh2 = 0.3;\nphvar = 1;\n",  "qtlh2 = 0.15;\nphvar = 0.7;\n",
+      "qtlh2 = 0.9;\nphvar = 12345.678;\n", "qtlh2 = 1;\nphvar = 3;\n",
+  };
+  for (const char* c : cases) {
+    SCOPED_TRACE(c);
+    auto t = Translate<unsigned char>(WithGlobal(std::string("nrep = 1;\nh2 = 1;\n") + c));
+    EXPECT_EQ(t.Sim->VarRes, 0.0);
+    EXPECT_NEAR(t.Sim->VarPoly + t.Sim->VarQTL, t.Sim->PhVar, 1e-12 * t.Sim->PhVar);
+  }
+  auto nearly =
+      Translate<unsigned char>(WithGlobal("nrep = 1;\nh2 = 0.99999;\nqtlh2 = 0.1;\nphvar = 1;\n"));
+  EXPECT_NEAR(nearly.Sim->VarRes, 1e-5, 1e-15);
+}
+
 TEST(GlobalOutputStatements, PathsAndTextsAreStoredAsTheRunUsesThem) {
   struct PathCase {
     std::string Global, Output, Seed, Folder;

@@ -47,6 +47,30 @@ std::vector<double> RefDenseBlup(const std::vector<int>& sire, const std::vector
     }
     a[j][j] = 1.0 + (s >= 0 && d >= 0 ? 0.5 * a[s][d] : 0.0);
   }
+  if (lambda == 0.0) {
+    // The limit as lambda falls to 0: records are the breeding values, and the other animals
+    // are regressed on them, a_U = A_UR A_RR^-1 y_R.
+    std::vector<std::size_t> rec;
+    for (std::size_t i = 0; i < n; ++i)
+      if (hasRec[i]) rec.push_back(i);
+    Matrix arr(rec.size(), std::vector<double>(rec.size()));
+    Matrix w(rec.size(), std::vector<double>(1));
+    for (std::size_t i = 0; i < rec.size(); ++i) {
+      for (std::size_t j = 0; j < rec.size(); ++j) arr[i][j] = a[rec[i]][rec[j]];
+      w[i][0] = y[rec[i]];
+    }
+    Solve(arr, w);
+    std::vector<double> x(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (hasRec[i]) {
+        x[i] = y[i];
+        continue;
+      }
+      for (std::size_t j = 0; j < rec.size(); ++j) x[i] += a[i][rec[j]] * w[j][0];
+    }
+    return x;
+  }
+
   Matrix inv(n, std::vector<double>(n, 0.0));
   for (std::size_t i = 0; i < n; ++i) inv[i][i] = 1.0;
   Solve(a, inv);
