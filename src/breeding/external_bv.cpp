@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/wait.h>
+
+#include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/output_folder.h"
+#include "foundation/print_warn.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
@@ -18,7 +22,18 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
   std::remove("my_bv.txt");
   std::fflush(stdout);
   const int status = std::system(CurPop->ExternalBvCommand);
-  static_cast<void>(status);  // the command's exit status is not examined
+  // A failed command may have answered in part; its answer is read all the same, but the run
+  // does not end as if nothing had happened.
+  if (status != 0) {
+    char how[48];
+    if (status != -1 && WIFSIGNALED(status))
+      std::snprintf(how, sizeof how, "signal %d", WTERMSIG(status));
+    else
+      std::snprintf(how, sizeof how, "status %d", status == -1 ? -1 : WEXITSTATUS(status));
+    PW.Warn("%s - The command [%s] of external_bv ended with %s.\n", WarnTag,
+            CurPop->ExternalBvCommand, how);
+    ++NoWarn;
+  }
 
   const int applied = ReadExternalBV();
   std::printf(", my_bv %d rec", applied);

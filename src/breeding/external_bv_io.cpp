@@ -1,5 +1,10 @@
 // The two files of the exchange with the user's breeding-value program.
+#include <cctype>
+#include <cerrno>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "foundation/messages.h"
@@ -16,18 +21,44 @@ int SeqOf(const CInbred<T>& ped, const SRec<T>* rec) {
   return ped.PedIdx[rec->ID]->Seq;
 }
 
+// The next word of fp (characters up to white space); false at the end of the file.
+bool NextWord(FILE* fp, std::string& word) {
+  word.clear();
+  int c = std::fgetc(fp);
+  while (c != EOF && std::isspace(c)) c = std::fgetc(fp);
+  for (; c != EOF && !std::isspace(c); c = std::fgetc(fp)) word += static_cast<char>(c);
+  return !word.empty();
+}
+
+// The whole word is a decimal integer that fits.
+bool WholeNumber(const std::string& word, long long& value) {
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtoll(word.c_str(), &end, 10);
+  return *end == '\0' && errno == 0;
+}
+
+// The whole word is a finite number.
+bool FiniteNumber(const std::string& word, double& value) {
+  char* end = nullptr;
+  value = std::strtod(word.c_str(), &end);
+  return *end == '\0' && std::isfinite(value);
+}
+
 }  // namespace
 
 template <class T>
 void SimClass<T>::WriteBVData(int g, int first, int last, bool founders) {
   const CPopulation<T>& p = *CurPop;
-  const SGenRec& gen = p.Gen[g];
   const bool withEBV = p.EBVMethod != EBVNone;
+  // A population without generation 1 (ng = 0) has no sires or dams to mark.
+  const int noSires = g <= p.NoGen ? p.Gen[g].NoSires : 0;
+  const int noDams = g <= p.NoGen ? p.Gen[g].NoDams : 0;
 
   // Flags by pedigree entry; a later mark replaces an earlier one.
   std::vector<char> flag(Inbred.NoPed + 1, '-');
-  for (int i = 0; i < gen.NoSires; ++i) flag[SeqOf(Inbred, p.Sires[i])] = 'S';
-  for (int i = 0; i < gen.NoDams; ++i) flag[SeqOf(Inbred, p.Dams[i])] = 'D';
+  for (int i = 0; i < noSires; ++i) flag[SeqOf(Inbred, p.Sires[i])] = 'S';
+  for (int i = 0; i < noDams; ++i) flag[SeqOf(Inbred, p.Dams[i])] = 'D';
   if (!founders)
     for (int i = first; i <= last; ++i) flag[SeqOf(Inbred, &p.Anim[i])] = 'P';
   flag[0] = '-';
@@ -67,12 +98,13 @@ int SimClass<T>::ReadExternalBV() {
   }
   int applied = 0;
   for (;;) {
+    std::string idText, bvText;
+    if (!NextWord(fp, idText)) break;
+    // Only a whole-number identifier and a finite value make a pair: "1.0" would otherwise be
+    // read as the pair (1, .0), shifting every later value onto the wrong animal.
     long long id = 0;
     double bv = 0;
-    const int got = std::fscanf(fp, "%lld %lf", &id, &bv);
-    if (got == EOF) break;
-    // Anything but a pair would leave the reader where it is: stop rather than guess.
-    if (got != 2)
+    if (!NextWord(fp, bvText) || !WholeNumber(idText, id) || !FiniteNumber(bvText, bv))
       Abort("Could not read an ID and a breeding value in [my_bv.txt] after %d pair(s).\n",
             applied);
     if (id < 1 || id > Inbred.MaxNoPed || !Inbred.PedIdx[id])

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "bv_world.h"
+#include "foundation/globals.h"
+#include "foundation/print_warn.h"
 #include "checks_harness.h"
 
 namespace checks_test {
@@ -111,6 +113,36 @@ TEST(ExternalBV, AnOldAnswerIsRemovedBeforeTheCommandRuns) {
   EXPECT_EQ(x.Run.Out.find("my_bv"), std::string::npos);
 }
 
+// A command that fails is warned about (deferred and counted) with its exit status or signal,
+// and what it answered is still read.
+TEST(ExternalBV, AFailedCommandIsWarnedAndItsAnswerRead) {
+  const struct {
+    const char* Tail;
+    const char* How;
+  } cases[] = {{"; exit 3", "status 3"}, {"; kill -9 $$", "signal 9"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Tail);
+    const std::string command = Answer("ID BV\\n7 2.5\\n") + c.Tail;
+    orvak_test::TempDir dir;
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const auto run = orvak_test::RunInChild(
+        [&] {
+          SBVWorld<unsigned char> w(command);
+          NoWarn = 0;
+          w.S->InputBV(1, 4, 7, false);
+          std::printf(" %d warning(s), EBV %g\n", NoWarn, w.S->Inbred.PedIdx[7]->Rec->EBV);
+          PW.DumpWarn(nullptr);
+          return 0;
+        },
+        opt);
+    EXPECT_EQ(run.Status, 0) << run.Err;
+    EXPECT_EQ(run.Out, ", my_bv 1 rec 1 warning(s), EBV 2.5\n");
+    EXPECT_EQ(run.Err, "Warning - The command [" + command + "] of external_bv ended with " +
+                           c.How + ".\n");
+  }
+}
+
 struct BadAnswer {
   const char* Name;
   std::string Text;
@@ -131,6 +163,21 @@ TEST(ExternalBV, UnusableAnswersStopTheRun) {
        "Could not read an ID and a breeding value in [my_bv.txt] after 1 pair(s).\n"},
       {"identifier without a value", "ID BV\\n5 1\\n6\\n",
        "Could not read an ID and a breeding value in [my_bv.txt] after 1 pair(s).\n"},
+      // Read as (1, .0) and (3, .3987), it would put values on the wrong animals.
+      {"identifier with a decimal point", "ID BV\\n1.0 3.3987\\n",
+       "Could not read an ID and a breeding value in [my_bv.txt] after 0 pair(s).\n"},
+      {"identifier with an exponent", "ID BV\\n5 1\\n6e0 1\\n",
+       "Could not read an ID and a breeding value in [my_bv.txt] after 1 pair(s).\n"},
+      {"identifier too large for any integer", "ID BV\\n99999999999999999999 1\\n",
+       "Could not read an ID and a breeding value in [my_bv.txt] after 0 pair(s).\n"},
+      {"value nan", "ID BV\\n5 1\\n6 nan\\n",
+       "Could not read an ID and a breeding value in [my_bv.txt] after 1 pair(s).\n"},
+      {"value -inf", "ID BV\\n5 -inf\\n",
+       "Could not read an ID and a breeding value in [my_bv.txt] after 0 pair(s).\n"},
+      {"value beyond the range of a double", "ID BV\\n5 1\\n7 2\\n6 1e999\\n",
+       "Could not read an ID and a breeding value in [my_bv.txt] after 2 pair(s).\n"},
+      {"value followed by letters", "ID BV\\n5 1.5x\\n",
+       "Could not read an ID and a breeding value in [my_bv.txt] after 0 pair(s).\n"},
   };
   for (const BadAnswer& c : cases) {
     SCOPED_TRACE(c.Name);

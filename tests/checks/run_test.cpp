@@ -41,18 +41,22 @@ struct SScriptRun {
   std::string Report;
 };
 
-// Runs a population whose EBVs come from a script that logs the size of every data file it
-// sees and answers ID / 10 for every animal; `globals` go in front of the file.
-SScriptRun RunWithScript(const std::vector<std::string>& options, const std::string& globals) {
+// A script that logs the size of every data file it sees and answers ID / 10 for every animal.
+const std::string kScript =
+    "wc -l < data.tmp >> calls.log\n"
+    "awk 'NR == 1 { print \"id ebv\" } NR > 1 { print $1, $1 / 10 }' data.tmp > my_bv.txt\n";
+
+// Runs a population of ng generations whose EBVs come from `script`; `globals` go in front of
+// the file.
+SScriptRun RunWithScript(const std::vector<std::string>& options, const std::string& globals,
+                         const std::string& script = kScript, int ng = 2) {
   orvak_test::TempDir dir;
-  dir.Write("bv.sh",
-            "wc -l < data.tmp >> calls.log\n"
-            "awk 'NR == 1 { print \"id ebv\" } NR > 1 { print $1, $1 / 10 }' data.tmp "
-            "> my_bv.txt\n");
+  dir.Write("bv.sh", script);
   dir.Write("seed.txt",
             orvak_test::ReadFile(std::string(ORVAK_SOURCE_DIR) + "/tests/golden/seed.txt"));
   dir.Write("run.prm", globals + "seed = \"seed.txt\";\n" +
-                           Control("begin_pop = \"p1\";\n  ng = 2;\n  begin_founder;\n"
+                           Control("begin_pop = \"p1\";\n  ng = " + std::to_string(ng) +
+                                   ";\n  begin_founder;\n"
                                    "    male [n = 4, pop = \"hp\"];\n"
                                    "    female [n = 8, pop = \"hp\"];\n"
                                    "  end_founder;\n  ls = 2;\n  pmp = 0.5 /fix_litter;\n"
@@ -129,6 +133,38 @@ TEST(Run, TheExchangeIsTheSameForBothWidthsAndAnyThreadCount) {
     ASSERT_EQ(run.Result.Status, 0) << run.Result.Err;
     EXPECT_EQ(run.Calls, first.Calls);
     EXPECT_EQ(run.Data, first.Data);
+  }
+}
+
+// Exchanges at the edges: a population without generations after its founders, and a script
+// that fails after answering. The run completes; a failure is warned and counted.
+TEST(Run, ExchangesAtTheEdgesComplete) {
+  const struct {
+    const char* What;
+    std::string Script;
+    int Ng;
+    const char* Calls;
+    std::string Warnings;  // standard error
+    const char* Ending;
+  } cases[] = {
+      {"no generation 1 to flag parents for", kScript, 0, "13\n", "", "Completed normally.\n"},
+      {"a script that exits with status 3", kScript + "exit 3\n", 1, "13\n29\n",
+       "Warning - The command [sh ./bv.sh] of external_bv ended with status 3.\n"
+       "Warning - The command [sh ./bv.sh] of external_bv ended with status 3.\n",
+       "Completed (2 warnings!).\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const SScriptRun run = RunWithScript({"-o"}, "", c.Script, c.Ng);
+    EXPECT_EQ(run.Result.Status, 0) << run.Result.Err;
+    if (run.Result.Status != 0) continue;
+    EXPECT_EQ(run.Calls, c.Calls);
+    EXPECT_EQ(run.Result.Err, c.Warnings);
+    const std::string& out = run.Result.Out;
+    ASSERT_GE(out.size(), std::string(c.Ending).size());
+    EXPECT_EQ(out.substr(out.size() - std::string(c.Ending).size()), c.Ending) << out;
+    // The answers are read as they came, failure or not.
+    EXPECT_EQ(LinesWith(out, ", my_bv ").size(), std::string(c.Calls).size() / 3) << out;
   }
 }
 
