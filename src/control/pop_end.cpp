@@ -37,10 +37,20 @@ void SimClass<T>::PopEnd() {
     p.Gen[1].NoSires = p.NoFounderMales;
     p.Gen[1].NoDams = p.NoFounderFemales;
   }
+  // Counts that grow past what a population can hold are refused before they are stored.
+  auto grown = [&](int g, long long n, const char* parents) {
+    if (n > INT_MAX)
+      Abort("Pop \"%s\": generation %d would be born from %s %s; a population can hold at most "
+            "%s animals.\n",
+            p.Name, g, FormatNum(n), parents, FormatNum(INT_MAX));
+    return static_cast<int>(n);
+  };
   for (int g = 1; g < p.NoGen; ++g) {
     const SGenRec& cur = p.Gen[g];
-    p.Gen[g + 1].NoSires = cur.NoSires + RoundGrowth(p.Gen[cur.SireBase].NoSires * cur.SireGrowth);
-    p.Gen[g + 1].NoDams = cur.NoDams + RoundGrowth(p.Gen[cur.DamBase].NoDams * cur.DamGrowth);
+    p.Gen[g + 1].NoSires = grown(
+        g + 1, cur.NoSires + RoundGrowth(p.Gen[cur.SireBase].NoSires * cur.SireGrowth), "sires");
+    p.Gen[g + 1].NoDams = grown(
+        g + 1, cur.NoDams + RoundGrowth(p.Gen[cur.DamBase].NoDams * cur.DamGrowth), "dams");
     if (p.Gen[g + 1].NoSires > p.MaxSires) p.MaxSires = p.Gen[g + 1].NoSires;
     if (p.Gen[g + 1].NoDams > p.MaxDams) p.MaxDams = p.Gen[g + 1].NoDams;
   }

@@ -261,6 +261,30 @@ TEST(PopEnd, MoreAnimalsThanRecordIndexesHoldAreRefused) {
                              "population can hold at most 2,147,483,647.\n"));
 }
 
+// Sixfold growth per generation passes the range of an int: the true count is refused, not a
+// wrapped one (such as "born from -1542821888 sires").
+TEST(PopEnd, ParentCountsBeyondAnIntAreRefusedWithTheirTrueSize) {
+  const struct {
+    const char* Statement;
+    const char* Ng;
+    const char* Message;
+  } cases[] = {
+      {"  sr = 1 5 /e;\n", "14",
+       "Pop \"p1\": generation 12 would be born from 3,627,970,560 sires; a population can hold "
+       "at most 2,147,483,647 animals.\n"},
+      {"  dr = 1 5 /e;\n", "20",
+       "Pop \"p1\": generation 12 would be born from 7,255,941,120 dams; a population can hold "
+       "at most 2,147,483,647 animals.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Statement);
+    const auto r = TranslateInChild(
+        ControlFile(PopBlock("p1", WithFounders(c.Ng, "  ls = 2;\n" + std::string(c.Statement)))));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, AbortText(c.Message));
+  }
+}
+
 TEST(PopEnd, ShareCountsAreBoundedBeforeTheRun) {
   // Populations 2 .. n each take 100 founder groups from generation 1 of population 1: every
   // group reserves that generation's genomes once more.
