@@ -14,7 +14,10 @@ void SimClass<T>::PedigreeAddFounders() {
   for (int i = 0; i < n; ++i) {
     SRec<T>* rec = &p.Anim[i];
     if (SPedRec<T>* known = Inbred.PedIdx[rec->ID]) {
-      // Entered by an earlier population (joint_pop): the entry follows the animal here.
+      // Entered by an earlier population (joint_pop): the entry follows the animal here, and
+      // the animal brings the value the record that made it known holds. A founder taken from
+      // the historical population again was copied from the historical record, which has none.
+      rec->EBV = known->Rec->EBV;
       known->Rec = rec;
     } else {
       SPedRec<T>* e = new SPedRec<T>();

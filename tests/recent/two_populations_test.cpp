@@ -2,6 +2,7 @@
 // every generation and the parents the pedigree file shows for founders taken from p1.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -60,4 +61,58 @@ TEST(TwoPopulations, RunThroughEveryGeneration) {
   EXPECT_GE(unknown, 30);
   EXPECT_LE(unknown, 35);
   EXPECT_EQ(lines, unknown + 80 + 78);  // p1's two generations of 40 and p2's three of 26
+}
+
+namespace {
+
+// The last column (Final_EBV) of every animal line of a data file, by identifier.
+std::map<int, std::string> EBVByID(const std::string& data) {
+  std::map<int, std::string> ebv;
+  std::istringstream in(data);
+  std::string line;
+  std::getline(in, line);
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    int id = 0;
+    std::string word, last;
+    f >> id;
+    while (f >> word) last = word;
+    ebv[id] = last;
+  }
+  return ebv;
+}
+
+}  // namespace
+
+// With joint_pop every historical animal is founder of p1 and then, from the historical
+// population again, of p2. Under the lock p2 does not estimate them: each keeps the value it
+// got in p1, not the 0 of the historical record it was copied from.
+TEST(TwoPopulations, JointPedigreeFoundersKeepTheirValueFromTheHistoricalPopulationToo) {
+  const std::string founders =
+      "  begin_founder;\n    male [n = 20, pop = \"hp\"];\n    female [n = 20, pop = \"hp\"];\n"
+      "  end_founder;\n  ls = 2;\n  ebv_est = accur 0.8;\n"
+      "  begin_popoutput;\n    data;\n  end_popoutput;\n";
+  const std::string control =
+      "nrep = 1;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\njoint_pop;\n"
+      "begin_hp;\n  hg_size = 40 [0] 40 [5];\nend_hp;\n"
+      "begin_pop = \"p1\";\n  ng = 1;\n" + founders + "end_pop;\n"
+      "begin_pop = \"p2\";\n  ng = 0;\n" + founders + "end_pop;\n"
+      "begin_genome;\n  begin_chr = 1;\n    chrlen = 100;\n    nmloci = 20;\n    mpos = rnd;\n"
+      "    nma = all 2;\n    maf = eql;\n    nqloci = 2;\n    qpos = rnd;\n    nqa = all 2;\n"
+      "    qaf = eql;\n    qae = rnd;\n  end_chr;\nend_genome;\n";
+  orvak_test::TempDir dir;
+  dir.Write("joint.prm", control);
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  const auto r = orvak_test::RunOrvak({"joint.prm", "-o"}, opt);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const auto p1 = EBVByID(orvak_test::ReadFile(dir / "r_joint/p1_data_001.txt"));
+  const auto p2 = EBVByID(orvak_test::ReadFile(dir / "r_joint/p2_data_001.txt"));
+  ASSERT_EQ(p2.size(), 40u);
+  for (const auto& [id, ebv] : p2) {
+    SCOPED_TRACE(id);
+    ASSERT_TRUE(p1.count(id)) << "not a founder of p1";
+    EXPECT_EQ(ebv, p1.at(id));
+    EXPECT_NE(ebv, "+0.000000");
+  }
 }
