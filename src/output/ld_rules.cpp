@@ -20,8 +20,10 @@ double LDPoolBound(double maft) {
 }
 
 int LDAlleleClasses(const int* count, int n, int total, double maft, double* freq) {
-  int k = 0;
-  double pool = 0.0;
+  // The pool is held as a whole count and turned into a frequency by one division, like a
+  // single allele: a sum of the rare alleles' frequencies can round a pool of exactly maft (or
+  // of exactly its bound) to either side of it, depending on the order of the alleles.
+  int k = 0, pooled = 0;
   for (int a = 1; a <= n; ++a) {
     const double f = static_cast<double>(count[a]) / total;
     if (f >= maft) {
@@ -29,11 +31,12 @@ int LDAlleleClasses(const int* count, int n, int total, double maft, double* fre
       ++k;
     } else {
       freq[a - 1] = 0.0;
-      pool += f;
+      pooled += count[a];
     }
   }
+  const double pool = static_cast<double>(pooled) / total;
   freq[n] = pool;
-  if (pool > 0.0) {
+  if (pooled > 0) {
     if (pool < maft || pool >= LDPoolBound(maft)) return 0;
     ++k;
   }

@@ -25,6 +25,10 @@ const ClassCase kClassCases[] = {
     {"pool bound above maft 0.25", {56, 11, 11, 11, 11}, 0.4, 0},  // pool 0.44 >= 0.43125
     {"pool in bounds above maft 0.25", {59, 21, 20}, 0.4, 2},       // pool 0.41 < 0.43125
     {"monomorphic", {100, 0}, 0.05, 0},
+    // Pools of exactly maft and exactly the bound whose frequencies, summed in allele order,
+    // round to 0.049999999999999996 and 0.19999999999999996.
+    {"pool of exactly maft", {2, 200, 15, 180, 3}, 0.05, 3},
+    {"pool of exactly the bound", {11, 160, 18, 15, 18, 160, 18}, 0.05, 0},
 };
 
 TEST(LDRules, AlleleClasses) {

@@ -14,9 +14,11 @@ bool Classes(const LDRefMarker& m, double maft, std::vector<int>& classOf,
   std::vector<double> f(m.NoAllele + 1, 0.0);
   for (int c : m.Codes) f[c] += 1.0;
   for (double& x : f) x /= n;
-  double pool = 0.0;
-  for (int a = 1; a <= m.NoAllele; ++a)
-    if (f[a] < maft) pool += f[a];
+  // The pool's frequency from its whole count, as for one allele.
+  int pooled = 0;
+  for (int c : m.Codes)
+    if (f[c] < maft) ++pooled;
+  const double pool = pooled / n;
   const double bound = maft <= 0.1 ? 0.2 : maft <= 0.25 ? 0.3 : maft + 0.0125 / maft;
   if (pool > 0 && (pool < maft || pool >= bound)) return false;
   classOf.assign(m.NoAllele + 1, -1);
