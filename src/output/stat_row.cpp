@@ -25,8 +25,11 @@ SMeanSD MeanSDFromSums(int n, double s1, double s2) {
   if (n < 1) return {0.0, 0.0};
   const double mean = s1 / n;
   if (n == 1) return {mean, 0.0};
-  const double v = (s2 - s1 * s1 / n) / (n - 1);
-  return {mean, v > 0.0 ? std::sqrt(v) : 0.0};
+  // A value equal in every animal leaves a rounding residue of a few ulps of s2 for each value
+  // summed, which would print as an SD of 0.00000001; like the standard error, it is taken as 0.
+  const double u = s2 - s1 * s1 / n;
+  const double noise = 4.0 * n * std::numeric_limits<double>::epsilon() * std::fabs(s2);
+  return {mean, u > noise ? std::sqrt(u / (n - 1)) : 0.0};
 }
 
 void MeanAndSE(SSumSS& s, int r) {

@@ -7,7 +7,7 @@
 void ClearStatRow(SGenStat& s);
 
 // Mean and SD of n values given their sum s1 and sum of squares s2: both 0 when n < 1, the SD 0
-// when n is 1 or the squared deviations cancel to zero or below.
+// when n is 1 or the squared deviations cancel to zero within rounding.
 struct SMeanSD {
   double Mean;
   double SD;

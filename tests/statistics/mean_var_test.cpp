@@ -199,7 +199,7 @@ TEST(MeanAndSE, StandardErrorOverReplicates) {
   }
 }
 
-TEST(MeanSDFromSums, CountsBelowTwo) {
+TEST(MeanSDFromSums, CountsBelowTwoAndValuesEqualInEveryAnimal) {
   EXPECT_EQ(MeanSDFromSums(0, 0.0, 0.0).Mean, 0.0);
   EXPECT_EQ(MeanSDFromSums(0, 0.0, 0.0).SD, 0.0);
   EXPECT_EQ(MeanSDFromSums(1, 0.25, 0.0625).Mean, 0.25);
@@ -207,4 +207,24 @@ TEST(MeanSDFromSums, CountsBelowTwo) {
   const SMeanSD v = MeanSDFromSums(4, 1.0, 0.5);  // F = 0, 0, 0.5, 0.5
   EXPECT_DOUBLE_EQ(v.Mean, 0.25);
   EXPECT_DOUBLE_EQ(v.SD, std::sqrt(1.0 / 12.0));
+
+  // One value in every animal, summed as the rows sum it: the residue of the sums (up to
+  // 4.6e-16 here) must not come out as an SD of 0.00000001 or 0.00000002.
+  const struct {
+    int N;
+    double F;
+  } same[] = {{3, 0.3}, {13, 0.3}, {3, 0.7}, {40, 0.7}, {10, 0.2}, {1000, 0.7}};
+  for (const auto& c : same) {
+    SCOPED_TRACE(testing::Message() << c.N << " x " << c.F);
+    double s1 = 0.0, s2 = 0.0;
+    for (int i = 0; i < c.N; ++i) s1 += c.F, s2 += c.F * c.F;
+    EXPECT_EQ(MeanSDFromSums(c.N, s1, s2).SD, 0.0);
+  }
+  // A real spread of one part in a million of such values is kept.
+  double s1 = 0.0, s2 = 0.0;
+  for (int i = 0; i < 40; ++i) {
+    const double f = i % 2 ? 0.7 : 0.7000007;
+    s1 += f, s2 += f * f;
+  }
+  EXPECT_NEAR(MeanSDFromSums(40, s1, s2).SD, 0.00000035 * std::sqrt(40.0 / 39.0), 1e-9);
 }
