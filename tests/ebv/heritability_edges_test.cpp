@@ -123,7 +123,8 @@ TEST(HeritabilityEdges, NoOutputFileHoldsNaNOrInfinity) {
           ++files;
         }
         EXPECT_GE(files, 16);
-        if (orvak_test::FileExists(dir / "data.tmp"))
+        if (orvak_test::FileExists(dir / "data.tmp")) {
           EXPECT_EQ(NotANumber(orvak_test::ReadFile(dir / "data.tmp")), "") << "data.tmp";
+        }
       }
 }
