@@ -10,7 +10,12 @@
 
 namespace {
 
-const char* const kControl =
+const std::string kGenome =
+    "begin_genome;\n  begin_chr = 1;\n    chrlen = 100;\n    nmloci = 20;\n    mpos = rnd;\n"
+    "    nma = all 2;\n    maf = eql;\n    nqloci = 2;\n    qpos = rnd;\n    nqa = all 2;\n"
+    "    qaf = eql;\n    qae = rnd;\n  end_chr;\nend_genome;\n";
+
+const std::string kControl =
     "nrep = 1;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\n"
     "begin_hp;\n  hg_size = 100 [0] 100 [10];\nend_hp;\n"
     "begin_pop = \"p1\";\n  ng = 2;\n  begin_founder;\n"
@@ -20,19 +25,23 @@ const char* const kControl =
     "    male [n = 4, pop = \"p1\", gen = 2, select = tbv];\n"
     "    female [n = 8, pop = \"p1\", gen = 2];\n"
     "    female [n = 5, pop = \"hp\"];\n"
-    "  end_founder;\n  ls = 2;\nend_pop;\n"
-    "begin_genome;\n  begin_chr = 1;\n    chrlen = 100;\n    nmloci = 20;\n    mpos = rnd;\n"
-    "    nma = all 2;\n    maf = eql;\n    nqloci = 2;\n    qpos = rnd;\n    nqa = all 2;\n"
-    "    qaf = eql;\n    qae = rnd;\n  end_chr;\nend_genome;\n";
+    "  end_founder;\n  ls = 2;\nend_pop;\n" +
+    kGenome;
+
+// Runs `control`, written as `name`.prm, in dir; the output folder is "r_" and the name.
+orvak_test::RunResult RunIn(const orvak_test::TempDir& dir, const std::string& name,
+                            const std::string& control) {
+  dir.Write(name + ".prm", control);
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  return orvak_test::RunOrvak({name + ".prm", "-o"}, opt);
+}
 
 }  // namespace
 
 TEST(TwoPopulations, RunThroughEveryGeneration) {
   orvak_test::TempDir dir;
-  dir.Write("two.prm", kControl);
-  orvak_test::RunOptions opt;
-  opt.WorkDir = dir.Path();
-  const auto r = orvak_test::RunOrvak({"two.prm", "-o"}, opt);
+  const auto r = RunIn(dir, "two", kControl);
   ASSERT_EQ(r.Status, 0) << r.Err;
   EXPECT_NE(r.Out.find("G0     Size=30     \nG1     Size=40     \nG2     Size=40     \n"),
             std::string::npos)
@@ -96,15 +105,9 @@ TEST(TwoPopulations, JointPedigreeFoundersKeepTheirValueFromTheHistoricalPopulat
       "nrep = 1;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\njoint_pop;\n"
       "begin_hp;\n  hg_size = 40 [0] 40 [5];\nend_hp;\n"
       "begin_pop = \"p1\";\n  ng = 1;\n" + founders + "end_pop;\n"
-      "begin_pop = \"p2\";\n  ng = 0;\n" + founders + "end_pop;\n"
-      "begin_genome;\n  begin_chr = 1;\n    chrlen = 100;\n    nmloci = 20;\n    mpos = rnd;\n"
-      "    nma = all 2;\n    maf = eql;\n    nqloci = 2;\n    qpos = rnd;\n    nqa = all 2;\n"
-      "    qaf = eql;\n    qae = rnd;\n  end_chr;\nend_genome;\n";
+      "begin_pop = \"p2\";\n  ng = 0;\n" + founders + "end_pop;\n" + kGenome;
   orvak_test::TempDir dir;
-  dir.Write("joint.prm", control);
-  orvak_test::RunOptions opt;
-  opt.WorkDir = dir.Path();
-  const auto r = orvak_test::RunOrvak({"joint.prm", "-o"}, opt);
+  const auto r = RunIn(dir, "joint", control);
   ASSERT_EQ(r.Status, 0) << r.Err;
   const auto p1 = EBVByID(orvak_test::ReadFile(dir / "r_joint/p1_data_001.txt"));
   const auto p2 = EBVByID(orvak_test::ReadFile(dir / "r_joint/p2_data_001.txt"));
