@@ -60,8 +60,8 @@ void CMutation<T>::MutateKind(SRec<T>* recs, int n, SRec<T>& rec, double rate, i
       continue;
     }
 
-    // A full locus of the 8-bit build may free codes by re-indexing first.
-    if (sizeof(T) == 1 && locus->NoAllele >= maxAllele) IndexAlleles(recs, n, false);
+    // A full locus may free codes that the current generation no longer carries.
+    if (locus->NoAllele >= maxAllele) IndexFullLocus(recs, n, h);
     // The label this allele would get at the next re-indexing must stay a 16-bit value (only
     // reachable in the 16-bit build, where a locus can gather thousands of new codes).
     const long nextLabel =

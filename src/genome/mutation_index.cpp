@@ -22,59 +22,67 @@ void CMutation<T>::IndexAlleles(SRec<T>* recs, int n, bool all) {
 template <class T>
 void CMutation<T>::IndexAlleles_Thread(CThread_WQ* wq, SRec<T>* recs, int n, bool all) {
   // Indexed by code; sized for every value a code can take.
-  const std::size_t codes = static_cast<std::size_t>(std::numeric_limits<T>::max()) + 1;
-  std::vector<T> present(codes);
-  std::vector<T> newCode(codes);
-  std::vector<unsigned short> label(codes);
-
+  IndexScratch scratch(static_cast<std::size_t>(std::numeric_limits<T>::max()) + 1);
   SWork item;
   while (wq->GetWork(item)) {
-    for (unsigned long g = item.First; g < item.Last; ++g) {
-      SLocus<T>* locus = Loci[g];
-      const int c0 = locus->Labels[0];
-      const int nA = locus->NoAllele;
-      if (nA <= c0 && !all) continue;
-
-      std::fill(present.begin(), present.begin() + nA + 1, T(0));
-      int found = 0;
-      for (int j = 0; j < n && found < nA; ++j) {
-        const T codesHere[2] = {recs[j].PatHap[0][g], recs[j].MatHap[0][g]};
-        for (T c : codesHere) {
-          if (c > nA || present[c]) continue;
-          present[c] = 1;
-          if (++found == nA) break;
-        }
-      }
-      if (found == nA && nA == c0) continue;
-
-      int m = 0;
-      int maxLabel = AlleleLabel ? locus->MaxLabel : 0;
-      for (int c = 1; c <= nA; ++c) {
-        if (!present[c]) continue;
-        ++m;
-        newCode[c] = static_cast<T>(m);
-        int l = m;
-        if (AlleleLabel) l = c <= c0 ? locus->Labels[c] : locus->MaxLabel + (c - c0);
-        label[m] = static_cast<unsigned short>(l);
-        maxLabel = std::max(maxLabel, l);
-      }
-
-      locus->MaxLabel = static_cast<unsigned short>(maxLabel);
-      locus->NoAllele = static_cast<T>(m);
-      unsigned short* labels = new unsigned short[m + 1];
-      labels[0] = static_cast<unsigned short>(m);
-      std::copy(label.begin() + 1, label.begin() + m + 1, labels + 1);
-      delete[] locus->Labels;
-      locus->Labels = labels;
-
-      for (int j = 0; j < n; ++j) {
-        T& pat = recs[j].PatHap[0][g];
-        T& mat = recs[j].MatHap[0][g];
-        pat = newCode[pat];
-        mat = newCode[mat];
-      }
-    }
+    for (unsigned long g = item.First; g < item.Last; ++g)
+      IndexLocus(recs, n, static_cast<int>(g), all, scratch);
     wq->IsFinished();
+  }
+}
+
+template <class T>
+void CMutation<T>::IndexFullLocus(SRec<T>* recs, int n, int g) {
+  IndexScratch scratch(static_cast<std::size_t>(Loci[g]->NoAllele) + 1);
+  IndexLocus(recs, n, g, true, scratch);
+}
+
+template <class T>
+void CMutation<T>::IndexLocus(SRec<T>* recs, int n, int g, bool all, IndexScratch& s) {
+  SLocus<T>* locus = Loci[g];
+  const int c0 = locus->Labels[0];
+  const int nA = locus->NoAllele;
+  if (nA <= c0 && !all) return;
+
+  std::fill(s.Present.begin(), s.Present.begin() + nA + 1, T(0));
+  int found = 0;
+  for (int j = 0; j < n && found < nA; ++j) {
+    const T codesHere[2] = {recs[j].PatHap[0][g], recs[j].MatHap[0][g]};
+    for (T c : codesHere) {
+      if (c > nA || s.Present[c]) continue;
+      s.Present[c] = 1;
+      if (++found == nA) break;
+    }
+  }
+  if (found == nA && nA == c0) return;
+
+  int m = 0;
+  // With labels, the highest label passes every code created since the last re-indexing,
+  // carried or not, so that a later new allele never takes the label of a lost one.
+  int maxLabel = AlleleLabel ? locus->MaxLabel + std::max(0, nA - c0) : 0;
+  for (int c = 1; c <= nA; ++c) {
+    if (!s.Present[c]) continue;
+    ++m;
+    s.NewCode[c] = static_cast<T>(m);
+    int l = m;
+    if (AlleleLabel) l = c <= c0 ? locus->Labels[c] : locus->MaxLabel + (c - c0);
+    s.Label[m] = static_cast<unsigned short>(l);
+    maxLabel = std::max(maxLabel, l);
+  }
+
+  locus->MaxLabel = static_cast<unsigned short>(maxLabel);
+  locus->NoAllele = static_cast<T>(m);
+  unsigned short* labels = new unsigned short[m + 1];
+  labels[0] = static_cast<unsigned short>(m);
+  std::copy(s.Label.begin() + 1, s.Label.begin() + m + 1, labels + 1);
+  delete[] locus->Labels;
+  locus->Labels = labels;
+
+  for (int j = 0; j < n; ++j) {
+    T& pat = recs[j].PatHap[0][g];
+    T& mat = recs[j].MatHap[0][g];
+    pat = s.NewCode[pat];
+    mat = s.NewCode[mat];
   }
 }
 
@@ -84,3 +92,5 @@ template void CMutation<unsigned char>::IndexAlleles_Thread(CThread_WQ*, SRec<un
                                                             int, bool);
 template void CMutation<unsigned short>::IndexAlleles_Thread(CThread_WQ*, SRec<unsigned short>*,
                                                              int, bool);
+template void CMutation<unsigned char>::IndexFullLocus(SRec<unsigned char>*, int, int);
+template void CMutation<unsigned short>::IndexFullLocus(SRec<unsigned short>*, int, int);

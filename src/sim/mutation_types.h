@@ -1,7 +1,9 @@
 #pragma once
 // The mutation operator of the historical population: rates, model switches, the locus lists it
 // works on, its per-animal slot marks and its event counters. SimClass holds one, Mut.
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "sim/genome_types.h"
 #include "sim/rec.h"
@@ -39,8 +41,19 @@ struct CMutation {
   // with codes above their count at the last re-indexing, or every locus when `all`.
   void IndexAlleles(SRec<T>* recs, int n, bool all);
   void IndexAlleles_Thread(CThread_WQ* wq, SRec<T>* recs, int n, bool all);
+  // Re-indexes locus g alone (whatever its count at the last re-indexing) over the n records,
+  // without printing: frees the codes of a full locus that no record carries any more.
+  void IndexFullLocus(SRec<T>* recs, int n, int g);
 
  private:
+  // Per-code scratch of one re-indexing worker: codes present, their new codes, new labels.
+  struct IndexScratch {
+    explicit IndexScratch(std::size_t codes) : Present(codes), NewCode(codes), Label(codes) {}
+    std::vector<T> Present;
+    std::vector<T> NewCode;
+    std::vector<unsigned short> Label;
+  };
+  void IndexLocus(SRec<T>* recs, int n, int g, bool all, IndexScratch& s);
   // One kind of locus (markers or QTL) for one record.
   void MutateKind(SRec<T>* recs, int n, SRec<T>& rec, double rate, int slots, const int* idx,
                   bool recurrent, unsigned char* mutated, int entries, uint64_t& applied,

@@ -156,16 +156,51 @@ TEST_F(MutateTest, LociPastTheLabelLimitLoseNewAllelesWhileRecurrentOnesGoOn) {
   EXPECT_GT(w.mut.NoMrkMutLost, 0u);
 }
 
-TEST_F(MutateTest, SixteenBitLocusAtItsAlleleLimitLosesEventsWithoutReindexing) {
-  _MAXNOALLELE = 65535;
-  const int n = 100;
-  AlleleFixture<unsigned short> f({0}, {2}, n);
-  f.loci[0].NoAllele = 65535;  // codes 3.. are absent, but the 16-bit build does not re-index
-  f.mut.MrkMutRate = 0.3;
+// A locus with every code taken, of which the generation carries only the first and the last:
+// a new allele first frees the others by re-indexing that locus, in either width.
+template <class T>
+void ExpectFullLocusKeepsMutating(int known, int max, bool labels) {
+  _MAXNOALLELE = max;
+  const int n = 50;
+  AlleleFixture<T> f({0, 0}, {known, 2}, n);
+  f.loci[0].NoAllele = static_cast<T>(max);
+  for (int i = 0; i < n; ++i) f.mat[i][0] = static_cast<T>(max);
+  f.mut.MrkMutRate = 0.1;
+  f.mut.AlleleLabel = labels;
+  unsigned short* otherLabels = f.loci[1].Labels;
   f.mut.Mutate(f.recs.data(), n);
-  EXPECT_EQ(f.mut.NoMrkMut, 0u);
-  EXPECT_GT(f.mut.NoMrkMutLost, 0u);
-  EXPECT_EQ(f.loci[0].NoAllele, 65535);
+  ASSERT_GT(f.mut.NoMrkMut, 0u);
+  EXPECT_EQ(f.mut.NoMrkMutLost, 0u);
+  EXPECT_LE(f.loci[0].NoAllele, 2 + f.mut.NoMrkMut);
+  // With labels the carried alleles keep theirs and the highest label passes every code
+  // created; without, the labels are the new codes.
+  EXPECT_EQ(f.loci[0].Labels[1], 1);
+  EXPECT_EQ(f.loci[0].Labels[2], labels ? max : 2);
+  if (labels) {
+    EXPECT_GE(f.loci[0].MaxLabel, max);
+  }
+  // The other locus had nothing to free and is left as it was.
+  EXPECT_EQ(f.loci[1].Labels, otherLabels);
+  for (int i = 0; i < n; ++i) {
+    ASSERT_LE(f.pat[i][0], f.loci[0].NoAllele);
+    ASSERT_LE(f.mat[i][0], f.loci[0].NoAllele);
+  }
+}
+
+TEST_F(MutateTest, FullLocusFreesItsLostCodesBeforeANewAllele) {
+  {
+    SCOPED_TRACE("8-bit, 255 alleles listed");
+    ExpectFullLocusKeepsMutating<unsigned char>(255, 255, true);
+  }
+  {
+    SCOPED_TRACE("8-bit, grown from 3 to 255 codes");
+    ExpectFullLocusKeepsMutating<unsigned char>(3, 255, true);
+  }
+  {
+    // Without labels: with them, 65535 codes created pass the label limit by design.
+    SCOPED_TRACE("16-bit, grown from 2 to 65535 codes");
+    ExpectFullLocusKeepsMutating<unsigned short>(2, 65535, false);
+  }
 }
 
 TEST_F(MutateTest, MoreEventsThanSlotsAreCutToTheSlots) {

@@ -18,7 +18,8 @@ void RefIndexLocus(SLocus<T>& locus, std::vector<T*>& codes, bool all, bool alle
   if (static_cast<int>(present.size()) == nA && nA == c0) return;
   std::map<int, int> newCode;
   std::vector<unsigned short> labels = {0};
-  int maxLabel = alleleLabel ? locus.MaxLabel : 0;
+  // The highest label passes every code created since the last re-indexing, carried or not.
+  int maxLabel = alleleLabel ? locus.MaxLabel + (nA > c0 ? nA - c0 : 0) : 0;
   for (int c : present) {
     int m = static_cast<int>(newCode.size()) + 1;
     newCode[c] = m;
