@@ -73,15 +73,18 @@ void SimClass<T>::FreePopMem() {
   SharePool = nullptr;
   IDFlag = nullptr;
 
-  if (SelectSegLoci) {
+  // The first chromosome's selected slice owns the selection's list whenever one was made.
+  if (SelectSegLoci && Chrom[0].LociSelected) {
     delete[] Chrom[0].LociSelected;
     Chrom[0].LociSelected = nullptr;
     NoMrk = NoQTL = 0;
     for (int c = 0; c < NoChr; ++c) {
       SChrom<T>& chr = Chrom[c];
-      chr.Loci = chr.LociInput;
-      chr.NoMrk = chr.NoMrkInput;
-      chr.NoQTL = chr.NoQTLInput;
+      // The layout the replicate had drawn: with loci scattered over the genome it is not the
+      // input one, and with first-replicate scattering it is the layout of the whole run.
+      chr.Loci = chr.LociBeforeSel;
+      chr.NoMrk = chr.NoMrkBeforeSel;
+      chr.NoQTL = chr.NoQTLBeforeSel;
       NoMrk += chr.NoMrk;
       NoQTL += chr.NoQTL;
     }

@@ -1,6 +1,6 @@
 // Segregating-locus selection in the last historical generation: the kept markers and QTL
 // become the genome of the replicate, and every genome of the last generation is rewritten to
-// them. FreePopMem restores the genome model at the end of the replicate.
+// them. FreePopMem restores the replicate's layout from before the selection when it ends.
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -113,6 +113,12 @@ void SimClass<T>::SelectSegregatingLoci_LHG(SRec<T>* recs) {
   SLocus<T>** table = Chrom[0].Loci;
   const int oldMrk = NoMrk, oldQTL = NoQTL;
   NoMrk = NoQTL = 0;
+  for (int c = 0; c < NoChr; ++c) {
+    SChrom<T>& chr = Chrom[c];
+    chr.LociBeforeSel = chr.Loci;
+    chr.NoMrkBeforeSel = chr.NoMrk;
+    chr.NoQTLBeforeSel = chr.NoQTL;
+  }
 
   std::vector<int> segMrk, segQTL;
   for (int m = 0; m < oldMrk; ++m)

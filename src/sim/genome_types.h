@@ -39,6 +39,11 @@ struct SChrom {
   SLocus<T>** Loci;
   SLocus<T>** LociInput;
   SLocus<T>** LociSelected;
+  // The replicate's own slice and counts before segregating-locus selection, restored when the
+  // replicate ends (they differ from the input ones once loci were scattered over the genome).
+  SLocus<T>** LociBeforeSel;
+  int NoMrkBeforeSel;
+  int NoQTLBeforeSel;
   int* MrkIdx;
   int* QTLIdx;
 };

@@ -1,5 +1,5 @@
-// End of a replicate: every genome freed once, shared ones included, and the locus counts of a
-// segregating-locus selection given back.
+// End of a replicate: every genome freed once, shared ones included, and the replicate's locus
+// layout from before its segregating-locus selection given back.
 #include <gtest/gtest.h>
 
 #include "genome/share_count.h"
@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(FreePopMem, FreesEveryGenomeOnceAndRestoresTheInputLoci) {
+TEST(FreePopMem, FreesEveryGenomeOnceAndRestoresTheReplicatesLayout) {
   HistWorld<unsigned char> w({ChromSpec{100, {10, 20, 30}, {0, 1, 0}}, ChromSpec{50, {5, 9}, {}}},
                              1);
   SimClass<unsigned char>& s = *w.sim;
@@ -16,7 +16,14 @@ TEST(FreePopMem, FreesEveryGenomeOnceAndRestoresTheInputLoci) {
     s.Chrom[c].NoMrkInput = s.Chrom[c].NoMrk;
     s.Chrom[c].NoQTLInput = s.Chrom[c].NoQTL;
   }
-  // A selection kept one marker of chromosome 1 and both of chromosome 2.
+  // The replicate scattered its loci: chromosome 1 took the first two of the table (a marker
+  // and the QTL), chromosome 2 the other three markers. Its selection then kept one marker of
+  // chromosome 1 and two of chromosome 2.
+  SLocus<unsigned char>** table = s.Chrom[0].Loci;
+  s.Chrom[0].LociBeforeSel = table;
+  s.Chrom[0].NoMrkBeforeSel = 1, s.Chrom[0].NoQTLBeforeSel = 1;
+  s.Chrom[1].LociBeforeSel = table + 2;
+  s.Chrom[1].NoMrkBeforeSel = 3, s.Chrom[1].NoQTLBeforeSel = 0;
   s.SelectSegLoci = true;
   s.Chrom[0].LociSelected = new SLocus<unsigned char>*[3]{s.Chrom[0].Loci[0], s.Chrom[1].Loci[0],
                                                           s.Chrom[1].Loci[1]};
@@ -66,10 +73,12 @@ TEST(FreePopMem, FreesEveryGenomeOnceAndRestoresTheInputLoci) {
   EXPECT_EQ(s.NoMrk, 4);
   EXPECT_EQ(s.NoQTL, 1);
   EXPECT_EQ(s.NoLoci, 5);
-  EXPECT_EQ(s.Chrom[0].Loci, s.Chrom[0].LociInput);
-  EXPECT_EQ(s.Chrom[1].Loci, s.Chrom[1].LociInput);
-  EXPECT_EQ(s.Chrom[0].NoMrk, 2);
+  EXPECT_EQ(s.Chrom[0].Loci, table);
+  EXPECT_EQ(s.Chrom[1].Loci, table + 2);
+  EXPECT_EQ(s.Chrom[0].NoMrk, 1);
   EXPECT_EQ(s.Chrom[0].NoQTL, 1);
+  EXPECT_EQ(s.Chrom[1].NoMrk, 3);
+  EXPECT_EQ(s.Chrom[1].NoQTL, 0);
   delete[] s.Pop;
 }
 
