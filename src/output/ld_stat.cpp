@@ -1,6 +1,7 @@
 // Linkage-disequilibrium decay statistics of one generation: a sample of polymorphic markers,
 // every pair of them on one chromosome within the maximum distance measured by D', r2 and X2',
-// summed per distance bin on worker threads (one slice of markers each).
+// summed per distance bin on worker threads (one slice of markers each). The pairs are counted
+// from bit planes of the sampled markers, built once per generation.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
 #include "foundation/print_warn.h"
+#include "output/ld_planes.h"
 #include "output/ld_rules.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
@@ -20,6 +22,16 @@ namespace {
 
 constexpr double kFixedOne = 1152921504606846976.0;  // 2^60, the unit of the fixed-point sums
 constexpr int kMinSlice = 20;                         // fewest markers a worker is given
+constexpr int kMinCountShare = 256;                   // fewest candidates a counting worker has
+
+// Runs body(0) .. body(workers - 1) on one thread each and waits for all of them.
+template <class F>
+void OnWorkers(int workers, F body) {
+  std::vector<boost::thread> pool;
+  pool.reserve(workers);
+  for (int s = 0; s < workers; ++s) pool.emplace_back(body, s);
+  for (boost::thread& t : pool) t.join();
+}
 
 // The slices of S sampled markers for `threads` workers: first and last ordinal of each. The
 // last marker is only ever a partner, so the last slice ends at S - 2.
@@ -43,8 +55,9 @@ void SimClass<T>::ComputeLDStat(int gen, int first, int last, SRec<T>* recs) {
   CPopulation<T>& p = *CurPop;
   if (!p.OutLD || !p.OutLDGen[gen] || NoMrk == 0) return;
 
+  SLocus<T>** table = Chrom[0].Loci;
   int maxAllele = 0;
-  for (int k = 0; k < NoMrk; ++k) maxAllele = std::max<int>(maxAllele, Chrom[0].Loci[MrkIdx[k]]->NoAllele);
+  for (int k = 0; k < NoMrk; ++k) maxAllele = std::max<int>(maxAllele, table[MrkIdx[k]]->NoAllele);
   if (maxAllele > kLDMaxAllele) {
     PW.Warn("%s - Number of alleles is too large (>%d). LD calculation is skipped.\n", WarnTag,
             kLDMaxAllele);
@@ -66,13 +79,29 @@ void SimClass<T>::ComputeLDStat(int gen, int first, int last, SRec<T>* recs) {
 
   LDSlices = LDSlicesOf(LDNoSel, NThread);
   const int workers = static_cast<int>(LDSlices.size());
-  LDAccum.assign(workers, std::vector<SLDAccum>(kLDBins));
-  {
-    std::vector<boost::thread> pool;
-    pool.reserve(workers);
-    for (int s = 0; s < workers; ++s) pool.emplace_back(&SimClass<T>::ComputeLDStat_MyThread, this, s);
-    for (boost::thread& t : pool) t.join();
+
+  // The sampled markers turned marker-major once: each worker fills its share of the words.
+  CLDPlanes planes;
+  std::vector<int> noAllele(LDNoSel);
+  for (int i = 0; i < LDNoSel; ++i) noAllele[i] = table[LDSelPos[i]]->NoAllele;
+  const int n = last - first + 1;
+  planes.Setup(LDSelFreq, noAllele, maxAllele, 2 * n);
+  std::vector<const T*> haps(2 * static_cast<size_t>(n));
+  for (int r = 0; r < n; ++r) {
+    haps[2 * r] = recs[first + r].PatHap[0];
+    haps[2 * r + 1] = recs[first + r].MatHap[0];
   }
+  const long long words = planes.Words();
+  OnWorkers(workers, [&](int s) {
+    planes.Fill(haps.data(), LDSelPos.data(), static_cast<int>(words * s / workers),
+                static_cast<int>(words * (s + 1) / workers));
+  });
+  planes.CountClasses();
+  LDPlanes = &planes;
+
+  LDAccum.assign(workers, std::vector<SLDAccum>(kLDBins));
+  OnWorkers(workers, [this](int s) { ComputeLDStat_MyThread(s); });
+  LDPlanes = nullptr;
 
   SLDBin* bins = p.Stat[gen].LDBins;
   for (int b = 0; b < kLDBins; ++b) {
@@ -145,15 +174,27 @@ void SimClass<T>::SampleLDMarkers(int first, int last, SRec<T>* recs, double maf
   while (static_cast<int>(LDSelPos.size()) < target && next < C) {
     const int size = static_cast<int>(std::min<long long>(std::max<long long>(block, 1), C - next));
     counts.assign(static_cast<size_t>(size) * stride, 0);
-    for (int r = first; r <= last; ++r) {
-      const T* pat = recs[r].PatHap[0];
-      const T* mat = recs[r].MatHap[0];
-      for (int k = 0; k < size; ++k) {
-        const int h = cand[next + k];
-        ++counts[k * stride + pat[h]];
-        ++counts[k * stride + mat[h]];
+    // Counted in map order, so that each haplotype is read front to back, with the block's
+    // candidates split between the workers.
+    std::vector<int> byPos(size);
+    std::iota(byPos.begin(), byPos.end(), 0);
+    std::sort(byPos.begin(), byPos.end(),
+              [&](int a, int b) { return cand[next + a] < cand[next + b]; });
+    const int workers = std::max(1, std::min(NThread, size / kMinCountShare));
+    OnWorkers(workers, [&](int s) {
+      const int k0 = static_cast<int>(static_cast<long long>(size) * s / workers);
+      const int k1 = static_cast<int>(static_cast<long long>(size) * (s + 1) / workers);
+      for (int r = first; r <= last; ++r) {
+        const T* pat = recs[r].PatHap[0];
+        const T* mat = recs[r].MatHap[0];
+        for (int q = k0; q < k1; ++q) {
+          const int k = byPos[q];
+          const int h = cand[next + k];
+          ++counts[k * stride + pat[h]];
+          ++counts[k * stride + mat[h]];
+        }
       }
-    }
+    });
     int accepted = 0;
     for (int k = 0; k < size && static_cast<int>(LDSelPos.size()) < target; ++k) {
       const int h = cand[next + k];
@@ -215,14 +256,7 @@ void SimClass<T>::ComputeLDStat_MyThread(int slice) {
       const double* fj = LDSelFreq[j].data();
 
       std::fill(cell.begin(), cell.end(), 0);
-      for (int r = LDFirst; r <= LDLast; ++r) {
-        for (const T* hap : {LDRecs[r].PatHap[0], LDRecs[r].MatHap[0]}) {
-          const int a = hap[hi], b = hap[hj];
-          const int ca = fi[a - 1] > 0 ? a - 1 : ni;
-          const int cb = fj[b - 1] > 0 ? b - 1 : nj;
-          ++cell[ca * stride + cb];
-        }
-      }
+      LDPlanes->Cells(i, j, cell.data(), stride);
       const LDMeasures m = LDPairMeasures(fi, ni, LDSelClasses[i], fj, nj, LDSelClasses[j],
                                           cell.data(), stride, haplotypes);
       SLDAccum& bin = acc[LDBinOf(d)];

@@ -21,6 +21,7 @@
 
 class CLex;
 class CErrMsg;
+class CLDPlanes;
 
 template <class T>
 class SimClass {

@@ -36,28 +36,44 @@ void ExpectSameAsTwin(const SLDBin* fast, const std::vector<orvak_ref::LDRefBin>
 }
 
 // Linked multi-allelic markers with rare alleles (pooled, or refusing the marker), on two
-// chromosomes, spaced so that pairs fall into many bins.
+// chromosomes, spaced so that pairs fall into many bins; haplotype counts below, at and past
+// a multiple of 64; alleles absent from the sample; markers fixed in the sample (FixEvery: every
+// such marker carries allele 1 only) and markers with a single allele (OneAllele: every such
+// marker), which are never sampled.
 struct TwinCase {
-  int Chromosomes, Markers, Alleles;
+  int Chromosomes, Markers, Alleles, Animals;
   double Step, Keep, Maft, MaxDist;
   std::vector<double> Weights;
+  int FixEvery = 0, OneAllele = 0;
 };
 const TwinCase kTwinCases[] = {
-    {2, 40, 2, 0.13, 0.9, 0.05, 5.0, {0.7, 0.3}},
-    {1, 60, 4, 0.31, 0.8, 0.05, 20.0, {0.6, 0.3, 0.06, 0.04}},
-    {2, 30, 5, 0.05, 0.95, 0.15, 1.0, {0.5, 0.3, 0.1, 0.06, 0.04}},
-    {1, 50, 3, 2.1, 0.97, 0.26, 100.0, {0.7, 0.15, 0.15}},  // pool near its bound 0.308
-    {1, 25, 6, 0.0, 0.5, 0.05, 5.0, {0.3, 0.3, 0.2, 0.1, 0.07, 0.03}},  // all at one position
+    {2, 40, 2, 60, 0.13, 0.9, 0.05, 5.0, {0.7, 0.3}},
+    {1, 60, 4, 60, 0.31, 0.8, 0.05, 20.0, {0.6, 0.3, 0.06, 0.04}},
+    {2, 30, 5, 60, 0.05, 0.95, 0.15, 1.0, {0.5, 0.3, 0.1, 0.06, 0.04}},
+    {1, 50, 3, 60, 2.1, 0.97, 0.26, 100.0, {0.7, 0.15, 0.15}},  // pool near its bound 0.308
+    {1, 25, 6, 60, 0.0, 0.5, 0.05, 5.0, {0.3, 0.3, 0.2, 0.1, 0.07, 0.03}},  // all at one position
+    {1, 40, 2, 32, 0.1, 0.8, 0.05, 5.0, {0.6, 0.4}, 3, 7},        // 64 haplotypes
+    {2, 30, 4, 33, 0.1, 0.8, 0.05, 5.0, {0.6, 0.4, 0.0, 0.0}, 4},  // 66; alleles 3, 4 absent
+    {1, 40, 3, 97, 0.1, 0.9, 0.1, 5.0, {0.5, 0.35, 0.15}, 5, 6},  // 194 haplotypes
+    {1, 20, 2, 1, 0.1, 0.5, 0.05, 5.0, {0.5, 0.5}},                // 2 haplotypes
+    {1, 30, 7, 31, 0.2, 0.85, 0.05, 5.0, {0.4, 0.2, 0.2, 0.08, 0.06, 0.04, 0.02}, 4},  // 62
 };
 
 TYPED_TEST(LDStat, MatchesTheSlowTwin) {
   int row = 0;
   for (const TwinCase& c : kTwinCases) {
     SCOPED_TRACE(testing::Message() << "case " << row++);
-    LDSetup<TypeParam> s(c.Chromosomes, c.Markers, c.Alleles, c.Step, 60);
+    LDSetup<TypeParam> s(c.Chromosomes, c.Markers, c.Alleles, c.Step, c.Animals);
     s.f.pop->LDMaft = c.Maft;
     s.f.pop->LDMaxDist = c.MaxDist;
     s.DrawLinked(c.Keep, c.Weights, 100 + row);
+    for (int h = 0; h < s.f.sim->NoLoci; ++h) {
+      const bool fixed = c.FixEvery > 0 && h % c.FixEvery == 1;
+      const bool single = c.OneAllele > 0 && h % c.OneAllele == 2;
+      if (!fixed && !single) continue;
+      if (single) s.f.sim->Chrom[0].Loci[h]->NoAllele = 1;
+      for (SRec<TypeParam>& a : s.f.anim) a.PatHap[0][h] = a.MatHap[0][h] = 1;
+    }
     s.Run(3);
     ExpectSameAsTwin(s.Bins(), orvak_ref::LDDecayByHaplotypes(s.RefMarkers(), c.Maft, c.MaxDist));
     int pairs = 0;
@@ -66,15 +82,16 @@ TYPED_TEST(LDStat, MatchesTheSlowTwin) {
   }
 }
 
-// The bins are the same bytes for any number of workers, and for 8- and 16-bit codes.
+// The bins are the same bytes for any number of workers, and for 8- and 16-bit codes; 194
+// haplotypes fill four words of bit planes, fewer than the workers at the higher counts.
 TEST(LDStatRepeat, SameBinsForAnyThreadCountAndWidth) {
   std::vector<SLDBin> first;
   for (int threads : {1, 2, 3, 8, 200}) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
-    LDSetup<unsigned char> a(2, 150, 4, 0.04, 80);
+    LDSetup<unsigned char> a(2, 150, 4, 0.04, 97);
     a.DrawLinked(0.9, {0.4, 0.3, 0.2, 0.1}, 5);
     a.Run(threads);
-    LDSetup<unsigned short> b(2, 150, 4, 0.04, 80);
+    LDSetup<unsigned short> b(2, 150, 4, 0.04, 97);
     b.DrawLinked(0.9, {0.4, 0.3, 0.2, 0.1}, 5);
     b.Run(threads);
     EXPECT_EQ(std::memcmp(a.Bins(), b.Bins(), sizeof(SLDBin) * kLDBins), 0);
