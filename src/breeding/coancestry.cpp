@@ -34,17 +34,16 @@ template <class T>
 void CInbred<T>::CreateA_Thread(CThread_WQ* queue, CPopulation<T>* pop, int g,
                                 const SMD<T>* mating, double** C) {
   const int nDams = pop->Gen[g].NoDams;
-  // x[0] belongs to the unknown parent and stays 0, so unknown parents add nothing.
-  std::vector<double> x(NoRedPed, 0.0);
+  std::vector<int> dams(nDams);
+  for (int j = 0; j < nDams; ++j) dams[j] = PedIdx[mating[j].Dam->ID]->RedIdx;
+  CRelationshipTrace trace(RedPed, RedD, NoRedPed);
   SWork item;
   while (queue->GetWork(item)) {
-    std::fill(x.begin(), x.end(), 0.0);
     for (unsigned long i = item.First; i < item.Last; ++i) {
-      const int k = PedIdx[pop->Sires[i]->ID]->RedIdx;
-      TraceRelationships(x, k, RedPed, RedD, NoRedPed);  // x[l]: the sire's relationship to l
+      trace.Trace(PedIdx[pop->Sires[i]->ID]->RedIdx, dams.data(), nDams);
       double* row = C[i];
-      for (int j = 0; j < nDams; ++j) row[j] = 0.5 * x[PedIdx[mating[j].Dam->ID]->RedIdx];
-      std::fill(x.begin(), x.end(), 0.0);
+      for (int j = 0; j < nDams; ++j) row[j] = 0.5 * trace.Value(dams[j]);
+      trace.Clear();
     }
     queue->IsFinished();
   }

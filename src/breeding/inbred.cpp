@@ -1,7 +1,6 @@
 // Inbreeding of new pedigree entries. Relationships are traced through the reduced pedigree of
-// parents only, once per sire family: one tracing gives the sire's additive relationship to
-// every parent, so each offspring's F is half its sire's relationship to its dam.
-#include <algorithm>
+// parents only, once per sire family and only through the ancestors of the sire and of the
+// family's dams: each offspring's F is half its sire's relationship to its dam.
 #include <utility>
 #include <vector>
 
@@ -52,17 +51,21 @@ void CInbred<T>::ComputeF(int id, bool skip) {
 
 template <class T>
 void CInbred<T>::ComputeF_Thread(CThread_WQ* queue, SPedRec<T>** list, int n, int* starts) {
-  // x[0] belongs to the unknown parent and stays 0, so unknown parents add nothing.
-  std::vector<double> x(NoRedPed, 0.0);
+  CRelationshipTrace trace(RedPed, RedD, NoRedPed);
+  std::vector<int> dams;
   SWork item;
   while (queue->GetWork(item)) {
     for (unsigned long i = item.First; i < item.Last; ++i) {
       const SPedRec<T>* sire = list[starts[i]]->Sire;
-      const int k = sire->RedIdx;
-      TraceRelationships(x, k, RedPed, RedD, NoRedPed);  // x[l]: the sire's relationship to l
-      for (int j = starts[i]; j < n && list[j]->Sire->Seq == sire->Seq; ++j)
-        list[j]->Rec->F = 0.5 * x[list[j]->Dam->RedIdx];
-      std::fill(x.begin(), x.end(), 0.0);
+      int end = starts[i];
+      dams.clear();
+      for (; end < n && list[end]->Sire->Seq == sire->Seq; ++end)
+        dams.push_back(list[end]->Dam->RedIdx);
+      // The sire's relationship to each dam; an unknown dam has position 0 and gives F = 0.
+      trace.Trace(sire->RedIdx, dams.data(), static_cast<int>(dams.size()));
+      for (int j = starts[i]; j < end; ++j)
+        list[j]->Rec->F = 0.5 * trace.Value(list[j]->Dam->RedIdx);
+      trace.Clear();
     }
     queue->IsFinished();
   }

@@ -1,5 +1,6 @@
-// Inbreeding of new pedigree entries against the tabular method, known relationships, the
-// skip switch, and independence of the thread count and the allele-code width.
+// Inbreeding of new pedigree entries against the tabular method and the walk over the whole
+// reduced pedigree, known relationships, the skip switch, and independence of the thread count
+// and the allele-code width.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 
 #include "pedigree_fixture.h"
 #include "reference/inbreeding_ref.h"
+#include "reference/relationship_trace_ref.h"
 
 namespace pedigree_test {
 namespace {
@@ -100,19 +102,40 @@ TEST(Inbreeding, IdentifiersWithoutAnEntryChangeNothing) {
   }
 }
 
-// Checks the fast routine against the tabular twin, and the F values bit for bit against the
-// one-thread run, for other thread counts and the 16-bit width.
+// F of every entry from its sire's column of relationships, walked over the whole reduced
+// pedigree of the fixture (the fast routine keeps to the ancestors).
+std::vector<double> WholeWalkF(const CPedigreeFixture<unsigned char>& f) {
+  const CInbred<unsigned char>& ped = f.Inbred;
+  std::vector<double> F, x(ped.NoRedPed);
+  for (int k = 0; k < ped.NoPed; ++k) {
+    const SPedRec<unsigned char>* e = ped.Ped[k];
+    if (e->Sire->Seq == 0) {
+      F.push_back(0.0);
+      continue;
+    }
+    std::fill(x.begin(), x.end(), 0.0);
+    RefTraceRelationships(x, e->Sire->RedIdx, ped.RedPed, ped.RedD, ped.NoRedPed);
+    F.push_back(0.5 * x[e->Dam->RedIdx]);
+  }
+  return F;
+}
+
+// Checks the fast routine against the tabular twin, bit for bit against the walk over the whole
+// reduced pedigree, and bit for bit against the one-thread run for other thread counts and the
+// 16-bit width.
 void CompareWithTabular(const SPlan& plan, double* inbredSeen,
                         std::initializer_list<int> threadCounts = {2, 3, 8}) {
   std::vector<int> sire, dam;
   plan.ParentColumns(sire, dam);
   const std::vector<double> want = RefTabularInbreeding(sire, dam);
-  const std::vector<double> one = CPedigreeFixture<unsigned char>(plan, 1).F();
+  const CPedigreeFixture<unsigned char> first(plan, 1);
+  const std::vector<double> one = first.F();
   ASSERT_EQ(one.size(), want.size());
   for (std::size_t a = 0; a < want.size(); ++a) {
     ASSERT_NEAR(one[a], want[a], 1e-12) << "animal " << a;
     *inbredSeen = std::max(*inbredSeen, want[a]);
   }
+  ASSERT_EQ(one, WholeWalkF(first));
   for (int threads : threadCounts) {
     SCOPED_TRACE(testing::Message() << threads << " threads");
     ASSERT_EQ(CPedigreeFixture<unsigned char>(plan, threads).F(), one);
@@ -129,6 +152,45 @@ TEST(Inbreeding, EqualsTheTabularMethodOnRandomPedigrees) {
   }
   // Close matings must have happened, or the comparison says little.
   EXPECT_GT(maxF, 0.3);
+}
+
+TEST(Inbreeding, EqualsTheTwinsOnDeepOneToOneAndPartlyUnknownPedigrees) {
+  struct Case {
+    const char* what;
+    SPlanShape shape;
+    double minF;  // the highest F seen must reach it, or the plans are too loose
+  };
+  SPlanShape deep;
+  deep.MinGens = 20;
+  deep.MaxGens = 30;
+  deep.MaxSires = deep.MaxDams = 5;
+  deep.MaxOffspring = 9;
+  // Wider generations whose parents come from the last one only: the ancestors fill the old
+  // generations, so the trace walks them position by position.
+  SPlanShape oneToOne;
+  oneToOne.MinGens = 12;
+  oneToOne.MaxGens = 16;
+  oneToOne.MaxSires = oneToOne.MaxDams = 40;
+  oneToOne.MaxOffspring = 80;
+  oneToOne.OneToOne = true;
+  oneToOne.LastGenOnly = true;
+  SPlanShape unknown;
+  unknown.MaxGens = 10;
+  unknown.UnknownPercent = 25;
+  const Case cases[] = {
+      {"deep", deep, 0.5},
+      {"deep, one dam per sire, parents from the last generation", oneToOne, 0.5},
+      {"unknown parents", unknown, 0.25},
+  };
+  for (const Case& c : cases) {
+    double maxF = 0.0;
+    for (unsigned seed = 1; seed <= 25; ++seed) {
+      SCOPED_TRACE(testing::Message() << c.what << ", seed " << seed);
+      CompareWithTabular(RandomPlan(seed, c.shape), &maxF, {3});
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(maxF, c.minF) << c.what;
+  }
 }
 
 TEST(Inbreeding, EqualsTheTabularMethodWithManyFamiliesPerPool) {

@@ -22,17 +22,25 @@ SPlan RandomPlan(unsigned seed, const SPlanShape& shape) {
   plan.Founders = uniform(shape.MinFounders, shape.MaxFounders);
   int n = plan.Founders;
   const int gens = uniform(shape.MinGens, shape.MaxGens);
-  for (int g = 0; g < gens; ++g) {
+  for (int g = 0, last = 0; g < gens; ++g) {
     std::vector<int> males, females;
-    for (int a = 0; a < n; ++a) (a % 2 == 0 ? males : females).push_back(a);
+    for (int a = shape.LastGenOnly ? last : 0; a < n; ++a)
+      (a % 2 == 0 ? males : females).push_back(a);
+    last = n;
     std::shuffle(males.begin(), males.end(), rng);
     std::shuffle(females.begin(), females.end(), rng);
     males.resize(std::min<int>(males.size(), uniform(1, shape.MaxSires)));
     females.resize(std::min<int>(females.size(), uniform(1, shape.MaxDams)));
-    std::vector<SMatingPlan> matings(uniform(1, shape.MaxOffspring));
+    if (shape.OneToOne) males.resize(std::min(males.size(), females.size()));
+    // With parents from the last generation only, every generation needs both sexes.
+    std::vector<SMatingPlan> matings(uniform(shape.LastGenOnly ? 2 : 1, shape.MaxOffspring));
     for (SMatingPlan& m : matings) {
       m.Sire = males[uniform(0, static_cast<int>(males.size()) - 1)];
       m.Dam = females[uniform(0, static_cast<int>(females.size()) - 1)];
+      if (shape.OneToOne)
+        m.Dam = females[std::find(males.begin(), males.end(), m.Sire) - males.begin()];
+      if (shape.UnknownPercent > 0 && uniform(0, 99) < shape.UnknownPercent)
+        (uniform(0, 1) ? m.Sire : m.Dam) = -1;
     }
     n += static_cast<int>(matings.size());
     plan.Gens.push_back(std::move(matings));

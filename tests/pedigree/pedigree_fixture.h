@@ -32,9 +32,12 @@ struct SPlanShape {
   int MinFounders = 2, MaxFounders = 8;
   int MinGens = 1, MaxGens = 6;
   int MaxSires = 3, MaxDams = 5, MaxOffspring = 10;  // per generation, at least 1 each
+  bool OneToOne = false;    // each sire mates one dam of his own
+  bool LastGenOnly = false; // parents from the last generation only (all earlier ones otherwise)
+  int UnknownPercent = 0;   // share of matings whose sire, or else dam, is unknown
 };
-// Random plan: overlapping generations drawn from every earlier animal; the default shape has
-// few parents so that relatives mate often. Sex follows the animal number (even male).
+// Random plan: by default overlapping generations drawn from every earlier animal; the default
+// shape has few parents so that relatives mate often. Sex follows the animal number (even male).
 SPlan RandomPlan(unsigned seed, const SPlanShape& shape = SPlanShape());
 
 template <class T>
