@@ -40,11 +40,13 @@ void CRelationshipTrace::WalkAncestorsOf(int k) {
   if (k <= 0) return;
   X[k] = 1.0;
   Mark(Up.data(), k);
+  // A parent is never its offspring's own position, so the half is read once.
   auto spread = [this](int p) {
     const int s = RedPed[p][0], d = RedPed[p][1];
-    if (s > 0) X[s] += 0.5 * X[p];
-    if (d > 0) X[d] += 0.5 * X[p];
-    X[p] *= RedD[p];
+    const double v = X[p], half = 0.5 * v;
+    if (s > 0) X[s] += half;
+    if (d > 0) X[d] += half;
+    X[p] = v * RedD[p];
   };
   for (int w = k >> 6; w >= 0; --w) {
     std::uint64_t m = Up[w];
@@ -96,8 +98,9 @@ int CRelationshipTrace::MarkAncestorsOf(const int* targets, int noTargets) {
 // of its sire's and then half of its dam's value (position 0 holds 0 for unknown parents).
 void CRelationshipTrace::WalkDescendants(int denseEnd, int top) {
   auto gather = [this](int l) {
-    X[l] += 0.5 * X[RedPed[l][0]];
-    X[l] += 0.5 * X[RedPed[l][1]];
+    double v = X[l] + 0.5 * X[RedPed[l][0]];
+    v += 0.5 * X[RedPed[l][1]];
+    X[l] = v;
   };
   for (int l = 1; l < std::min(denseEnd, NoRedPed); ++l) gather(l);
   for (int w = denseEnd >> 6; w <= top >> 6; ++w)
