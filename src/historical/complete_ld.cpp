@@ -62,21 +62,23 @@ void SimClass<T>::GenerateCompleteLD(SRec<T>* recs) {
       qtlCounts = CompleteLDCounts(l.Freq, l.NoAlleleInput, twoN, MyRnd);
     }
 
-    // A request for a kind the chromosome lacks is dropped; the other kind's request stands.
-    // Every locus of a chromosome without QTL is a marker, so a joint request is a marker
-    // request there, and a QTL request on a chromosome without markers.
-    if (chr.CLD == kCldJoint) {
-      if (firstQTL == nLoci) chr.CLD = firstMrk < nLoci ? kCldMrk : 0;
-      else if (firstMrk == nLoci) chr.CLD = kCldQTL;
+    // This replicate's request: a kind the chromosome lacks now is left out and the other
+    // kind's request stands. Every locus of a chromosome without QTL is a marker, so a joint
+    // request is a marker request there, and a QTL request on a chromosome without markers.
+    // The statement's value stays as written for the replicates to come, whose loci may differ.
+    unsigned char cld = chr.CLD;
+    if (cld == kCldJoint) {
+      if (firstQTL == nLoci) cld = firstMrk < nLoci ? kCldMrk : 0;
+      else if (firstMrk == nLoci) cld = kCldQTL;
     } else {
-      if (firstMrk == nLoci) chr.CLD &= static_cast<unsigned char>(~kCldMrk);
-      if (firstQTL == nLoci) chr.CLD &= static_cast<unsigned char>(~kCldQTL);
+      if (firstMrk == nLoci) cld &= static_cast<unsigned char>(~kCldMrk);
+      if (firstQTL == nLoci) cld &= static_cast<unsigned char>(~kCldQTL);
     }
 
     CThread_WQ wq(0, static_cast<unsigned long>(n), NThread, 256, 8, 3);
     wq.DrawSeeds(MyRnd);
     wq.StartWorkers([&] {
-      GenerateCompleteLD_Thread(&wq, recs, c, firstMrk, firstQTL,
+      GenerateCompleteLD_Thread(&wq, recs, c, cld, firstMrk, firstQTL,
                                 mrkCounts.empty() ? nullptr : mrkCounts.data(),
                                 qtlCounts.empty() ? nullptr : qtlCounts.data());
     });
@@ -86,14 +88,15 @@ void SimClass<T>::GenerateCompleteLD(SRec<T>* recs) {
 }
 
 template <class T>
-void SimClass<T>::GenerateCompleteLD_Thread(CThread_WQ* wq, SRec<T>* recs, int chr, int firstMrk,
-                                            int firstQTL, int* mrkCounts, int* qtlCounts) {
+void SimClass<T>::GenerateCompleteLD_Thread(CThread_WQ* wq, SRec<T>* recs, int chr,
+                                            unsigned char cld, int firstMrk, int firstQTL,
+                                            int* mrkCounts, int* qtlCounts) {
   const SChrom<T>& ch = Chrom[chr];
   const int nLoci = ch.NoMrk + ch.NoQTL;
   const int twoN = 2 * HistPop.Size[0];
-  const bool joint = ch.CLD == kCldJoint;
-  const bool mrkOn = (ch.CLD & kCldMrk) && firstMrk < nLoci && mrkCounts;
-  const bool qtlOn = (ch.CLD & kCldQTL) && !joint && firstQTL < nLoci && qtlCounts;
+  const bool joint = cld == kCldJoint;
+  const bool mrkOn = (cld & kCldMrk) && firstMrk < nLoci && mrkCounts;
+  const bool qtlOn = (cld & kCldQTL) && !joint && firstQTL < nLoci && qtlCounts;
   const int nMrkAlleles = mrkOn ? std::min<int>(ch.Loci[firstMrk]->NoAlleleInput, twoN) : 0;
   const int nQTLAlleles = qtlOn ? std::min<int>(ch.Loci[firstQTL]->NoAlleleInput, twoN) : 0;
 
@@ -133,7 +136,7 @@ void SimClass<T>::GenerateCompleteLD_Thread(CThread_WQ* wq, SRec<T>* recs, int c
 
 #define COMPLETE_LD_INSTANTIATE(T)                                                        \
   template void SimClass<T>::GenerateCompleteLD(SRec<T>*);                                \
-  template void SimClass<T>::GenerateCompleteLD_Thread(CThread_WQ*, SRec<T>*, int, int, int, \
-                                                       int*, int*);
+  template void SimClass<T>::GenerateCompleteLD_Thread(CThread_WQ*, SRec<T>*, int,           \
+                                                       unsigned char, int, int, int*, int*);
 COMPLETE_LD_INSTANTIATE(unsigned char)
 COMPLETE_LD_INSTANTIATE(unsigned short)

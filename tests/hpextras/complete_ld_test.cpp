@@ -189,21 +189,20 @@ TEST(GenerateCompleteLD, GenotypesAreDrawnWithoutReplacementFromTheComposition) 
   EXPECT_NEAR(static_cast<double>(homo) / total, 4.0 / 9.0, 0.015);
 }
 
-TEST(GenerateCompleteLD, ARequestForAMissingKindIsDroppedAndTheOtherStands) {
+TEST(GenerateCompleteLD, ARequestForAMissingKindFillsNothingAndTheOtherStands) {
   struct Case {
     const char* name;
     int nMrk, nQTL;
     unsigned char cld;
-    unsigned char wantCld;
     bool mrkFilled, qtlFilled;
   };
   const Case cases[] = {
-      {"m without markers", 0, 4, 1, 0, false, false},
-      {"q without QTL", 4, 0, 2, 0, false, false},
-      {"m q without QTL", 4, 0, 3, 1, true, false},
-      {"m q without markers", 0, 4, 3, 2, false, true},
-      {"mq without QTL", 4, 0, 7, 1, true, false},
-      {"mq without markers", 0, 4, 7, 2, false, true},
+      {"m without markers", 0, 4, 1, false, false},
+      {"q without QTL", 4, 0, 2, false, false},
+      {"m q without QTL", 4, 0, 3, true, false},
+      {"m q without markers", 0, 4, 3, false, true},
+      {"mq without QTL", 4, 0, 7, true, false},
+      {"mq without markers", 0, 4, 7, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,7 +211,8 @@ TEST(GenerateCompleteLD, ARequestForAMissingKindIsDroppedAndTheOtherStands) {
     for (auto& l : chr.loci) l.freq = {0.2, 0.2, 0.2, 0.2, 0.2};
     HpxWorld<unsigned char> w({chr}, 30, 2);
     w.sim->GenerateCompleteLD(w.recs.data());
-    EXPECT_EQ(w.sim->Chrom[0].CLD, c.wantCld);
+    // The request itself stays as written, for replicates whose loci differ.
+    EXPECT_EQ(w.sim->Chrom[0].CLD, c.cld);
     bool anyCode5 = false, allEqualAlong = true;
     for (const auto& r : w.recs)
       for (int k = 0; k < 4; ++k) {
