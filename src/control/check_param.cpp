@@ -10,6 +10,7 @@ void SimClass<T>::CheckParam() {
   // Each group runs whatever the earlier ones found, so that all errors are shown at once.
   error |= CheckQTLParam();
   error |= CheckChromParam();
+  error |= CheckScatteredLoci();
   error |= CheckHistPopParam();
   error |= CheckPopDesigns();
   error |= CheckJointEBV();

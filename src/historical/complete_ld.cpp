@@ -74,6 +74,20 @@ void SimClass<T>::GenerateCompleteLD(SRec<T>* recs) {
       if (firstMrk == nLoci) cld &= static_cast<unsigned char>(~kCldMrk);
       if (firstQTL == nLoci) cld &= static_cast<unsigned char>(~kCldQTL);
     }
+    // Every locus under the request takes the codes of its kind's first locus (of the first
+    // marker for a joint request). The checks refuse loci that cannot hold them; one that still
+    // could not is an internal error, never a code beyond its allele count.
+    auto codes = [&](int first) { return std::min<int>(chr.Loci[first]->NoAlleleInput, twoN); };
+    for (int k = 0; k < nLoci; ++k) {
+      const SLocus<T>& l = *chr.Loci[k];
+      int need = 0;
+      if (cld == kCldJoint || (l.Type == 0 && (cld & kCldMrk))) need = codes(firstMrk);
+      else if (l.Type == 1 && (cld & kCldQTL)) need = codes(firstQTL);
+      if (l.NoAlleleInput < need)
+        Abort("Chromosome %d: a locus with %d alleles cannot take the %d codes of complete LD!\n"
+              "Please report the error to %s\n",
+              c + 1, static_cast<int>(l.NoAlleleInput), need, kMaintainerContact);
+    }
 
     CThread_WQ wq(0, static_cast<unsigned long>(n), NThread, 256, 8, 3);
     wq.DrawSeeds(MyRnd);

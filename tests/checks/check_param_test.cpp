@@ -279,6 +279,84 @@ TEST(CheckParam, PassingFilesPrintTheirWarningsAndCountThem) {
   }
 }
 
+// Unique marker codes and complete LD write codes to every locus a chromosome holds; loci
+// scattered there from other chromosomes must be able to take them.
+struct ScatterCase {
+  const char* Name;
+  Edit Change;
+  std::string Want;  // errors printed; empty when the file passes
+};
+
+const ScatterCase kScatterCases[] = {
+    {"unique marker codes, markers scattered",
+     [](SControl& c) {
+       c.Genome = "r_mpos_g;\n";
+       c.Chr1 = SControl::Chr("", "unique");
+     },
+     "Error - Chromosome 1: 'nma = unique' cannot be combined with 'r_mpos_g' unless every "
+     "marker has at least 200 alleles (the codes 'unique' gives)\n"},
+    {"marker cld, markers of another allele number scattered in the first replicate",
+     [](SControl& c) {
+       c.Genome = "r1_mpos_g;\n";
+       c.Chr2 = SControl::Chr("cld = m;\n", "all 3");
+     },
+     "Error - Chromosome 2: 'cld' for markers cannot be combined with 'r1_mpos_g' unless all "
+     "markers have the same number of alleles\n"},
+    {"QTL cld, QTL allele numbers drawn elsewhere",
+     [](SControl& c) {
+       c.Genome = "r_qpos_g;\n";
+       c.Chr1 = SControl::Chr("cld = q;\n");
+       c.Chr2 = SControl::Chr("", "all 2", "eql", "rnd 2 3", "rnd");
+     },
+     "Error - Chromosome 1: 'cld' for QTL cannot be combined with 'r_qpos_g' unless all QTL have "
+     "the same number of alleles\n"},
+    {"joint cld, QTL of another allele number scattered",
+     [](SControl& c) {
+       c.Genome = "r_qpos_g;\n";
+       c.Chr1 = SControl::Chr("cld = mq;\n");
+       c.Chr2 = SControl::Chr("", "all 2", "eql", "all 3");
+     },
+     "Error - Chromosome 1: 'cld' for markers and QTL cannot be combined with 'r_qpos_g' unless "
+     "all markers and QTL have the same number of alleles\n"},
+    {"joint cld, both kinds scattered",
+     [](SControl& c) {
+       c.Genome = "r_mpos_g;\nr_qpos_g;\n";
+       c.Chr2 = SControl::Chr("cld = mq;\n");
+       c.Chr1 = SControl::Chr("", "all 4");
+     },
+     "Error - Chromosome 2: 'cld' for markers and QTL cannot be combined with 'r_mpos_g' and "
+     "'r_qpos_g' unless all markers and QTL have the same number of alleles\n"},
+    {"marker cld, markers scattered, one allele number everywhere",
+     [](SControl& c) {
+       c.Genome = "r_mpos_g;\n";
+       c.Chr1 = SControl::Chr("cld = m;\n");
+     },
+     ""},
+    {"unique marker codes on every chromosome, markers scattered",
+     [](SControl& c) {
+       c.Genome = "r_mpos_g;\n";
+       c.Chr1 = c.Chr2 = SControl::Chr("", "unique");
+     },
+     ""},
+    {"marker cld while only QTL are scattered",
+     [](SControl& c) {
+       c.Genome = "r_qpos_g;\n";
+       c.Chr1 = SControl::Chr("cld = m;\n", "all 3");
+     },
+     ""},
+};
+
+TEST(CheckParam, ChromosomeRulesMeetScatteredLoci) {
+  for (const ScatterCase& c : kScatterCases) {
+    SCOPED_TRACE(c.Name);
+    SControl control;
+    c.Change(control);
+    const SChecked r = Check(control);
+    EXPECT_EQ(r.Status, c.Want.empty() ? 0 : 1);
+    EXPECT_EQ(r.Err, c.Want.empty() ? "" : c.Want + ChecksStop());
+  }
+}
+
 TEST(CheckParam, UnequalMapsSwitchLDOffEverywhereWithOneWarning) {
   const std::string ld = "begin_popoutput;\nld;\nend_popoutput;\n";
   SControl control;

@@ -108,8 +108,10 @@ void ExpectSameGenomes(HpxWorld<T>& a, HpxWorld<unsigned char>& b) {
 
 // Three chromosomes: markers under cld m, joint cld mq, and one without a request.
 std::vector<ChrSpec> ThreeChromosomes() {
+  // Complete LD for markers needs one allele number for all of them.
   ChrSpec m = EvenChr(50, 6, 2, 1);
-  m.loci[0].freq = {0.5, 0.3, 0.2};
+  for (auto& l : m.loci)
+    if (l.type == 0) l.freq = {0.5, 0.3, 0.2};
   ChrSpec mq = EvenChr(50, 5, 3, 7);
   ChrSpec none = EvenChr(50, 4, 2, 0);
   return {m, mq, none};
