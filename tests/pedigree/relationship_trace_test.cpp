@@ -57,6 +57,7 @@ const SRedShape kShapes[] = {
     {"few generations of many animals", 3, 400, 0, false},
     {"deep line of one sire and one dam", 120, 2, 0, false},
     {"deep, ancestors fill the old generations", 40, 60, 0, false},
+    {"deep and wide, long stretches of ancestors", 30, 400, 0, false},
     {"deep with overlapping generations", 30, 50, 0, true},
     {"unknown parents", 25, 40, 15, true},
 };
