@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -30,6 +31,9 @@ void SetProgramState() {
   _MaxNoGen = 1000000;
   _MaxNLT = 80000000;
   IsTerminal = isatty(fileno(stdout)) == 1;
+  // Past a file-size limit a write then fails, and the run stops naming the file, instead of
+  // being killed without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   ErrorTag = IsTerminal ? "\033[0;31mError\033[0m" : "Error";
   WarnTag = IsTerminal ? "\033[0;31mWarning\033[0m" : "Warning";
 }

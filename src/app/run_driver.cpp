@@ -12,6 +12,7 @@
 
 #include "app/logo.h"
 #include "control/lex.h"
+#include "foundation/checked_file.h"
 #include "foundation/globals.h"
 #include "foundation/layout.h"
 #include "foundation/messages.h"
@@ -36,7 +37,7 @@ void RefuseOverwriting(const std::string& target, const char* controlFile) {
 }
 
 void BackUpSeed(const std::string& path) {
-  FILE* fp = std::fopen(path.c_str(), "w");
+  FILE* fp = CheckedFopen(path.c_str(), "w");
   if (!fp) {
     Warn("%s - Couldn't open [%s] for writing; %s.\n", WarnTag, path.c_str(), std::strerror(errno));
     ++NoWarn;

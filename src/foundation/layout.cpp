@@ -70,13 +70,21 @@ SBoxRow BoxRow(const std::string& raw, bool terminal) {
   return row;
 }
 
-// Tabs and line ends become blanks, outer blanks go, inner runs of blanks become one.
+// Tabs and line ends become blanks, outer blanks go, inner runs of blanks become one. Other
+// control characters (a terminal's escape codes among them) are shown in caret notation, "^["
+// for the escape character, so that they never reach the file raw and each takes the columns
+// it is counted for.
 std::string CleanLine(const char* text) {
   if (std::strlen(text) > kMaxBoxText) Abort("Line is too long.\n");
   std::string out;
   for (const char* p = text; *p; ++p) {
     char c = (*p == '\t' || *p == '\n' || *p == '\r') ? ' ' : *p;
     if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+    if ((c > 0 && c < ' ') || c == 0x7f) {
+      out += '^';
+      out += c == 0x7f ? '?' : static_cast<char>(c + '@');
+      continue;
+    }
     out += c;
   }
   if (!out.empty() && out.back() == ' ') out.pop_back();

@@ -43,6 +43,8 @@ void WriteAll(int fd, const char* text, std::size_t len) {
 
 }  // namespace
 
+bool AbortInProgress() { return abortOwner.load() != std::thread::id(); }
+
 void RemoveColourCodes(char* text) {
   long code = StripColourCodes(text);
   if (code != 0) Abort("Code: %ld\n", code);
@@ -118,6 +120,7 @@ void Warn(const char* fmt, ...) {
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
   if (!IsTerminal) RemoveColourCodes(buf);
+  std::fflush(stdout);  // the console keeps the order of both streams, also when merged
   std::fputs(buf, stderr);
   Write2Report(buf);
 }
@@ -140,7 +143,9 @@ void Abort(const char* fmt, ...) {
     }
   }
 
-  // The whole message in one write, after anything still buffered for standard error.
+  // The whole message in one write, after anything still buffered for standard output and
+  // standard error.
+  std::fflush(stdout);
   std::fflush(stderr);
   std::string line = std::string(ErrorTag) + " - " + buf;
   WriteAll(2, line.data(), line.size());

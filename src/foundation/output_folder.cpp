@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/checked_file.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 
@@ -161,6 +162,7 @@ bool MyMkTree(char* path, int ask, const char* keep) {
   if (empty) return true;
 
   if (ask) {
+    std::fflush(stdout);
     std::fprintf(stderr, "WARNING - Output destination [%s] is not empty.\nRemove its contents (Y/N)?",
                  path);
     std::fflush(stderr);
@@ -193,7 +195,7 @@ bool MyMkTree(char* path, int ask, const char* keep) {
 }
 
 FILE* Myfopen(const char* path, const char* mode) {
-  FILE* fp = std::fopen(path, mode);
+  FILE* fp = CheckedFopen(path, mode);
   if (!fp) Abort("Could not open [%s]; %s\n", path, std::strerror(errno));
   if (std::strcmp(mode, "r") == 0) {
     struct stat st;

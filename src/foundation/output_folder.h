@@ -15,5 +15,6 @@ void GetOutPutFolderName(const char* paramFile, char* out);
 bool MyMkTree(char* path, int ask, const char* keep = nullptr);
 
 // Opens a file or stops the run. A file opened with mode "r" must end with a newline (an empty
-// file is accepted) and must not be a folder.
+// file is accepted) and must not be a folder; one opened with "w" or "a" stops the run at its
+// first failed write (CheckedFopen).
 FILE* Myfopen(const char* path, const char* mode);

@@ -131,6 +131,12 @@ TEST(Layout, OneLineBoxCutsLongTitlesAndCleansBlanks) {
       {s45 + "!", s45.substr(0, 40) + "..."},
       {"  a\tb \n\r c  ", "a b c"},
       {"", ""},
+      // Control characters never reach the file raw; each shows as the two columns it takes.
+      {"\033[31mRed\033[0m herd\a", "^[[31mRed^[[0m herd^G"},
+      {"del\x7f \x01x", "del^? ^Ax"},
+      {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},  // bytes of a UTF-8 text stay
+      {string(38, 'e') + "\033[0m", string(38, 'e') + "^[[0m"},  // 43 columns: whole
+      {string(39, 'e') + "\033[0m", string(39, 'e') + "^..."},   // 44: cut to 40 and "..."
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -163,6 +169,8 @@ TEST(Layout, FixedBoxWrapsAtBlanksAndHyphens) {
       {"break after a hyphen", x70 + "-" + y8, {pad(x70 + "-"), pad(y8)}},
       {"hyphen right after a full row", string(60, 'x') + " " + string(13, 'y') + "-zz",
        {pad(string(60, 'x')), pad(string(13, 'y') + "-zz")}},
+      {"control characters in caret notation", "\033[1mBold\033[0m title",
+       {"^[[1mBold^[[0m title"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

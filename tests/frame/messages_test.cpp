@@ -1,6 +1,7 @@
 // Console, report and fatal-error messages: colour codes, bounds, the deferred warnings and an
 // Abort raised by several threads at once.
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -235,5 +236,39 @@ TEST(Messages, InfoNeverWritesColourCodesToTheReportOrANonTerminal) {
     EXPECT_EQ(r.Out, (terminal ? string(kRedWarning) : string("Warning")) + " - " +
                          string(3000, 'i') + "\n");
     EXPECT_EQ(ReadFile(report), "Warning - " + string(3000, 'i') + "\nblue\n");
+  }
+}
+
+// Standard output is flushed before anything goes to standard error, so that a log taking both
+// streams ("> log 2>&1") keeps their order: an unfinished progress line comes first.
+TEST(Messages, StandardOutputGoesFirstWhenBothStreamsShareAFile) {
+  struct Case {
+    const char* name;
+    std::function<void()> write;
+    const char* want;
+  } cases[] = {
+      {"Warn", [] { Warn("%s - late.\n", WarnTag); }, "G1     Warning - late.\n"},
+      {"Abort", [] { Abort("stopped\n"); }, "G1     Error - stopped\nAborted.\n"},
+      {"deferred warnings",
+       [] {
+         PW.Warn("%s - held.\n", WarnTag);
+         std::printf("\n");
+         PW.DumpWarn(nullptr);
+       },
+       "G1     \nWarning - held.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunOptions options;
+    options.ErrToOut = true;
+    RunResult r = RunInChild(
+        [&] {
+          SetTerminal(false);
+          std::printf("G1     ");
+          c.write();
+          return 0;
+        },
+        options);
+    EXPECT_EQ(r.Out, c.want);
   }
 }

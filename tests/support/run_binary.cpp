@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -130,12 +131,17 @@ RunResult Spawn(const std::function<void()>& child, const std::string& what,
   if (pid == 0) {
     dup2(fileno(in), 0);
     dup2(outWrite, 1);
-    dup2(errPipe[1], 2);
+    dup2(options.ErrToOut ? outWrite : errPipe[1], 2);
     close(outRead);
     close(outWrite);
     close(errPipe[0]);
     close(errPipe[1]);
     if (!options.WorkDir.empty() && chdir(options.WorkDir.c_str()) != 0) _exit(126);
+    if (options.FileSizeLimit > 0) {
+      const rlimit limit{static_cast<rlim_t>(options.FileSizeLimit),
+                         static_cast<rlim_t>(options.FileSizeLimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(125);
+    }
     child();
     _exit(127);
   }

@@ -1,0 +1,101 @@
+// Output files whose writes and close are checked at the system call.
+#include "foundation/checked_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "foundation/globals.h"
+#include "foundation/messages.h"
+
+namespace {
+
+struct SCheckedFile {
+  int Fd;
+  std::string Path;
+  FILE* Stream;
+  bool Failed;  // a write or the close failed: later writes are dropped without a word
+};
+
+// Stops the run for the first failure. A failure met while the run is already stopping (the
+// process exit flushes the open files) adds nothing to the first message. When the report
+// itself failed, the message goes to standard error only.
+void Fail(SCheckedFile* f, int err) {
+  f->Failed = true;
+  if (AbortInProgress()) return;
+  if (rptfp == f->Stream) rptfp = nullptr;
+  Abort("Could not write [%s]; %s\n", f->Path.c_str(), std::strerror(err));
+}
+
+ssize_t WriteChecked(void* cookie, const char* buf, size_t size) {
+  auto* f = static_cast<SCheckedFile*>(cookie);
+  if (f->Failed) return -1;
+  size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(f->Fd, buf + done, size - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      Fail(f, n < 0 ? errno : EIO);
+      return -1;
+    }
+  }
+  return static_cast<ssize_t>(size);
+}
+
+int SeekChecked(void* cookie, off64_t* pos, int whence) {
+  off_t at = ::lseek(static_cast<SCheckedFile*>(cookie)->Fd, static_cast<off_t>(*pos), whence);
+  if (at < 0) return -1;
+  *pos = at;
+  return 0;
+}
+
+// A delayed write error (a network file system, a full disk) may only show at the close.
+int CloseChecked(void* cookie) {
+  auto* f = static_cast<SCheckedFile*>(cookie);
+  int rc = ::close(f->Fd);
+  if (rc != 0 && errno != EINTR && !f->Failed) Fail(f, errno);
+  const bool failed = f->Failed;
+  delete f;
+  return failed ? -1 : 0;
+}
+
+// O_ flags for a write-only mode ("w" or "a", "b" ignored); -1 for any other mode.
+int WriteOnlyFlags(const char* mode) {
+  int flags;
+  if (mode[0] == 'w')
+    flags = O_WRONLY | O_CREAT | O_TRUNC;
+  else if (mode[0] == 'a')
+    flags = O_WRONLY | O_CREAT | O_APPEND;
+  else
+    return -1;
+  for (const char* p = mode + 1; *p; ++p)
+    if (*p != 'b') return -1;
+  return flags;
+}
+
+}  // namespace
+
+FILE* CheckedFopen(const char* path, const char* mode) {
+  const int flags = WriteOnlyFlags(mode);
+  if (flags < 0) return std::fopen(path, mode);
+  int fd = ::open(path, flags, 0666);
+  if (fd < 0) return nullptr;
+  auto* f = new SCheckedFile{fd, path, nullptr, false};
+  cookie_io_functions_t io{nullptr, WriteChecked, SeekChecked, CloseChecked};
+  FILE* stream = fopencookie(f, mode[0] == 'w' ? "w" : "a", io);
+  if (!stream) {
+    int err = errno;
+    ::close(fd);
+    delete f;
+    errno = err;
+    return nullptr;
+  }
+  f->Stream = stream;
+  return stream;
+}

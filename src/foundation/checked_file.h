@@ -1,0 +1,13 @@
+#pragma once
+// Files the run writes. A file opened for writing through CheckedFopen has every write and its
+// close checked where the bytes reach the system: the first that fails stops the run through
+// Abort with the file's name and the system's reason ("Could not write [out/p1_mrk_001.txt];
+// No space left on device"), so no run ends normally over a file that was cut short. The
+// writers themselves need no checks: formatted writes, block writes, flushes and closes all
+// pass through here.
+#include <cstdio>
+
+// Opens like fopen. A file opened for writing only (mode "w" or "a", optionally with "b") is
+// checked as above; other modes are opened by fopen unchanged. Returns null with errno set
+// when the file cannot be opened.
+FILE* CheckedFopen(const char* path, const char* mode);
