@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 
 #include "foundation/globals.h"
@@ -19,6 +21,28 @@ struct SCheckedFile {
   FILE* Stream;
   bool Failed;  // a write or the close failed: later writes are dropped without a word
 };
+
+// The files open now. The stream owns its record, but the C library's list of streams is not
+// where a leak checker looks: a file still open when the process ends must not count as lost.
+// The set is never destroyed, as the process exit still flushes open files after destructors.
+std::mutex openMutex;
+std::set<SCheckedFile*>& OpenFiles() {
+  static auto* files = new std::set<SCheckedFile*>;
+  return *files;
+}
+
+void Remember(SCheckedFile* f) {
+  std::lock_guard<std::mutex> lock(openMutex);
+  OpenFiles().insert(f);
+}
+
+void Forget(SCheckedFile* f) {
+  {
+    std::lock_guard<std::mutex> lock(openMutex);
+    OpenFiles().erase(f);
+  }
+  delete f;
+}
 
 // Stops the run for the first failure. A failure met while the run is already stopping (the
 // process exit flushes the open files) adds nothing to the first message. When the report
@@ -61,7 +85,7 @@ int CloseChecked(void* cookie) {
   int rc = ::close(f->Fd);
   if (rc != 0 && errno != EINTR && !f->Failed) Fail(f, errno);
   const bool failed = f->Failed;
-  delete f;
+  Forget(f);
   return failed ? -1 : 0;
 }
 
@@ -97,5 +121,6 @@ FILE* CheckedFopen(const char* path, const char* mode) {
     return nullptr;
   }
   f->Stream = stream;
+  Remember(f);
   return stream;
 }

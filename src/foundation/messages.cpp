@@ -88,14 +88,16 @@ void Info(const char* fmt, ...) {
   va_start(ap, fmt);
   const std::string text = Format(fmt, ap);
   va_end(ap);
-  if (IsTerminal)
-    std::fwrite(text.data(), 1, text.size(), stdout);
-  else
-    WritePlain(text, stdout);
+  // The report first: when it cannot take the text (the run then stops), the console does not
+  // show it either, so a completion line never stands above the error.
   if (rptfp) {
     WritePlain(text, rptfp);
     std::fflush(rptfp);
   }
+  if (IsTerminal)
+    std::fwrite(text.data(), 1, text.size(), stdout);
+  else
+    WritePlain(text, stdout);
 }
 
 void InfoRpt(const char* fmt, ...) {

@@ -76,7 +76,8 @@ TEST(FailedWrite, FullDeviceStopsTheRunNamingTheFile) {
 }
 
 // The report itself past a file-size limit: the message goes to standard error once, the
-// report keeps what fitted, and nothing tries to add the message to the report.
+// report keeps what fitted, nothing tries to add the message to the report, and the console
+// does not show the text the report could not take.
 TEST(FailedWrite, ReportPastSizeLimitStopsWithoutWritingToItself) {
   TempDir dir;
   const std::string report = dir / "report.txt";
@@ -95,6 +96,6 @@ TEST(FailedWrite, ReportPastSizeLimitStopsWithoutWritingToItself) {
       options);
   EXPECT_EQ(r.Status, 1);
   EXPECT_EQ(r.Err, "Error - Could not write [" + report + "]; File too large\nAborted.\n");
-  EXPECT_EQ(r.Out, std::string(60, 'a') + "\n" + std::string(60, 'b') + "\n");
+  EXPECT_EQ(r.Out, std::string(60, 'a') + "\n");
   EXPECT_EQ(ReadFile(report), std::string(60, 'a') + "\n" + std::string(39, 'b'));
 }
