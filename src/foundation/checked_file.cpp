@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -44,12 +45,16 @@ void Forget(SCheckedFile* f) {
   delete f;
 }
 
-// Stops the run for the first failure. A failure met while the run is already stopping (the
-// process exit flushes the open files) adds nothing to the first message. When the report
-// itself failed, the message goes to standard error only.
+// Set by the first failure: the run is stopping, and the process exit, which flushes the open
+// files, may meet more failures that add nothing to the first message.
+std::atomic<bool> stopping{false};
+
+// Stops the run for the first failure. When the report itself failed, the message goes to
+// standard error only. (A failure while a stop for another reason ends the process ends it at
+// once, without a second message: Abort is not entered twice.)
 void Fail(SCheckedFile* f, int err) {
   f->Failed = true;
-  if (AbortInProgress()) return;
+  if (stopping.exchange(true)) return;
   if (rptfp == f->Stream) rptfp = nullptr;
   Abort("Could not write [%s]; %s\n", f->Path.c_str(), std::strerror(err));
 }

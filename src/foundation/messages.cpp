@@ -43,8 +43,6 @@ void WriteAll(int fd, const char* text, std::size_t len) {
 
 }  // namespace
 
-bool AbortInProgress() { return abortOwner.load() != std::thread::id(); }
-
 void RemoveColourCodes(char* text) {
   long code = StripColourCodes(text);
   if (code != 0) Abort("Code: %ld\n", code);

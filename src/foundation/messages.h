@@ -14,8 +14,6 @@ void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Prints the error and ends the process with status 1. Any thread may call it; when several do,
 // the first one prints its message and ends the process, the others wait for the end.
 [[noreturn]] void Abort(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-// True once some thread has entered Abort: the process is ending.
-bool AbortInProgress();
 // Removes the colour codes from text (in place) and writes it to the report, when both exist.
 void Write2Report(char* text);
 
