@@ -4,6 +4,8 @@
 // then a whole run of the program with `ld /nmrk 8000 /max_distance 5` against the same run
 // without `ld`, both on one thread.
 //   bench_ld [--no-run]   (--no-run: skip the whole-run comparison)
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,8 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
+#include "bench_clock.h"
 #include "foundation/work_queue.h"
 #include "ld/ld_fixture.h"
 #include "output/ld_rules.h"
@@ -23,10 +24,6 @@ constexpr int kAnimals = 2000;
 constexpr int kChrom = 10;
 constexpr int kMarkers = 5000;
 constexpr double kStep = 100.0 / kMarkers;
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 struct LDTiming {
   long long Pairs;
@@ -68,8 +65,9 @@ void ReportLD(const char* what, int alleles, const std::vector<double>& weights,
   std::printf("%s\n", what);
   for (int t : {1, threads}) {
     const LDTiming r = TimeLD(s, t, 3);
-    std::printf("  %3d thread(s): %5d markers, %7lld pairs, %8.3f s, %7.3f ns per pair and haplotype\n",
-                t, s.f.sim->LDNoSel, r.Pairs, r.Seconds, r.Seconds * 1e9 / (r.Pairs * haplotypes));
+    std::printf(
+        "  %3d thread(s): %5d markers, %7lld pairs, %8.3f s, %7.3f ns per pair and haplotype\n", t,
+        s.f.sim->LDNoSel, r.Pairs, r.Seconds, r.Seconds * 1e9 / (r.Pairs * haplotypes));
   }
 }
 
@@ -109,8 +107,9 @@ double TimeRun(const std::string& dir, bool ld) {
 int main(int argc, char** argv) {
   const bool wholeRun = !(argc > 1 && std::strcmp(argv[1], "--no-run") == 0);
   const int threads = ResolveThreadCount(0);
-  std::printf("LD statistics: %d animals, %d chromosomes x %d markers, 8000 sampled, pairs within 5 cM\n",
-              kAnimals, kChrom, kMarkers);
+  std::printf(
+      "LD statistics: %d animals, %d chromosomes x %d markers, 8000 sampled, pairs within 5 cM\n",
+      kAnimals, kChrom, kMarkers);
   ReportLD(" two-allele markers (0.5/0.5), maft 0.05", 2, {0.5, 0.5}, 0.05, threads);
   ReportLD(" four-allele markers (0.5/0.35/0.08/0.07), maft 0.1: two alleles and a pool", 4,
            {0.5, 0.35, 0.08, 0.07}, 0.1, threads);
@@ -126,7 +125,9 @@ int main(int argc, char** argv) {
     std::printf("Whole run failed\n");
     return 1;
   }
-  std::printf("Whole run, 1 thread: hp 2000 animals x 5 generations, 50,000 markers, generations 0 and 1\n");
+  std::printf(
+      "Whole run, 1 thread: hp 2000 animals x 5 generations, 50,000 markers, generations 0 and "
+      "1\n");
   std::printf("  without ld          : %8.2f s\n", plain);
   std::printf("  with ld             : %8.2f s\n", ld);
   std::printf("  ratio (goal <= 1.5) : %8.2f\n", ld / plain);

@@ -3,6 +3,7 @@
 // missing genotypes and genotyping errors; the genomes themselves are never changed.
 #include <algorithm>
 #include <cstdio>
+#include <numeric>
 #include <vector>
 
 #include "foundation/my_rnd.h"
@@ -77,7 +78,12 @@ void SimClass<T>::SaveGenotype(int first, int last, int gen, char isQTL) {
 
   // Loci of the file in file order, as haplotype indexes; the merged file takes all of them.
   const int nLoci = seq ? NoLoci : (isQTL ? NoQTL : NoMrk);
-  const int* fileIdx = seq ? nullptr : (isQTL ? QTLIdx : MrkIdx);
+  std::vector<int> fileLoci(nLoci);
+  const int* kindIdx = isQTL ? QTLIdx : MrkIdx;
+  if (seq)
+    std::iota(fileLoci.begin(), fileLoci.end(), 0);
+  else
+    std::copy(kindIdx, kindIdx + nLoci, fileLoci.begin());
   SLocus<T>* const* table = NoChr > 0 ? Chrom[0].Loci : nullptr;
   const unsigned short missing = snp ? 5 : 0;
 
@@ -106,18 +112,22 @@ void SimClass<T>::SaveGenotype(int first, int last, int gen, char isQTL) {
       MissRateMrk > 0 || MissRateQTL > 0 || ErrRateMrk > 0 || ErrRateQTL > 0;
 
   std::vector<unsigned short> pat(nLoci), mat(nLoci);
+  std::vector<char> line;
   for (int i = first; i <= last; ++i) {
     SRec<T>& a = pop.Anim[i];
     if (a.Sex == 1 ? !pop.OutGenoMale : !pop.OutGenoFemale) continue;
 
     const T* hp = a.PatHap[0];
     const T* hm = a.MatHap[0];
-    for (int p = 0; p < nLoci; ++p) {
-      const int h = fileIdx ? fileIdx[p] : p;
-      if (AlleleLabel) {
+    if (AlleleLabel) {
+      for (int p = 0; p < nLoci; ++p) {
+        const int h = fileLoci[p];
         pat[p] = table[h]->Labels[hp[h]];
         mat[p] = table[h]->Labels[hm[h]];
-      } else {
+      }
+    } else {
+      for (int p = 0; p < nLoci; ++p) {
+        const int h = fileLoci[p];
         pat[p] = hp[h];
         mat[p] = hm[h];
       }
@@ -134,11 +144,11 @@ void SimClass<T>::SaveGenotype(int first, int last, int gen, char isQTL) {
     }
 
     if (binary)
-      WriteBinaryRecord(GenoBuf, a.ID, pat.data(), mat.data(), nLoci);
+      WriteBinaryRecord(GenoBuf, line, a.ID, pat.data(), mat.data(), nLoci);
     else if (snp)
-      WriteSnpCodeLine(GenoBuf, a.ID, pat.data(), mat.data(), nLoci);
+      WriteSnpCodeLine(GenoBuf, line, a.ID, pat.data(), mat.data(), nLoci);
     else
-      WriteAllelePairLine(GenoBuf, a.ID, pat.data(), mat.data(), nLoci);
+      WriteAllelePairLine(GenoBuf, line, a.ID, pat.data(), mat.data(), nLoci);
   }
   GenoBuf.Dump();
   if (GenoBuf.Out) std::fflush(GenoBuf.Out);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -141,11 +142,59 @@ TEST(GenotypeLayout, BinaryOfThreeAnimalsAndTenLociHas132Bytes) {
   TempFile file;
   buf.Out = file.get();
   std::vector<unsigned short> pat(10, 513), mat(10, 2);  // 513 shows the byte order
-  for (int id : {1, 70000, -3}) WriteBinaryRecord(buf, id, pat.data(), mat.data(), 10);
+  std::vector<char> line;
+  for (int id : {1, 70000, -3}) WriteBinaryRecord(buf, line, id, pat.data(), mat.data(), 10);
   buf.Dump();
   const std::string bytes = file.Content();
   ASSERT_EQ(bytes.size(), 132u);
   EXPECT_EQ(bytes.substr(44, 8), std::string("\x70\x11\x01\x00\x01\x02\x02\x00", 8));
+}
+
+// Allele-pair lines read as formatted output would write them: values at every digit-count
+// boundary, identifiers of any width, and lines longer than a buffer block (which arrive whole,
+// after the text before them). One scratch line serves lines of every length in turn.
+TEST(GenotypeLayout, AllelePairLinesAsFormattedOutput) {
+  struct Case {
+    int Id;
+    std::vector<unsigned short> Values;  // paternal and maternal alternate
+    int Repeat;                          // the values written this many times over
+  };
+  const Case cases[] = {
+      {1, {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, 65535}, 1},
+      {1234567, {1, 2}, 3},
+      {12345678, {2, 1}, 1},
+      {-5, {65535, 0}, 1},
+      {INT32_MIN, {}, 1},
+      {42, {65535, 65535}, 300000},  // 3.6 MB, more than a block
+      {7, {3, 12}, 2},
+  };
+  CWriteBuffer buf;
+  TempFile file;
+  buf.Out = file.get();
+  buf.Write("head\n");
+  std::string want = "head\n";
+  std::vector<char> line;
+  for (const Case& c : cases) {
+    std::vector<unsigned short> pat, mat;
+    for (int r = 0; r < c.Repeat; ++r)
+      for (size_t k = 0; k + 1 < c.Values.size(); k += 2) {
+        pat.push_back(c.Values[k]);
+        mat.push_back(c.Values[k + 1]);
+      }
+    WriteAllelePairLine(buf, line, c.Id, pat.data(), mat.data(), static_cast<int>(pat.size()));
+    char text[32];
+    std::snprintf(text, sizeof text, "%-7d ", c.Id);
+    want += text;
+    for (size_t k = 0; k < pat.size(); ++k) {
+      std::snprintf(text, sizeof text, " %u %u", pat[k], mat[k]);
+      want += text;
+    }
+    want += "\n";
+  }
+  buf.Dump();
+  const std::string got = file.Content();
+  ASSERT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want);
 }
 
 TYPED_TEST(GenotypeFile, SnpCodesAreExact) {
