@@ -143,11 +143,9 @@ void SimClass<T>::ChrPassLengths(CLex* lex, SCom* first) {
       case ActFemaleMapScale: c.FemaleMapScale = param::NumOf(t->Text); break;
       case ActNmLoci:
         c.NoMrkInput = c.NoMrk = param::IntOf(t->Text);
-        NoMrk += c.NoMrk;
         break;
       case ActNqLoci:
         c.NoQTLInput = c.NoQTL = param::IntOf(t->Text);
-        NoQTL += c.NoQTL;
         break;
       default: break;
     }
@@ -398,8 +396,16 @@ void SimClass<T>::RetrieveChr(CLex* lex, SCom*& cur) {
   SCom* first = cur;
   CreateChromosomes();
   ChrPassLengths(lex, first);
+  // Summed wide: hundreds of chromosomes of millions of loci pass the range of an int.
+  long long mrk = 0, qtl = 0;
+  for (int c = 0; c < NoChr; ++c) {
+    mrk += Chrom[c].NoMrk;
+    qtl += Chrom[c].NoQTL;
+  }
+  if (mrk + qtl > _MaxNLT) Abort("Number of loci in total cannot be larger than %d\n", _MaxNLT);
+  NoMrk = static_cast<int>(mrk);
+  NoQTL = static_cast<int>(qtl);
   NoLoci = NoMrk + NoQTL;
-  if (NoLoci > _MaxNLT) Abort("Number of loci in total cannot be larger than %d\n", _MaxNLT);
   CreateLoci();
   ChrPassPositions(lex, first);
   ChrPassAlleleNumbers(lex, first);

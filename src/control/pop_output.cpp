@@ -79,8 +79,8 @@ bool SimClass<T>::PopOutputParam(CLex* lex, SCom*& tok, const char* text) {
       p.LDMaft = param::NumOf(text);
       return true;
     case ActLdNmrk:
-      // The leading decimal digits only: "1e6" gives 1.
-      p.LDNoMrk = param::IntOf(text);
+      // The grammar admits any number in range ("1e3" among them): its whole part counts.
+      p.LDNoMrk = static_cast<int>(param::NumOf(text));
       return true;
     case ActLdMaxDistance:
       p.LDMaxDist = param::NumOf(text);

@@ -20,6 +20,18 @@ double SampleVar(double sum, double ss, int n) {
 }  // namespace
 
 template <class T>
+double SimClass<T>::KeptShareScale(int c) const {
+  const SChrom<T>& chr = Chrom[c];
+  if (chr.NoQTL >= chr.NoQTLBeforeSel) return 1.0;
+  double before = 0, kept = 0;
+  for (int k = 0; k < chr.NoMrkBeforeSel + chr.NoQTLBeforeSel; ++k)
+    if (chr.LociBeforeSel[k]->Type == 1) before += chr.LociBeforeSel[k]->VarQTL;
+  for (int k = 0; k < chr.NoMrk + chr.NoQTL; ++k)
+    if (chr.Loci[k]->Type == 1) kept += chr.Loci[k]->VarQTL;
+  return kept > 0 ? before / kept : 1.0;
+}
+
+template <class T>
 void SimClass<T>::ScaleQAEffect(SRec<T>* recs, int n, double& scale) {
   scale = 1.0;
   double sp = 0, ssp = 0;
@@ -32,13 +44,22 @@ void SimClass<T>::ScaleQAEffect(SRec<T>* recs, int n, double& scale) {
   SLocus<T>** table = NoChr > 0 ? Chrom[0].Loci : nullptr;
   std::vector<int> place;
   std::vector<char> onX;
+  // Listed variance shares: segregating-locus selection may have dropped some QTL of a
+  // chromosome; the kept ones then share the variance of all its QTL, and chromosomes left
+  // without QTL give their part to the others.
+  const bool selected = SelectSegLoci && NoChr > 0 && Chrom[0].LociSelected;
+  std::vector<double> shareScale;
   int chromsWithQTL = 0;
   for (int c = 0; c < NoChr; ++c) {
-    for (int q = 0; q < Chrom[c].NoQTL; ++q) {
-      place.push_back(Chrom[c].QTLIdx[q]);
-      onX.push_back(Chrom[c].XChr);
+    const SChrom<T>& chr = Chrom[c];
+    const double f = selected && chr.NoQTL > 0 ? KeptShareScale(c) : 1.0;
+    for (int q = 0; q < chr.NoQTL; ++q) {
+      place.push_back(chr.QTLIdx[q]);
+      onX.push_back(chr.XChr);
+      shareScale.push_back(f);
     }
-    if (Chrom[c].NoQTLInput > 0) ++chromsWithQTL;
+    if (chr.NoQTLInput > 0) ++chromsWithQTL;
+    if (selected && chr.NoQTLBeforeSel > 0 && chr.NoQTL == 0) --chromsWithQTL;
   }
   const int nQTL = static_cast<int>(place.size());
 
@@ -80,7 +101,7 @@ void SimClass<T>::ScaleQAEffect(SRec<T>* recs, int n, double& scale) {
       }
       const double vq = SampleVar(sum, ss, n);
       SLocus<T>* l = table[place[q]];
-      const double r = l->VarQTL / k;
+      const double r = l->VarQTL * shareScale[q] / k;
       double f;
       if (vq < 1e-12) {
         if (r > 1e-6) {
@@ -159,6 +180,7 @@ void SimClass<T>::Compute_QTL_Var_Thread(CThread_WQ* wq, SRec<T>* recs, int nMal
 }
 
 #define QTL_SCALE_INSTANTIATE(T)                                        \
+  template double SimClass<T>::KeptShareScale(int) const;             \
   template void SimClass<T>::ScaleQAEffect(SRec<T>*, int, double&);   \
   template void SimClass<T>::Compute_QTL_Var_Thread(CThread_WQ*, SRec<T>*, int);
 QTL_SCALE_INSTANTIATE(unsigned char)

@@ -389,6 +389,23 @@ TEST(GenomeStatements, RefusedFixedPositionsStopWithChromosomeAndPosition) {
   EXPECT_EQ(t.Sim->Chrom[0].LocusBlock[0].Pos, 0);
 }
 
+TEST(GenomeStatements, TooManyLociInTotalStopBeforeTheLociAreMade) {
+  const std::string stop = AbortText("Number of loci in total cannot be larger than 80000000\n");
+  struct Case {
+    const char* Name;
+    std::string Chroms;
+  };
+  const Case cases[] = {
+      {"just over the limit", Block({{"nmloci", "nmloci = 4000000;"}}, 20)},
+      {"a total beyond the range of an int",
+       Block({{"nmloci", "nmloci = 4000000;"}, {"nqloci", "nqloci = 500000;"}}, 500)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_TRUE(StoppedWith(TranslateInChild(WithChroms(c.Chroms)), stop));
+  }
+}
+
 TEST(GenomeStatements, MoreThan500ChromosomesStopBeforeTranslation) {
   const std::string twoBig = WithChroms(Block({}, 300) + Block({}, 300));
   EXPECT_TRUE(StoppedWith(TranslateInChild(twoBig),

@@ -105,6 +105,22 @@ TEST(PopValues, ALitterClassWithoutProbabilityWarns) {
   EXPECT_EQ(r.Err, "Warning - The probability of litter size 2 is too small or zero.\n");
 }
 
+TEST(PopValues, LDMarkerCountTakesTheWholeNumberWritten) {
+  struct Case {
+    const char* written;
+    int want;
+  };
+  const Case cases[] = {{"1e3", 1000}, {"2500", 2500}, {"1.5e4", 15000}, {"750.9", 750}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    orvak_test::TempDir dir;
+    auto sim = Translate(
+        dir, ControlFile(PopBlock("p", DefaultBody(std::string("  begin_popoutput;\n  ld /nmrk ") +
+                                                   c.written + ";\n  end_popoutput;\n"))));
+    EXPECT_EQ(sim->Pop[0].LDNoMrk, c.want);
+  }
+}
+
 TEST(PopValues, OutputStatements) {
   orvak_test::TempDir dir;
   auto sim = Translate(
@@ -128,7 +144,7 @@ TEST(PopValues, OutputStatements) {
   EXPECT_TRUE(m.OutLD);
   EXPECT_EQ(std::vector<int>(m.OutLDChr, m.OutLDChr + 2), (std::vector<int>{0, 1}));
   EXPECT_EQ(std::vector<int>(m.OutLDGen, m.OutLDGen + 3), (std::vector<int>{0, 1, 0}));
-  EXPECT_EQ(m.LDNoMrk, 1);  // the leading digits of the value only
+  EXPECT_EQ(m.LDNoMrk, 1000000);
 
   EXPECT_TRUE(f.MissingParents);
   EXPECT_EQ(std::vector<double>(f.SireMissRateGen, f.SireMissRateGen + 3),
