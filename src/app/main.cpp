@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "app/logo.h"
 #include "app/run_driver.h"
+#include "app/run_memory.h"
 #include "control/lex.h"
 #include "foundation/err_msg.h"
 #include "foundation/globals.h"
@@ -76,7 +78,7 @@ bool ReadWord(std::string& word) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv) try {
   SetProgramState();
   auto msgs = std::make_unique<CErrMsg>();
   CLex lex;
@@ -117,6 +119,7 @@ int main(int argc, char** argv) {
   }
   TryControlFile(lex);
 
+  SetMemoryUse("the tokens of the control file");
   lex.ReadParamFile();
   lex.MakeUpGramBuf();
   lex.Cur = lex.Head;
@@ -149,4 +152,6 @@ int main(int argc, char** argv) {
     rptfp = nullptr;
   }
   return 0;
+} catch (const std::bad_alloc&) {
+  Abort("Out of memory: %s could not be allocated.\n", MemoryUse());
 }

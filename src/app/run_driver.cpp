@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/logo.h"
+#include "app/run_memory.h"
 #include "control/lex.h"
 #include "foundation/checked_file.h"
 #include "foundation/globals.h"
@@ -76,11 +77,20 @@ int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAlle
   sim->GenoBuf.Grow = false;
 
   sim->ErrMsg = msgs;
+  SetMemoryUse("the tables of the control file's parameters");
   sim->RetrieveParam(lex);
   if (sim->OutputFolder[0] == '\0') GetOutPutFolderName(lex->FileName, sim->OutputFolder);
 
-  // The user's seed file is read before the folder is cleared: it may lie in the folder.
-  MyRnd.ReadUserSeed();
+  // Whatever can refuse the run does so before the output folder is touched, so that a refused
+  // run leaves the previous results in place. The checks' findings are shown at their usual
+  // place, after the copy of the control file, unless they stop the run here.
+  HoldMessages(true);
+  sim->CheckParam();
+  HoldMessages(false);
+  sim->CheckControlFileName(lex->FileName);
+  RefuseDesignBeyondMemory(LeastReplicateMemory(*sim));
+  // The user's seed file may lie in the output folder: it is read before the folder is cleared.
+  MyRnd.PrepareSeed();
   if (!MyMkTree(sim->OutputFolder, overwrite ? 0 : 1, lex->FileName)) {
     delete[] banner;
     banner = nullptr;
@@ -110,7 +120,8 @@ int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAlle
   BackUpSeed(seed);
   CopyControlFile(sim->OutputFolder, lex->FileName);
 
-  sim->CheckParam();
+  WriteHeldMessages();
+  SetMemoryUse("the run-wide tables");
   sim->Run();
   sim->Timer.PrintTime(rptfp, stdout, "Overall time : ");
   return 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/run_loop_util.h"
+#include "app/run_memory.h"
 #include "foundation/globals.h"
 #include "foundation/layout.h"
 #include "foundation/messages.h"
@@ -113,6 +114,7 @@ void SimClass<T>::RunOneRep(int rep) {
 
   Inbred.MaxNoPed = 0;
   SimLitterSize(rep);
+  SetMemoryUse("the animal records of replicate %d", rep);
 
   SHistPop<T>& hp = HistPop;
   int room = 0;
@@ -146,6 +148,7 @@ void SimClass<T>::RunOneRep(int rep) {
 
   InitializeRep();
   OpenOutputStreams(rep, true);
+  SetMemoryUse("the historical population of replicate %d", rep);
   HPSimulator(rep);
   ChooseFromHistPop();
 
@@ -160,6 +163,7 @@ void SimClass<T>::RunOneRep(int rep) {
   for (int p = 0; p < NoPop; ++p) {
     CMyTime popTime;
     CurPop = &Pop[p];
+    SetMemoryUse("the tables of population \"%s\" in replicate %d", CurPop->Name, rep);
     PrintALineFormat1(60, '-', stdout, "Population \"%s\"", CurPop->Name);
     OpenOutputStreams(rep, false);
     RunRep(rep);

@@ -7,10 +7,12 @@
 
 #include "foundation/globals.h"
 #include "foundation/messages.h"
+#include "foundation/output_folder.h"
 
 int ReadWantedReplicates(const char* folder, int nrep) {
   std::string path = std::string(folder) + "nrep.txt";
-  FILE* fp = std::fopen(path.c_str(), "r");
+  // A FIFO or a device under that name is not waited for: it counts as unreadable.
+  FILE* fp = OpenRegularFile(path.c_str());
   if (!fp) return nrep;
   // A number too large for any integer type counts as out of range, not as unreadable.
   char word[64];

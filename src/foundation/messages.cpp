@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "foundation/abort_end.h"
 #include "foundation/globals.h"
@@ -39,6 +40,21 @@ void WriteAll(int fd, const char* text, std::size_t len) {
     text += n;
     len -= static_cast<std::size_t>(n);
   }
+}
+
+enum class Route { Info, Report, Warn };
+struct SHeldText {
+  Route To;
+  std::string Text;
+};
+bool holding = false;
+std::vector<SHeldText> held;
+
+// Keeps the text when messages are held; false when it is to be written now.
+bool Held(Route to, const std::string& text) {
+  if (!holding) return false;
+  held.push_back({to, text});
+  return true;
 }
 
 }  // namespace
@@ -86,6 +102,7 @@ void Info(const char* fmt, ...) {
   va_start(ap, fmt);
   const std::string text = Format(fmt, ap);
   va_end(ap);
+  if (Held(Route::Info, text)) return;
   // The report first: when it cannot take the text (the run then stops), the console does not
   // show it either, so a completion line never stands above the error.
   if (rptfp) {
@@ -99,11 +116,13 @@ void Info(const char* fmt, ...) {
 }
 
 void InfoRpt(const char* fmt, ...) {
-  if (!rptfp) return;
+  if (!rptfp && !holding) return;
   va_list ap;
   va_start(ap, fmt);
-  WritePlain(Format(fmt, ap), rptfp);
+  const std::string text = Format(fmt, ap);
   va_end(ap);
+  if (Held(Route::Report, text)) return;
+  WritePlain(text, rptfp);
   std::fflush(rptfp);
 }
 
@@ -119,14 +138,32 @@ void Warn(const char* fmt, ...) {
   va_start(ap, fmt);
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
+  if (Held(Route::Warn, buf)) return;
   if (!IsTerminal) RemoveColourCodes(buf);
   std::fflush(stdout);  // the console keeps the order of both streams, also when merged
   std::fputs(buf, stderr);
   Write2Report(buf);
 }
 
+void HoldMessages(bool on) { holding = on; }
+
+void WriteHeldMessages() {
+  holding = false;
+  std::vector<SHeldText> texts;
+  texts.swap(held);
+  for (const SHeldText& t : texts) {
+    switch (t.To) {
+      case Route::Info: Info("%s", t.Text.c_str()); break;
+      case Route::Report: InfoRpt("%s", t.Text.c_str()); break;
+      case Route::Warn: Warn("%s", t.Text.c_str()); break;
+    }
+  }
+}
+
 void Abort(const char* fmt, ...) {
   ClaimAbort();
+  // What the checks found before the stop comes first.
+  if (!held.empty()) WriteHeldMessages();
 
   char buf[kWarnBuf];
   va_list ap;

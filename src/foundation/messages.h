@@ -17,6 +17,13 @@ void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Removes the colour codes from text (in place) and writes it to the report, when both exist.
 void Write2Report(char* text);
 
+// While held (on), the texts of Info, InfoRpt and Warn are kept in their order instead of being
+// written, so that checks can run before the report exists and still be shown in their usual
+// place. WriteHeldMessages writes the kept texts as the three routines would write them now.
+// Abort writes them before its own text. Main thread only.
+void HoldMessages(bool on);
+void WriteHeldMessages();
+
 // A colour code is ESC '[' ... 'm', at most 10 characters in all.
 constexpr int kMaxColourCode = 10;
 // Removes the colour codes from text in place; stops the run on an unterminated code

@@ -27,8 +27,8 @@ CMyRnd::CMyRnd()
       bNold_(-1),
       bPold_(-1.0), bPc_(0.0), bPlog_(0.0), bPclog_(0.0), bEn_(0.0), bOldg_(0.0),
       lockFile_(nullptr),
-      userSeedRead_(false),
-      userState_{} {}
+      seedTaken_(false),
+      seedState_{} {}
 
 CMyRnd::~CMyRnd() { ReleaseLock(); }
 

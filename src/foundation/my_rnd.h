@@ -4,6 +4,7 @@
 // instance and belongs to the main thread; every worker seeds its own CMyRnd per element.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 class CMyRnd {
  public:
@@ -25,12 +26,17 @@ class CMyRnd {
   int BinomialRnd(double p, int n);
   double GRand(double a);
 
-  // Reads and checks the user seed file named by SeedFileName, keeping the state for InitSeed.
-  // The run driver calls it before the output folder is cleared, so a run may be seeded from a
-  // backup that lies in its own output folder. Does nothing when seeding from the time.
+  // Reads and checks the user seed file named by SeedFileName (which must be a regular file),
+  // keeping the state for InitSeed. Does nothing when seeding from the time.
   void ReadUserSeed();
-  // Seeds from the user seed file (read by ReadUserSeed, or now) or from the time under the
-  // lock file, and copies the state into SavedState.
+  // Takes the seed InitSeed will use: reads the user seed file, or draws the time seed under the
+  // lock file "seed.lck" and records it in "seed.prv". The run driver calls it before the output
+  // folder is cleared, so that a seed that cannot be had stops the run while the folder is as it
+  // was, and so that a run may be seeded from a backup that lies in its own output folder. Its
+  // messages other than the stops wait for InitSeed.
+  void PrepareSeed();
+  // Seeds from the seed taken by PrepareSeed (taken now when it was not), prints where it came
+  // from, and copies the state into SavedState.
   void InitSeed();
   // Sets the state from 624 words (each must fit 32 bits) as a seed file would.
   void SetState(const unsigned long* words);
@@ -40,7 +46,8 @@ class CMyRnd {
 
  private:
   double LogGamma(double x) const;
-  void ReleaseLock();
+  // Closes and removes the lock file; returns the reason when it could not be removed.
+  std::string ReleaseLock();
   void SeedFromTime();
   friend void ReleaseSeedLockAtExit();
 
@@ -60,8 +67,10 @@ class CMyRnd {
   double bPold_, bPc_, bPlog_, bPclog_, bEn_, bOldg_;
 
   FILE* lockFile_;
-  bool userSeedRead_;
-  unsigned long userState_[kN];
+  bool seedTaken_;
+  unsigned long seedState_[kN];
+  // Why "seed.prv" could not be written and "seed.lck" not removed; empty when they were.
+  std::string prevSeedError_, lockError_;
 };
 
 extern CMyRnd MyRnd;

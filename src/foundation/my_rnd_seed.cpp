@@ -1,5 +1,7 @@
 // Seeding of the main generator: from a user seed file, or from the time under the lock file
 // "seed.lck" with "seed.prv" remembering the last time seed of this working directory.
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
+#include "foundation/output_folder.h"
 
 namespace {
 
@@ -19,7 +22,7 @@ const char* const kLockFile = "seed.lck";
 // The generator that holds the lock, so that any exit (Abort included) removes it.
 CMyRnd* LockHolder = nullptr;
 
-// Short pause between attempts; the lock is held only for the few milliseconds of seeding.
+// Short pause between attempts.
 void Pause(int microseconds) {
   std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
@@ -85,40 +88,50 @@ bool ParseSeedState(FILE* fp, unsigned long* words) {
 
 void CMyRnd::ReadUserSeed() {
   if (std::strcmp(SeedFileName, kPrevSeedFile) == 0) return;
-  FILE* fp = std::fopen(SeedFileName, "r");
-  if (!fp) Abort("Could not open the seedfile [%s]; %s.\n", SeedFileName, std::strerror(errno));
-  bool ok = ParseSeedState(fp, userState_);
+  FILE* fp = OpenRegularFile(SeedFileName);
+  if (!fp) {
+    if (errno == 0)
+      Abort("Could not open the seedfile [%s]; it is not a regular file.\n", SeedFileName);
+    Abort("Could not open the seedfile [%s]; %s.\n", SeedFileName, std::strerror(errno));
+  }
+  bool ok = ParseSeedState(fp, seedState_);
   std::fclose(fp);
   if (!ok) Abort("Invalid seed number in [%s]\n", SeedFileName);
-  userSeedRead_ = true;
+  seedTaken_ = true;
+}
+
+void CMyRnd::PrepareSeed() {
+  if (seedTaken_) return;
+  if (std::strcmp(SeedFileName, kPrevSeedFile) != 0)
+    ReadUserSeed();
+  else
+    SeedFromTime();
 }
 
 void CMyRnd::InitSeed() {
+  PrepareSeed();
+  SetState(seedState_);
   if (std::strcmp(SeedFileName, kPrevSeedFile) != 0) {
-    if (!userSeedRead_) ReadUserSeed();
-    SetState(userState_);
     Info("Seed for random number generator : %s\n", SeedFileName);
   } else {
-    SeedFromTime();
+    Info("Seed for random number generator : from current system time\n");
+    if (!prevSeedError_.empty()) {
+      Warn("%s - Couldn't open [%s] for writing; %s.\n", WarnTag, kPrevSeedFile,
+           prevSeedError_.c_str());
+      ++NoWarn;
+    }
+    if (!lockError_.empty()) {
+      Warn("%s - Could not remove [%s]; %s.\n\n", WarnTag, kLockFile, lockError_.c_str());
+      ++NoWarn;
+    }
   }
   std::memcpy(SavedState, state_, sizeof SavedState);
   index_ = kN;
-  if (lockFile_) {
-    FILE* fp = std::fopen(kPrevSeedFile, "w");
-    if (!fp) {
-      Warn("%s - Couldn't open [%s] for writing; %s.\n", WarnTag, kPrevSeedFile,
-           std::strerror(errno));
-      ++NoWarn;
-    } else {
-      WriteSeedState(fp, state_);
-      std::fclose(fp);
-    }
-    ReleaseLock();
-  }
 }
 
 void CMyRnd::SeedFromTime() {
-  // Take the lock atomically: only one process at a time creates the file.
+  // Take the lock atomically: only one process at a time creates the file. A run holding it may
+  // wait up to a second for the clock (below), so the attempts span a few seconds.
   for (int attempt = 0; !lockFile_; ++attempt) {
     if (attempt == 50) {
       Warn("Seed file [%s] is apparently being used by another process in this directory.\n",
@@ -138,35 +151,49 @@ void CMyRnd::SeedFromTime() {
       std::fprintf(fp, "%s file is locked.\n", kPrevSeedFile);
       std::fflush(fp);
     } else if (errno == EEXIST) {
-      Pause(1000);
+      Pause(100000);
     } else {
       Abort("Could not open [%s]; %s\n", kLockFile, std::strerror(errno));
     }
   }
 
-  init_genrand(static_cast<unsigned long>(std::time(nullptr)));
-  FILE* fp = std::fopen(kPrevSeedFile, "r");
+  std::time_t now = std::time(nullptr);
+  init_genrand(static_cast<unsigned long>(now));
+  // A "seed.prv" that is not a regular file is neither read nor waited for.
+  FILE* fp = OpenRegularFile(kPrevSeedFile);
   if (fp) {
     unsigned long prev[kN];
     bool ok = ParseSeedState(fp, prev);
     std::fclose(fp);
-    // Never start from the same time seed as the previous run in this directory.
+    // Never start from the same time seed as the previous run in this directory: wait for the
+    // clock's next second.
     for (int tries = 0; ok && std::memcmp(prev, state_, sizeof prev) == 0; ++tries) {
-      if (tries == 5) Abort("Failed to initialize seed for random number generator\n");
-      Pause(1000);
-      init_genrand(static_cast<unsigned long>(std::time(nullptr)));
+      if (tries == 2) Abort("Failed to initialize seed for random number generator\n");
+      for (int waited = 0; std::time(nullptr) == now && waited < 250; ++waited) Pause(10000);
+      now = std::time(nullptr);
+      init_genrand(static_cast<unsigned long>(now));
     }
   }
-  Info("Seed for random number generator : from current system time\n");
+  std::memcpy(seedState_, state_, sizeof seedState_);
+  seedTaken_ = true;
+
+  struct stat st;
+  if (stat(kPrevSeedFile, &st) == 0 && !S_ISREG(st.st_mode)) {
+    prevSeedError_ = "not a regular file";
+  } else if (FILE* out = std::fopen(kPrevSeedFile, "w")) {
+    WriteSeedState(out, state_);
+    std::fclose(out);
+  } else {
+    prevSeedError_ = std::strerror(errno);
+  }
+  lockError_ = ReleaseLock();
 }
 
-void CMyRnd::ReleaseLock() {
-  if (!lockFile_) return;
+std::string CMyRnd::ReleaseLock() {
+  if (!lockFile_) return std::string();
   std::fclose(lockFile_);
   lockFile_ = nullptr;
   if (LockHolder == this) LockHolder = nullptr;
-  if (std::remove(kLockFile) != 0) {
-    Warn("%s - Could not remove [%s]; %s.\n\n", WarnTag, kLockFile, std::strerror(errno));
-    ++NoWarn;
-  }
+  if (std::remove(kLockFile) != 0) return std::strerror(errno);
+  return std::string();
 }

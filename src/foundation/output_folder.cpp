@@ -2,12 +2,15 @@
 #include "foundation/output_folder.h"
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,9 +19,57 @@
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 
+const char* const kFolderLockName = "run.lck";
+
 namespace {
 
 constexpr std::size_t kFolderBuf = 500;
+
+// The lock this process holds: the open lock file and its path.
+int lockFd = -1;
+std::string lockPath;
+
+void ReleaseFolderLock() {
+  if (lockFd < 0) return;
+  // Removed while still locked: a run that opened the file meanwhile finds it gone once it gets
+  // the lock, and tries again on a new one.
+  unlink(lockPath.c_str());
+  close(lockFd);
+  lockFd = -1;
+}
+
+enum class LockResult { Held, Busy, Unavailable };
+
+// Takes the lock of `folder` (ending with "/"). A file system that cannot create or lock the
+// file leaves the run without a lock rather than stopping it.
+LockResult LockFolder(const std::string& folder) {
+  ReleaseFolderLock();
+  static bool registered = false;
+  if (!registered) {
+    std::atexit(ReleaseFolderLock);
+    registered = true;
+  }
+  const std::string path = folder + kFolderLockName;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0) return LockResult::Unavailable;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int err = errno;
+      close(fd);
+      return err == EWOULDBLOCK ? LockResult::Busy : LockResult::Unavailable;
+    }
+    // The file may have been removed by the run that held it between open and flock.
+    struct stat held, now;
+    if (fstat(fd, &held) == 0 && stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
+        held.st_ino == now.st_ino) {
+      lockFd = fd;
+      lockPath = path;
+      return LockResult::Held;
+    }
+    close(fd);
+  }
+  return LockResult::Unavailable;
+}
 
 bool IsPathBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -151,13 +202,23 @@ bool MyMkTree(char* path, int ask, const char* keep) {
     return false;
   }
 
+  // Another run into this folder must neither be cleared away nor mixed with this one.
+  if (LockFolder(path) == LockResult::Busy) {
+    Warn("%s - Output destination [%s] is in use by another run; wait until it ends or choose "
+         "another output folder.\n",
+         ErrorTag, path);
+    return false;
+  }
+
   struct stat keepStat;
   const struct stat* kept = keep && stat(keep, &keepStat) == 0 ? &keepStat : nullptr;
+  // The lock file is this run's own: it counts as no content and stays.
+  const std::string lock = lockFd >= 0 ? folder + "/" + kFolderLockName : std::string();
 
   bool empty = true;
   for (const std::string& name : ListFolder(folder, path)) {
     std::string entry = folder + "/" + name;
-    if (!IsDirectory(entry) && !SameFile(entry, kept)) empty = false;
+    if (!IsDirectory(entry) && !SameFile(entry, kept) && entry != lock) empty = false;
   }
   if (empty) return true;
 
@@ -181,6 +242,7 @@ bool MyMkTree(char* path, int ask, const char* keep) {
   Info("Removing...\n");
   for (const std::string& name : ListFolder(folder, path)) {
     std::string entry = folder + "/" + name;
+    if (entry == lock) continue;
     if (IsDirectory(entry)) {
       Info("\"%s\" is a directory. Cannot remove it.\n", entry.c_str());
     } else if (SameFile(entry, kept)) {
@@ -192,6 +254,21 @@ bool MyMkTree(char* path, int ask, const char* keep) {
   }
   Info("\n");
   return true;
+}
+
+FILE* OpenRegularFile(const char* path) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = 0;
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  FILE* fp = fdopen(fd, "r");
+  if (!fp) close(fd);
+  return fp;
 }
 
 FILE* Myfopen(const char* path, const char* mode) {

@@ -6,13 +6,24 @@
 // (sim.prm and dir/sim.prm both give r_sim). out must hold 500 characters.
 void GetOutPutFolderName(const char* paramFile, char* out);
 
+// The lock file a run holds in its output folder from its preparation to the run's end. The
+// lock is the kernel's (flock), so it goes with its process; the file is removed at exit.
+extern const char* const kFolderLockName;
+
 // Prepares the output folder `path` (a buffer of 500 characters, rewritten in place so that it
 // has no surrounding white space, no repeated "/" and ends with "/"): creates missing folders
 // with mode 0700, and removes the files in it after asking on standard input (ask 1) or at once
 // (ask 0). Subfolders are kept. Returns false when the folder cannot be prepared or the user
 // declines to clear it, and for a folder that is the working directory or one of its parents.
-// `keep`, when given, names the control file of the run: it is never removed.
+// `keep`, when given, names the control file of the run: it is never removed. Before it looks
+// into the folder it takes the folder's lock; a folder another run holds is refused (false) and
+// left alone. The lock of an earlier call of this process is given up first.
 bool MyMkTree(char* path, int ask, const char* keep = nullptr);
+
+// Opens an existing file for reading only when it is a regular file: a FIFO or a device is
+// neither read nor waited for. Returns null when the file cannot be opened (errno tells why) or
+// is not a regular file (errno 0).
+FILE* OpenRegularFile(const char* path);
 
 // Opens a file or stops the run. A file opened with mode "r" must end with a newline (an empty
 // file is accepted) and must not be a folder; one opened with "w" or "a" stops the run at its

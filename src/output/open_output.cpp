@@ -2,6 +2,8 @@
 // one file for all replicates, each replicate's part opened by its title line.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -27,6 +29,23 @@ bool AnyPopulationWritesSeq(const SimClass<T>& s) {
 std::string Owner(const SOutFile& f) {
   return f.Pop ? "population \"" + std::string(f.Pop) + "\" (" + f.Request + ")"
                : std::string("the run (") + f.Request + ")";
+}
+
+// True when `file` is the name MyOpenMergeFile gives `stem` at some replicate: stem + ".txt" with
+// one file for all replicates, else stem + "_%03d.txt" with a replicate number from 1 up.
+bool IsReplicateFileOf(const std::string& file, const std::string& stem, bool attachRep) {
+  if (attachRep) return file == stem + ".txt";
+  const std::string head = stem + "_", tail = ".txt";
+  if (file.size() <= head.size() + tail.size() || file.compare(0, head.size(), head) != 0 ||
+      file.compare(file.size() - tail.size(), tail.size(), tail) != 0)
+    return false;
+  const std::string digits = file.substr(head.size(), file.size() - head.size() - tail.size());
+  if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const int rep = std::atoi(digits.c_str());
+  char again[16];
+  std::snprintf(again, sizeof again, "%03d", rep);
+  return rep >= 1 && digits == again;
 }
 
 }  // namespace
@@ -94,6 +113,32 @@ void SimClass<T>::CheckOutputNames() {
     for (const SOutFile& f : PopulationFiles(*this, Pop[p])) add(f);
 }
 
+template <class T>
+void SimClass<T>::CheckControlFileName(const char* controlFile) {
+  const char* slash = std::strrchr(controlFile, '/');
+  const std::string base = slash ? slash + 1 : controlFile;
+  auto refuse = [&](const std::string& file, const std::string& owner) {
+    Abort("The output file \"%s\" would be written both for %s and for the copy of the control "
+          "file [%s].\nPlease give the control file another name\n",
+          file.c_str(), owner.c_str(), controlFile);
+  };
+  const struct {
+    const char* file;
+    const char* owner;
+  } fixed[] = {{"report.txt", "the report"},
+               {"seed", "the seed backup"},
+               {"stat_rep.txt", "the statistics over replicates"},
+               {kFolderLockName, "the lock of the output folder"}};
+  for (const auto& f : fixed)
+    if (base == f.file) refuse(base, f.owner);
+  std::vector<SOutFile> files = RunWideFiles(*this, AnyPopulationWritesSeq(*this));
+  for (int p = 0; p < NoPop; ++p)
+    for (const SOutFile& f : PopulationFiles(*this, Pop[p])) files.push_back(f);
+  for (const SOutFile& f : files)
+    if (f.Wanted && IsReplicateFileOf(base, f.Name, AttachRep)) refuse(base, Owner(f));
+}
+
 SIM_INSTANTIATE(FILE*, MyOpenMergeFile, (int, bool, const char*, ...))
 SIM_INSTANTIATE(void, OpenOutputStreams, (int, bool))
 SIM_INSTANTIATE(void, CheckOutputNames, ())
+SIM_INSTANTIATE(void, CheckControlFileName, (const char*))

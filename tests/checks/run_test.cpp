@@ -186,10 +186,8 @@ TEST(Run, FailedChecksStopBeforeTheRunWithEveryError) {
       "Error - Pop \"p1\": EBV estimation method is not specified\n"
       "Error - Error(s) detected in the control file!\n";
   EXPECT_EQ(r.Err.rfind(errors, 0), 0u) << r.Err;
-  const std::string report = orvak_test::ReadFile(dir / "out/report.txt");
-  EXPECT_NE(report.find("Error - Pop \"p1\": EBV estimation method is not specified\n"),
-            std::string::npos);
-  // Nothing of the run itself.
+  // The checks stop the run before the output folder is prepared: no report, no run.
+  EXPECT_FALSE(orvak_test::FileExists(dir / "out/report.txt"));
   EXPECT_EQ(r.Out.find("Replicate"), std::string::npos);
 }
 

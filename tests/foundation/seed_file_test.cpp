@@ -182,22 +182,20 @@ TEST_F(SeedFilesDeathTest, BadUserSeedFilesStopTheRun) {
       "Could not open the seedfile \\[missing\\]; No such file or directory\\.");
 }
 
-TEST_F(SeedFilesDeathTest, SameSecondTwiceStopsAndFreesTheLock) {
-  // A run that finds its time state equal to "seed.prv" five more times stops, and the lock it
-  // took is removed on that exit too.
+TEST_F(SeedFiles, SameSecondTwiceWaitsForTheNextSecond) {
+  // A run that finds its time state equal to "seed.prv" waits for the clock's next second
+  // instead of stopping; the two runs never share a seed.
   CMyRnd first;
   first.InitSeed();
-  EXPECT_EXIT(
-      {
-        // Keep the clock in the same second: make "seed.prv" the state of every second around.
-        CMyRnd second;
-        second.InitSeed();
-        // Reached only when the second changed in between; try again at once.
-        CMyRnd third;
-        third.InitSeed();
-        std::exit(7);
-      },
-      testing::ExitedWithCode(1), "Failed to initialize seed for random number generator");
+  CMyRnd second;
+  second.InitSeed();
+  // The first word of a time state is the time itself.
+  EXPECT_GT(second.SavedState[0], first.SavedState[0]);
+  CMyRnd fromPrev;
+  std::strcpy(fromPrev.SeedFileName, "seed.prv.copy");
+  std::rename("seed.prv", "seed.prv.copy");
+  fromPrev.InitSeed();
+  EXPECT_EQ(std::memcmp(fromPrev.SavedState, second.SavedState, sizeof second.SavedState), 0);
   EXPECT_FALSE(Exists("seed.lck"));
 }
 

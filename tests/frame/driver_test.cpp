@@ -21,41 +21,7 @@ using std::string;
 
 namespace {
 
-// A small run: a short historical population and one recent population of two generations.
-// `head` goes first, `output` into an output section at the end.
-string ControlFile(const string& head, const string& output = "") {
-  return head +
-         "nrep = 1;\n"
-         "h2 = 0.3;\n"
-         "qtlh2 = 0.1;\n"
-         "phvar = 1;\n"
-         "begin_hp;\n"
-         "  hg_size = 60 [0] 60 [5];\n"
-         "end_hp;\n"
-         "begin_pop = \"p1\";\n"
-         "  ng = 2;\n"
-         "  begin_founder;\n"
-         "    male [n = 5, pop = \"hp\"];\n"
-         "    female [n = 10, pop = \"hp\"];\n"
-         "  end_founder;\n"
-         "  ls = 6;  // enough progeny of each sex to replace every parent\n"
-         "end_pop;\n"
-         "begin_genome;\n"
-         "  begin_chr = 1;\n"
-         "    chrlen = 50;\n"
-         "    nmloci = 10;\n"
-         "    mpos = rnd;\n"
-         "    nma = all 2;\n"
-         "    maf = eql;\n"
-         "    nqloci = 2;\n"
-         "    qpos = rnd;\n"
-         "    nqa = all 2;\n"
-         "    qaf = eql;\n"
-         "    qae = rnd;\n"
-         "  end_chr;\n"
-         "end_genome;\n" +
-         (output.empty() ? string() : "begin_output;\n" + output + "end_output;\n");
-}
+using frame_test::ControlFile;
 
 RunResult RunIn(const TempDir& dir, const std::vector<string>& args, const string& input = "") {
   RunOptions opt;
@@ -128,23 +94,6 @@ TEST(Driver, ControlFileInsideTheOutputFolderSurvivesClearing) {
   EXPECT_EQ(ReadFile(dir / "out/run.prm"), prm);
   EXPECT_FALSE(FileExists(dir / "out/old.txt"));
   EXPECT_NE(r.Out.find("Removing...\n"), string::npos);
-}
-
-TEST(Driver, ControlFileNamedLikeAnOutputFileIsNotOverwritten) {
-  for (const string name : {"report.txt", "seed"}) {
-    SCOPED_TRACE(name);
-    TempDir dir;
-    ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
-    const string prm = ControlFile("", "output_folder = \"out\";\n");
-    dir.Write("out/" + name, prm);
-    RunResult r = RunIn(dir, {"-o", "out/" + name});
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_NE(r.Err.find("Error - The control file [out/" + name +
-                         "] would be overwritten by the output file [out/" + name + "]"),
-              string::npos)
-        << r.Err;
-    EXPECT_EQ(ReadFile(dir / ("out/" + name)), prm);
-  }
 }
 
 TEST(Driver, ReportSeedAndControlFileCopyAreWrittenBeforeTheSimulation) {

@@ -25,4 +25,45 @@ inline std::string StripEscapes(std::string s) {
   return s;
 }
 
+inline constexpr char kPopulation[] =
+    "  ng = 2;\n"
+    "  begin_founder;\n"
+    "    male [n = 5, pop = \"hp\"];\n"
+    "    female [n = 10, pop = \"hp\"];\n"
+    "  end_founder;\n"
+    "  ls = 6;  // enough progeny of each sex to replace every parent\n";
+
+// A small run: a short historical population and one recent population of two generations.
+// `head` goes first, `output` into an output section at the end; `pop` is the body of the
+// population "p1".
+inline std::string ControlFile(const std::string& head, const std::string& output = "",
+                               const std::string& pop = kPopulation) {
+  return head +
+         "nrep = 1;\n"
+         "h2 = 0.3;\n"
+         "qtlh2 = 0.1;\n"
+         "phvar = 1;\n"
+         "begin_hp;\n"
+         "  hg_size = 60 [0] 60 [5];\n"
+         "end_hp;\n"
+         "begin_pop = \"p1\";\n" +
+         pop +
+         "end_pop;\n"
+         "begin_genome;\n"
+         "  begin_chr = 1;\n"
+         "    chrlen = 50;\n"
+         "    nmloci = 10;\n"
+         "    mpos = rnd;\n"
+         "    nma = all 2;\n"
+         "    maf = eql;\n"
+         "    nqloci = 2;\n"
+         "    qpos = rnd;\n"
+         "    nqa = all 2;\n"
+         "    qaf = eql;\n"
+         "    qae = rnd;\n"
+         "  end_chr;\n"
+         "end_genome;\n" +
+         (output.empty() ? std::string() : "begin_output;\n" + output + "end_output;\n");
+}
+
 }  // namespace frame_test

@@ -1,0 +1,163 @@
+// Files that could block a run for ever (devices, FIFOs) and designs that cannot fit in memory:
+// each ends in time, with a message, and a refused run leaves its output folder as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frame/frame_util.h"
+#include "support/run_binary.h"
+
+using namespace orvak_test;
+using frame_test::ControlFile;
+using std::string;
+
+namespace {
+
+// A hanging run is killed after this long, which fails the test.
+constexpr int kTimeout = 20;
+
+RunResult RunIn(const TempDir& dir, const std::vector<string>& args) {
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  opt.TimeoutSeconds = kTimeout;
+  return RunOrvak(args, opt);
+}
+
+// Runs the binary under a shell that first limits the process's address space (in KiB).
+RunResult RunLimited(const TempDir& dir, long kib, const string& control) {
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  opt.TimeoutSeconds = 60;
+  return RunProgram("/bin/sh", {"-c", "ulimit -v " + std::to_string(kib) + " && exec '" +
+                                          string(ORVAK_BIN) + "' -o " + control},
+                    opt);
+}
+
+string Replaced(string text, const string& from, const string& to) {
+  return text.replace(text.find(from), from.size(), to);
+}
+
+bool AddressSanitized() {
+#if defined(__SANITIZE_ADDRESS__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+TEST(BlockingFiles, SeedThatIsNotARegularFileIsRefused) {
+  for (const string& seed : {string("/dev/zero"), string("fifo")}) {
+    SCOPED_TRACE(seed);
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    dir.Write("run.prm", ControlFile("seed = \"" + seed + "\";\n"));
+    ASSERT_EQ(mkdir((dir / "r_run").c_str(), 0700), 0);
+    dir.Write("r_run/report.txt", "earlier report\n");
+    RunResult r = RunIn(dir, {"-o", "run.prm"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "Error - Could not open the seedfile [" + seed +
+                         "]; it is not a regular file.\nAborted.\n");
+    EXPECT_EQ(ReadFile(dir / "r_run/report.txt"), "earlier report\n");
+  }
+}
+
+TEST(BlockingFiles, PreviousSeedThatIsNotARegularFileIsIgnored) {
+  // "seed.prv" can be neither compared with nor rewritten: the run goes on with one warning.
+  struct Case {
+    const char* what;
+    std::function<int(const string&)> make;
+  };
+  const Case cases[] = {
+      {"a link to /dev/zero", [](const string& p) { return symlink("/dev/zero", p.c_str()); }},
+      {"a FIFO", [](const string& p) { return mkfifo(p.c_str(), 0600); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(c.make(dir / "seed.prv"), 0);
+    dir.Write("run.prm", ControlFile(""));
+    RunResult r = RunIn(dir, {"run.prm"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "Warning - Couldn't open [seed.prv] for writing; not a regular file.\n");
+    EXPECT_NE(r.Out.find("Completed (1 warnings!).\n"), string::npos);
+    EXPECT_FALSE(FileExists(dir / "seed.lck"));
+  }
+}
+
+TEST(BlockingFiles, NrepFileThatIsNotARegularFileIsIgnored) {
+  // The user's command makes "nrep.txt" a FIFO after the first replicate; the run reads it as
+  // it reads an unreadable one: not at all.
+  TempDir dir;
+  dir.Write("run.prm", Replaced(ControlFile("system = \"mkfifo r_run/nrep.txt 2>/dev/null\";\n"),
+                                "nrep = 1;", "nrep = 2;"));
+  RunResult r = RunIn(dir, {"run.prm"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  EXPECT_NE(r.Out.find("Replicate   2"), string::npos);
+  EXPECT_NE(r.Out.find("Completed normally.\n"), string::npos);
+}
+
+TEST(Memory, DesignThatCannotFitIsRefusedBeforeTheFolderIsTouched) {
+  struct Case {
+    const char* what;
+    string control;
+    long limitKiB;  // address-space limit; 0 for none
+    string need;    // how the message begins
+  };
+  // 15 founders, then 10 dams and 50 more in every generation, each with a litter of 20:
+  // 1,999,400,015 animals, far beyond the memory of any machine this runs on.
+  const string pop2e9 = "  ng = 2000;\n"
+                        "  begin_founder;\n"
+                        "    male [n = 5, pop = \"hp\"];\n"
+                        "    female [n = 10, pop = \"hp\"];\n"
+                        "  end_founder;\n"
+                        "  dr = 1 5;\n"
+                        "  ls = 20;\n";
+  const Case cases[] = {
+      {"two thousand million animals", ControlFile("", "", pop2e9), 0,
+       "Error - A replicate of this design needs at least 2"},
+      // 1000 historical animals in two buffers, each with two haplotypes of a million loci
+      {"a large genome under a 1.5 GB limit",
+       Replaced(Replaced(ControlFile(""), "nmloci = 10;", "nmloci = 1000000;"), "60 [0] 60 [5]",
+                "1000 [0] 1000 [5]"),
+       1500000, "Error - A replicate of this design needs at least 4.0 GB of memory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.limitKiB > 0 && AddressSanitized()) continue;  // the sanitizer needs the address space
+    TempDir dir;
+    dir.Write("run.prm", c.control);
+    ASSERT_EQ(mkdir((dir / "r_run").c_str(), 0700), 0);
+    dir.Write("r_run/report.txt", "earlier report\n");
+    RunResult r = c.limitKiB > 0 ? RunLimited(dir, c.limitKiB, "run.prm") : RunIn(dir, {"-o", "run.prm"});
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err.rfind(c.need, 0), 0u) << r.Err;
+    EXPECT_EQ(ReadFile(dir / "r_run/report.txt"), "earlier report\n");
+  }
+}
+
+TEST(Memory, AllocationThatFailsStopsWithAMessage) {
+  // Twenty million loci: their table alone is more than the limit allows.
+  if (AddressSanitized()) GTEST_SKIP() << "the sanitizer needs the address space";
+  const string small = ControlFile("");
+  const std::size_t from = small.find("  begin_chr = 1;"), to = small.find("end_genome;");
+  string chromosomes;
+  for (int k = 1; k <= 5; ++k)
+    chromosomes += Replaced(Replaced(small.substr(from, to - from), "begin_chr = 1",
+                                     "begin_chr = " + std::to_string(k)),
+                            "nmloci = 10;", "nmloci = 4000000;");
+  TempDir dir;
+  dir.Write("run.prm", small.substr(0, from) + chromosomes + small.substr(to));
+  RunResult r = RunLimited(dir, 500000, "run.prm");
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err,
+            "Error - Out of memory: the tables of the control file's parameters could not be "
+            "allocated.\nAborted.\n");
+}

@@ -1,0 +1,113 @@
+// One run per output folder: a run holds its folder's lock from its preparation to its end; a
+// second run into that folder is refused and removes nothing; the lock goes with its process.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "frame/frame_util.h"
+#include "support/run_binary.h"
+
+using namespace orvak_test;
+using frame_test::ControlFile;
+using std::string;
+
+namespace {
+
+RunResult RunIn(const TempDir& dir, const string& control) {
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  opt.TimeoutSeconds = 60;
+  return RunOrvak({"-o", control}, opt);
+}
+
+std::set<string> Names(const string& folder) {
+  std::set<string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (string(e->d_name) != "." && string(e->d_name) != "..") names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
+}
+
+bool WaitFor(const string& path) {
+  for (int i = 0; i < 600; ++i) {
+    if (FileExists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+}  // namespace
+
+TEST(FolderLock, SecondRunIntoABusyFolderIsRefusedAndRemovesNothing) {
+  TempDir dir;
+  // The first run's command waits after its replicate (for at most 10 s) until "go" exists.
+  dir.Write("wait.sh",
+            "touch started\ni=0\nwhile [ ! -e go ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); "
+            "done\n");
+  dir.Write("first.prm", ControlFile("system = \"sh wait.sh\";\n", "output_folder = \"out\";\n"));
+  dir.Write("second.prm", ControlFile("", "output_folder = \"out\";\n"));
+  RunResult first;
+  std::thread running([&] { first = RunIn(dir, "first.prm"); });
+  if (!WaitFor(dir / "started")) {
+    running.join();
+    FAIL() << "the first run did not reach its command: " << first.Err;
+  }
+  const std::set<string> before = Names(dir / "out");
+  const string report = ReadFile(dir / "out/report.txt");
+
+  RunResult second = RunIn(dir, "second.prm");
+  EXPECT_EQ(second.Status, 1);
+  EXPECT_EQ(second.Err,
+            "Error - Output destination [out/] is in use by another run; wait until it ends or "
+            "choose another output folder.\n");
+  EXPECT_EQ(second.Out.find("Removing"), string::npos);
+  EXPECT_EQ(Names(dir / "out"), before);
+  EXPECT_EQ(ReadFile(dir / "out/report.txt"), report);
+
+  dir.Write("go", "");
+  running.join();
+  EXPECT_EQ(first.Status, 0) << first.Err;
+  EXPECT_NE(first.Out.find("Completed normally.\n"), string::npos);
+  // The lock file goes with the run; the folder holds the results only.
+  EXPECT_EQ(Names(dir / "out"),
+            (std::set<string>{"first.prm", "pedigree_001.txt", "report.txt", "seed"}));
+
+  // Free again: the second run now takes the folder.
+  second = RunIn(dir, "second.prm");
+  EXPECT_EQ(second.Status, 0) << second.Err;
+  EXPECT_EQ(Names(dir / "out"),
+            (std::set<string>{"second.prm", "pedigree_001.txt", "report.txt", "seed"}));
+}
+
+TEST(FolderLock, LockOfAKilledRunDoesNotBlockTheNext) {
+  TempDir dir;
+  // The command kills the run while it holds the lock; its lock file stays behind.
+  dir.Write("killed.prm", ControlFile("system = \"kill -9 $PPID\";\n", "output_folder = \"out\";\n"));
+  dir.Write("next.prm", ControlFile("", "output_folder = \"out\";\n"));
+  RunResult killed = RunIn(dir, "killed.prm");
+  ASSERT_EQ(killed.Status, 128 + 9);
+  ASSERT_TRUE(FileExists(dir / "out/run.lck"));
+
+  // Without "-o" the leftover lock file alone does not make the folder count as not empty...
+  for (const string& f : Names(dir / "out")) {
+    if (f != "run.lck") {
+      ASSERT_EQ(unlink((dir / ("out/" + f)).c_str()), 0);
+    }
+  }
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  RunResult next = RunOrvak({"next.prm"}, opt);
+  EXPECT_EQ(next.Status, 0) << next.Err;
+  EXPECT_EQ(next.Err.find("not empty"), string::npos);
+  // ...and it is gone with the run that took it over.
+  EXPECT_EQ(Names(dir / "out"),
+            (std::set<string>{"next.prm", "pedigree_001.txt", "report.txt", "seed"}));
+}

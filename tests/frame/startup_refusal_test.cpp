@@ -1,0 +1,177 @@
+// What a run refuses at its start, and that it refuses it before the output folder is touched:
+// control files named like a file of the run, failed checks, seeds that cannot be had. Also the
+// clock seed of runs started within one second.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "frame/frame_util.h"
+#include "support/run_binary.h"
+
+using namespace orvak_test;
+using frame_test::ControlFile;
+using std::string;
+
+namespace {
+
+RunResult RunIn(const TempDir& dir, const std::vector<string>& args, int timeout = 60) {
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  opt.TimeoutSeconds = timeout;
+  return RunOrvak(args, opt);
+}
+
+string ClashMessage(const string& file, const string& owner, const string& control) {
+  return "Error - The output file \"" + file + "\" would be written both for " + owner +
+         " and for the copy of the control file [" + control +
+         "].\nPlease give the control file another name\nAborted.\n";
+}
+
+}  // namespace
+
+TEST(StartupRefusal, ControlFileNamedLikeAFileOfTheRunIsRefused) {
+  struct Case {
+    string control;  // path of the control file, relative to the working folder
+    string folder;   // the output folder; empty for the default
+    string output;   // the output section
+    string clash;    // the file it would overwrite, empty when the run goes ahead
+    string owner;
+  };
+  const Case cases[] = {
+      {"seed", "", "", "seed", "the seed backup"},
+      {"report.txt", "", "", "report.txt", "the report"},
+      {"out/report.txt", "out", "", "report.txt", "the report"},
+      {"out/seed", "out", "", "seed", "the seed backup"},
+      {"in/pedigree_001.txt", "out", "", "pedigree_001.txt", "the run (pedigree)"},
+      {"lm_mrk_012.txt", "", "  linkage_map;\n", "lm_mrk_012.txt", "the run (linkage_map)"},
+      {"stat_rep.txt", "", "", "stat_rep.txt", "the statistics over replicates"},
+      {"run.lck", "", "", "run.lck", "the lock of the output folder"},
+      {"pedigree.txt", "", "  attach_rep;\n", "pedigree.txt", "the run (pedigree)"},
+      // names the run never writes
+      {"pedigree.txt", "", "", "", ""},
+      {"pedigree_000.txt", "", "", "", ""},
+      {"lm_mrk_001.txt", "", "", "", ""},  // no linkage maps asked for
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.control + (c.output.empty() ? "" : " with" + c.output));
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "in").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+    const string folder =
+        c.folder.empty() ? "r_" + c.control.substr(0, c.control.rfind('.')) : c.folder;
+    const string prm = ControlFile(
+        "", c.output + (c.folder.empty() ? "" : "output_folder = \"" + c.folder + "\";\n"));
+    dir.Write(c.control, prm);
+    RunResult r = RunIn(dir, {"-o", c.control});
+    if (c.clash.empty()) {
+      EXPECT_EQ(r.Status, 0) << r.Err;
+      EXPECT_EQ(ReadFile(dir / (folder + "/" + c.control)), prm);
+      continue;
+    }
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, ClashMessage(c.clash, c.owner, c.control));
+    EXPECT_EQ(ReadFile(dir / c.control), prm);
+    EXPECT_FALSE(FileExists(dir / (folder + "/pedigree_001.txt")));  // nothing ran
+  }
+}
+
+TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
+  // Each case makes the run stop at its start; the output folder holds an earlier run's files,
+  // and "-o" would clear them without asking.
+  struct Case {
+    const char* what;
+    string head;
+    string pop;
+    std::function<void(const TempDir&)> setup;
+    string error;  // the end of standard error
+  };
+  const Case cases[] = {
+      {"the checks find an error", "", string(frame_test::kPopulation) + "  cd = ebv;\n",
+       nullptr,
+       "Error - Pop \"p1\": EBV estimation method is not specified\n"
+       "Error - Error(s) detected in the control file!\nAborted.\n"},
+      {"a stale seed lock", "", frame_test::kPopulation,
+       [](const TempDir& d) { d.Write("seed.lck", "seed.prv file is locked.\n"); },
+       "Seed file [seed.prv] is apparently being used by another process in this directory.\n"
+       "If this is not true, remove [seed.lck] and retry.\n"},
+      {"a short seed file", "seed = \"my_seed\";\n", frame_test::kPopulation,
+       [](const TempDir& d) { d.Write("my_seed", "title\n1 2 3\n"); },
+       "Error - Invalid seed number in [my_seed]\nAborted.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("run.prm", ControlFile(c.head, "output_folder = \"out\";\n", c.pop));
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+    dir.Write("out/report.txt", "earlier report\n");
+    dir.Write("out/pedigree_001.txt", "earlier pedigree\n");
+    if (c.setup) c.setup(dir);
+    RunResult r = RunIn(dir, {"-o", "run.prm"});
+    EXPECT_EQ(r.Status, 1);
+    ASSERT_GE(r.Err.size(), c.error.size()) << r.Err;
+    EXPECT_EQ(r.Err.substr(r.Err.size() - c.error.size()), c.error);
+    EXPECT_EQ(r.Out.find("Removing..."), string::npos) << r.Out;
+    EXPECT_EQ(ReadFile(dir / "out/report.txt"), "earlier report\n");
+    EXPECT_EQ(ReadFile(dir / "out/pedigree_001.txt"), "earlier pedigree\n");
+    EXPECT_FALSE(FileExists(dir / "out/seed"));
+  }
+}
+
+TEST(StartupRefusal, UnwritableWorkingFolderStopsBeforeTheOutputFolderIsCleared) {
+  // The working folder is gone (removed while the shell stands in it), so "seed.lck" cannot be
+  // made there; this works whatever the user's rights are.
+  TempDir dir;
+  dir.Write("run.prm", ControlFile("", "output_folder = \"" + dir.Path() + "/out\";\n"));
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+  dir.Write("out/report.txt", "earlier report\n");
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  RunResult r = RunProgram("/bin/sh", {"-c", "mkdir gone && cd gone && rmdir ../gone && exec '" +
+                                                 string(ORVAK_BIN) + "' -o '" + dir.Path() +
+                                                 "/run.prm'"},
+                           opt);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_NE(r.Err.find("Error - Could not open [seed.lck]; No such file or directory\n"),
+            string::npos)
+      << r.Err;
+  EXPECT_EQ(ReadFile(dir / "out/report.txt"), "earlier report\n");
+}
+
+TEST(StartupRefusal, FindingsOfTheChecksKeepTheirPlaceInAGoodRun) {
+  // The checks run before the output folder is prepared; their warnings still follow the copy
+  // of the control file, on the console and in the report.
+  TempDir dir;
+  dir.Write("run.prm", ControlFile("", "", string(frame_test::kPopulation) + "  pmp = 0.5 /fix_litter;\n"));
+  RunResult r = RunIn(dir, {"run.prm"});
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const string info =
+      "Seed is backed up in             : r_run/seed\n"
+      "Info - Proportion of male progeny has been fixed within litters\n"
+      "Litter size  6:     3 male(s)     3 female(s)\n\n\n"
+      "Max. no. threads";
+  EXPECT_NE(r.Out.find(info), string::npos) << r.Out;
+  EXPECT_NE(ReadFile(dir / "r_run/report.txt").find(info), string::npos);
+}
+
+TEST(StartupRefusal, ClockSeededRunsWithinOneSecondBothRunWithSeedsOfTheirOwn) {
+  TempDir dir;
+  dir.Write("a.prm", ControlFile(""));
+  dir.Write("b.prm", ControlFile(""));
+  // Start right after the clock's second changed, so that both runs start within it.
+  const std::time_t start = std::time(nullptr);
+  while (std::time(nullptr) == start) usleep(1000);
+  RunResult a = RunIn(dir, {"a.prm"});
+  RunResult b = RunIn(dir, {"b.prm"});
+  EXPECT_EQ(a.Status, 0) << a.Err;
+  EXPECT_EQ(b.Status, 0) << b.Err;
+  EXPECT_EQ(b.Err, "");
+  EXPECT_NE(ReadFile(dir / "r_a/seed"), ReadFile(dir / "r_b/seed"));
+  EXPECT_EQ(ReadFile(dir / "seed.prv"), ReadFile(dir / "r_b/seed"));
+  EXPECT_FALSE(FileExists(dir / "seed.lck"));
+}
