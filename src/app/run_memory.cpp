@@ -13,14 +13,16 @@
 
 namespace {
 
-// Bytes the process maps now (its virtual size), or 0 when it cannot be read.
-double MappedNow() {
+// What the process maps now, in bytes: its whole address space (field 0 of /proc/self/statm)
+// or its data and stack (field 5); 0 when it cannot be read.
+double MappedNow(int field) {
   FILE* fp = std::fopen("/proc/self/statm", "r");
   if (!fp) return 0;
-  unsigned long pages = 0;
-  if (std::fscanf(fp, "%lu", &pages) != 1) pages = 0;
+  unsigned long pages[7] = {};
+  for (unsigned long& p : pages)
+    if (std::fscanf(fp, "%lu", &p) != 1) break;
   std::fclose(fp);
-  return static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE));
+  return static_cast<double>(pages[field]) * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 std::string Gigabytes(double bytes) {
@@ -39,24 +41,28 @@ constexpr double kBlockOverhead = 8;
 template <class T>
 SMemoryNeed LeastReplicateMemory(const SimClass<T>& sim) {
   SMemoryNeed need;
-  const double perRecord = sizeof(SRec<T>) + sizeof(SRec<T>*) + sizeof(unsigned short) + 1;
+  // Every animal has a record and a candidate slot; every newborn a share count and a flag.
+  const double perRecord = sizeof(SRec<T>) + sizeof(SRec<T>*);
+  const double perNewborn = sizeof(unsigned short) + 1;
   for (int p = 0; p < sim.NoPop; ++p) {
     const CPopulation<T>& pop = sim.Pop[p];
-    int smallest = 0;
+    int smallest = -1;  // the smallest litter a dam can have
     for (int c = 0; c < pop.NoLitterClasses; ++c) {
       const bool possible = pop.NoLitterClasses == 1 || pop.LitterProb[c] > 0;
-      if (possible && (smallest == 0 || pop.LitterSize[c] < smallest)) smallest = pop.LitterSize[c];
+      if (possible && (smallest < 0 || pop.LitterSize[c] < smallest)) smallest = pop.LitterSize[c];
     }
-    double animals = static_cast<double>(pop.NoFounderMales) + pop.NoFounderFemales;
-    for (int g = 1; g <= pop.NoGen; ++g) animals += static_cast<double>(pop.Gen[g].NoDams) * smallest;
-    need.Records += animals * perRecord;
+    double newborn = 0;
+    for (int g = 1; g <= pop.NoGen; ++g)
+      newborn += static_cast<double>(pop.Gen[g].NoDams) * (smallest > 0 ? smallest : 0);
+    const double founders = static_cast<double>(pop.NoFounderMales) + pop.NoFounderFemales;
+    need.Records += (founders + newborn) * perRecord + newborn * perNewborn;
   }
   int room = 0;
   for (int i = 0; i < sim.HistPop.NoPoints; ++i)
     if (sim.HistPop.Size[i] > room) room = sim.HistPop.Size[i];
   // Two buffers of `room` records, each record with two haplotypes of every locus.
-  const double haplotypes =
-      2 * (static_cast<double>(sim.NoLoci) * sizeof(T) + sim.NoChr * sizeof(T*) + 2 * kBlockOverhead);
+  const double haplotypes = 2 * (static_cast<double>(sim.NoLoci) * sizeof(T) +
+                                 sim.NoChr * sizeof(T*) + 2 * kBlockOverhead);
   need.Historical = 2.0 * room * (sizeof(SRec<T>) + haplotypes);
   return need;
 }
@@ -68,15 +74,16 @@ double AvailableMemory(std::string& what) {
     best = (static_cast<double>(si.totalram) + static_cast<double>(si.totalswap)) * si.mem_unit;
     what = "the machine's memory and swap";
   }
-  const double mapped = MappedNow();
   const struct {
     int resource;
+    int statmField;
     const char* name;
-  } limits[] = {{RLIMIT_AS, "the address-space limit"}, {RLIMIT_DATA, "the data-size limit"}};
+  } limits[] = {{RLIMIT_AS, 0, "the address-space limit"},
+                {RLIMIT_DATA, 5, "the data-size limit"}};
   for (const auto& l : limits) {
     struct rlimit rl;
     if (getrlimit(l.resource, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) continue;
-    const double left = static_cast<double>(rl.rlim_cur) - mapped;
+    const double left = static_cast<double>(rl.rlim_cur) - MappedNow(l.statmField);
     if (best < 0 || left < best) {
       best = left > 0 ? left : 0;
       what = l.name;

@@ -136,7 +136,8 @@ TEST(Memory, DesignThatCannotFitIsRefusedBeforeTheFolderIsTouched) {
     dir.Write("run.prm", c.control);
     ASSERT_EQ(mkdir((dir / "r_run").c_str(), 0700), 0);
     dir.Write("r_run/report.txt", "earlier report\n");
-    RunResult r = c.limitKiB > 0 ? RunLimited(dir, c.limitKiB, "run.prm") : RunIn(dir, {"-o", "run.prm"});
+    RunResult r = c.limitKiB > 0 ? RunLimited(dir, c.limitKiB, "run.prm")
+                                 : RunIn(dir, {"-o", "run.prm"});
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err.rfind(c.need, 0), 0u) << r.Err;
     EXPECT_EQ(ReadFile(dir / "r_run/report.txt"), "earlier report\n");

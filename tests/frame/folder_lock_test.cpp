@@ -90,7 +90,8 @@ TEST(FolderLock, SecondRunIntoABusyFolderIsRefusedAndRemovesNothing) {
 TEST(FolderLock, LockOfAKilledRunDoesNotBlockTheNext) {
   TempDir dir;
   // The command kills the run while it holds the lock; its lock file stays behind.
-  dir.Write("killed.prm", ControlFile("system = \"kill -9 $PPID\";\n", "output_folder = \"out\";\n"));
+  dir.Write("killed.prm",
+            ControlFile("system = \"kill -9 $PPID\";\n", "output_folder = \"out\";\n"));
   dir.Write("next.prm", ControlFile("", "output_folder = \"out\";\n"));
   RunResult killed = RunIn(dir, "killed.prm");
   ASSERT_EQ(killed.Status, 128 + 9);

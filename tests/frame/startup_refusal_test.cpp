@@ -147,7 +147,8 @@ TEST(StartupRefusal, FindingsOfTheChecksKeepTheirPlaceInAGoodRun) {
   // The checks run before the output folder is prepared; their warnings still follow the copy
   // of the control file, on the console and in the report.
   TempDir dir;
-  dir.Write("run.prm", ControlFile("", "", string(frame_test::kPopulation) + "  pmp = 0.5 /fix_litter;\n"));
+  dir.Write("run.prm",
+            ControlFile("", "", string(frame_test::kPopulation) + "  pmp = 0.5 /fix_litter;\n"));
   RunResult r = RunIn(dir, {"run.prm"});
   ASSERT_EQ(r.Status, 0) << r.Err;
   const string info =
