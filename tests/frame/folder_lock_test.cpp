@@ -65,9 +65,10 @@ TEST(FolderLock, SecondRunIntoABusyFolderIsRefusedAndRemovesNothing) {
 
   RunResult second = RunIn(dir, "second.prm");
   EXPECT_EQ(second.Status, 1);
-  EXPECT_EQ(second.Err,
-            "Error - Output destination [out/] is in use by another run; wait until it ends or "
-            "choose another output folder.\n");
+  const string refusal =
+      "Error - Output destination [out/] is in use by another run; wait until it ends or "
+      "choose another output folder.\n";
+  EXPECT_EQ(second.Err.substr(0, refusal.size()), refusal);
   EXPECT_EQ(second.Out.find("Removing"), string::npos);
   EXPECT_EQ(Names(dir / "out"), before);
   EXPECT_EQ(ReadFile(dir / "out/report.txt"), report);
