@@ -5,6 +5,35 @@
 #include "foundation/work_queue.h"
 #include "sim/sim_class.h"
 
+namespace {
+
+// Homozygous loci of one animal, markers into count[0] and QTL into count[1]; a male's X
+// counts in the denominator only and is skipped. Branch-free so that the loop vectorises.
+template <class T>
+void CountHomozygous(const SimClass<T>& sim, const SRec<T>& r, bool male, const char* types,
+                     int count[2]) {
+  count[0] = count[1] = 0;
+  const T* pat = r.PatHap[0];
+  const T* mat = r.MatHap[0];
+  int p = 0;
+  for (int c = 0; c < sim.NoChr; ++c) {
+    const int nLoci = sim.Chrom[c].NoMrk + sim.Chrom[c].NoQTL;
+    if (!(sim.Chrom[c].XChr && male)) {
+      int equal = 0, equalQTL = 0;  // equal loci, and equal loci that are QTL
+      for (int k = p; k < p + nLoci; ++k) {
+        int e = pat[k] == mat[k];
+        equal += e;
+        equalQTL += e & types[k];
+      }
+      count[0] += equal - equalQTL;
+      count[1] += equalQTL;
+    }
+    p += nLoci;
+  }
+}
+
+}  // namespace
+
 template <class T>
 void SimClass<T>::GetHPHomo_Thread(CThread_WQ* wq, SRec<T>* recs, int nMales, double* homoMrk,
                                    double* homoQTL, char* types) {
@@ -12,27 +41,8 @@ void SimClass<T>::GetHPHomo_Thread(CThread_WQ* wq, SRec<T>* recs, int nMales, do
   SWork item;
   while (wq->GetWork(item)) {
     for (unsigned long a = item.First; a < item.Last; ++a) {
-      const SRec<T>& r = recs[a];
-      int count[2] = {0, 0};
-      const T* pat = r.PatHap[0];
-      const T* mat = r.MatHap[0];
-      int p = 0;
-      for (int c = 0; c < NoChr; ++c) {
-        int nLoci = Chrom[c].NoMrk + Chrom[c].NoQTL;
-        // A male's X counts in the denominator only.
-        if (!(Chrom[c].XChr && a < static_cast<unsigned long>(nMales))) {
-          // Branch-free so that the loop vectorises: equal loci, and equal loci that are QTL.
-          int equal = 0, equalQTL = 0;
-          for (int k = p; k < p + nLoci; ++k) {
-            int e = pat[k] == mat[k];
-            equal += e;
-            equalQTL += e & types[k];
-          }
-          count[0] += equal - equalQTL;
-          count[1] += equalQTL;
-        }
-        p += nLoci;
-      }
+      int count[2];
+      CountHomozygous(*this, recs[a], a < static_cast<unsigned long>(nMales), types, count);
       sum[0] += count[0];
       sum[1] += count[1];
     }
@@ -41,6 +51,20 @@ void SimClass<T>::GetHPHomo_Thread(CThread_WQ* wq, SRec<T>* recs, int nMales, do
   boost::lock_guard<boost::mutex> guard(Mutex);
   *homoMrk += static_cast<double>(sum[0]);
   *homoQTL += static_cast<double>(sum[1]);
+}
+
+template <class T>
+void SimClass<T>::HPMrkHomozy_Thread(CThread_WQ* wq, SRec<T>* recs, char* types) {
+  SWork item;
+  while (wq->GetWork(item)) {
+    for (unsigned long a = item.First; a < item.Last; ++a) {
+      SRec<T>& r = recs[a];
+      int count[2];
+      CountHomozygous(*this, r, r.Sex == 1, types, count);
+      r.Homo = NoMrk > 0 ? static_cast<double>(count[0]) / NoMrk : 0.0;
+    }
+    wq->IsFinished();
+  }
 }
 
 template <class T>
@@ -57,9 +81,24 @@ void SimClass<T>::HPHomozygosity(SRec<T>* recs, int n, int nMales, char* types) 
   HomoQTL = NoQTL > 0 ? HomoQTL / NoQTL / n : 0.0;
 }
 
+template <class T>
+void SimClass<T>::HPMrkHomozy(SRec<T>* recs, int n, char* types) {
+  if (n <= 0) return;
+  CThread_WQ wq(0, static_cast<unsigned long>(n), NThread, 256, 8, 3);
+  wq.StartWorkers([&] { HPMrkHomozy_Thread(&wq, recs, types); });
+  wq.WakeupAllThreads(true);
+  wq.Terminate();
+}
+
 template void SimClass<unsigned char>::GetHPHomo_Thread(CThread_WQ*, SRec<unsigned char>*, int,
                                                         double*, double*, char*);
 template void SimClass<unsigned short>::GetHPHomo_Thread(CThread_WQ*, SRec<unsigned short>*, int,
                                                          double*, double*, char*);
 template void SimClass<unsigned char>::HPHomozygosity(SRec<unsigned char>*, int, int, char*);
 template void SimClass<unsigned short>::HPHomozygosity(SRec<unsigned short>*, int, int, char*);
+template void SimClass<unsigned char>::HPMrkHomozy_Thread(CThread_WQ*, SRec<unsigned char>*,
+                                                          char*);
+template void SimClass<unsigned short>::HPMrkHomozy_Thread(CThread_WQ*, SRec<unsigned short>*,
+                                                           char*);
+template void SimClass<unsigned char>::HPMrkHomozy(SRec<unsigned char>*, int, char*);
+template void SimClass<unsigned short>::HPMrkHomozy(SRec<unsigned short>*, int, char*);

@@ -144,9 +144,9 @@ void SimClass<T>::HPSimulator(int rep) {
     }
     r.Polygene = sdPoly * MyRnd.NormalRnd();
     r.Res = r.HasRec ? sdRes * MyRnd.NormalRnd() : 0.0;
-    MrkHomozy(&r);
     hp.List[k] = &r;
   }
+  HPMrkHomozy(cur, n, types.data());
 
   double scale = 1.0;
   ScaleQAEffect(cur, n, scale);

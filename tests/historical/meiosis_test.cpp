@@ -94,6 +94,39 @@ TEST(HistHomozygosity, MalesXCountsInTheDenominatorOnly) {
   EXPECT_DOUBLE_EQ(noQTL.sim->HomoQTL, 0.0);
 }
 
+// Each base animal's marker share from the pool equals MrkHomozy's, on random genomes with an X
+// among the autosomes, males and females, and thread counts 1 and 3.
+TEST(HistHomozygosity, PerAnimalMarkerShareMatchesMrkHomozy) {
+  std::mt19937 gen(17);
+  for (int trial = 0; trial < 20; ++trial) {
+    SCOPED_TRACE(testing::Message() << "trial " << trial);
+    std::vector<ChromSpec> chroms(1 + gen() % 4);
+    for (auto& c : chroms) {
+      c.len = 100;
+      c.pos = Grid(1 + gen() % 50, 100);
+      for (std::size_t k = 0; k < c.pos.size(); ++k) c.type.push_back(gen() % 3 == 0);
+      c.x = gen() % 3 == 0;
+    }
+    HistWorld<unsigned short> w(chroms, 1 + trial % 2 * 2);
+    const int n = 1 + gen() % 40;
+    w.SetSchedule({0}, {n}, 1, 1);
+    std::vector<double> want(n);
+    for (int a = 0; a < n; ++a) {
+      SRec<unsigned short>& r = w.bufA[a];
+      r.Sex = gen() % 2;
+      for (int k = 0; k < w.sim->NoLoci; ++k) {
+        r.PatHap[0][k] = static_cast<unsigned short>(1 + gen() % 2);
+        r.MatHap[0][k] = static_cast<unsigned short>(1 + gen() % 2);
+      }
+      w.sim->MrkHomozy(&r);
+      want[a] = r.Homo;
+      r.Homo = -1;
+    }
+    w.sim->HPMrkHomozy(w.bufA.data(), n, w.types.data());
+    for (int a = 0; a < n; ++a) EXPECT_EQ(w.bufA[a].Homo, want[a]) << "animal " << a;
+  }
+}
+
 // Expected inbreeding by generation for random sires among m and dams among f of the previous
 // generation, drawn with replacement for every offspring, from unrelated non-inbred founders:
 // F(t+1) is the coancestry of a sire and a dam of generation t.
