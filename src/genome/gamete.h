@@ -6,15 +6,16 @@
 
 #include "sim/genome_types.h"
 
-// Copies the codes of a chromosome's n loci (positions ascending, posAt(j) the position of locus
-// j) into dst, starting on strand `src` and switching to the other at each crossover xo[0..nXo-1]
+// The runs of one gamete of a chromosome's n loci (positions ascending, posAt(j) the position of
+// locus j): it starts on strand `src` and switches to the other at each crossover xo[0..nXo-1]
 // (ascending). A locus exactly at a crossover belongs to the segment before it, crossovers before
 // the first locus are ignored, one at or beyond the last locus changes nothing, and crossovers in
-// one gap between loci switch in turn without copying, so two of them cancel. Codes are copied in
-// runs whose ends are found by bisection past the loci already copied.
-template <class T, class PosAt>
-inline void CopyGameteRuns(T* dst, const T* src, const T* alt, int n, PosAt posAt,
-                           const double* xo, int nXo) {
+// one gap between loci switch in turn without a run, so two of them cancel. Run ends are found by
+// bisection past the loci already placed; each run goes to copy(to, from, count) in locus order
+// (a count may be 0).
+template <class T, class PosAt, class Copy>
+inline void ForEachGameteRun(T* dst, const T* src, const T* alt, int n, PosAt posAt,
+                             const double* xo, int nXo, Copy copy) {
   if (n <= 0) return;
   const double first = posAt(0);
   int from = 0;
@@ -30,11 +31,20 @@ inline void CopyGameteRuns(T* dst, const T* src, const T* alt, int n, PosAt posA
         hi = mid;
     }
     if (lo == n) break;
-    std::memcpy(dst + from, src + from, static_cast<std::size_t>(lo - from) * sizeof(T));
+    copy(dst + from, src + from, lo - from);
     from = lo;
     std::swap(src, alt);
   }
-  std::memcpy(dst + from, src + from, static_cast<std::size_t>(n - from) * sizeof(T));
+  copy(dst + from, src + from, n - from);
+}
+
+// Copies the codes of one gamete into dst, run by run (see ForEachGameteRun).
+template <class T, class PosAt>
+inline void CopyGameteRuns(T* dst, const T* src, const T* alt, int n, PosAt posAt,
+                           const double* xo, int nXo) {
+  ForEachGameteRun(dst, src, alt, n, posAt, xo, nXo, [](T* to, const T* from, int count) {
+    std::memcpy(to, from, static_cast<std::size_t>(count) * sizeof(T));
+  });
 }
 
 // One parent's gamete for a chromosome whose loci are given by the locus table: strands[0] is the

@@ -1,25 +1,31 @@
 // Meiosis of the historical population: each offspring gets a random sire and dam of the previous
 // generation and one recombined gamete from each.
+//
+// The offspring's codes are not read again before the next generation, so they are written with
+// streaming stores that skip reading the target lines. A work item first makes every draw and
+// plans the block copies of all its offspring, then copies the blocks back to back, so that the
+// memory traffic is not held up by the draws.
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "foundation/my_rnd.h"
+#include "foundation/stream_copy.h"
 #include "foundation/work_queue.h"
 #include "historical/gamete_copy.h"
 #include "sim/sim_class.h"
 
 namespace {
 
-// One parent's gamete on chromosome c into dst; returns its number of crossovers. An X passed
-// whole (a sire's) is his maternal strand, with no draw.
+// Plans one parent's gamete on chromosome c into dst; returns its number of crossovers. An X
+// passed whole (a sire's) is his maternal strand, with no draw.
 template <class T>
-int HistGamete(SimClass<T>& sim, int c, const SRec<T>& parent, T* dst, double mapScale,
-               bool wholeX, CMyRnd& rnd, std::vector<double>& pos) {
+int PlanHistGamete(SimClass<T>& sim, int c, const SRec<T>& parent, T* dst, double mapScale,
+                   bool wholeX, CMyRnd& rnd, std::vector<double>& pos,
+                   std::vector<SCopyRun>& runs) {
   const SChrom<T>& chr = sim.Chrom[c];
   int nLoci = chr.NoMrk + chr.NoQTL;
   if (wholeX) {
-    std::memcpy(dst, parent.MatHap[c], static_cast<std::size_t>(nLoci) * sizeof(T));
+    runs.push_back({dst, parent.MatHap[c], static_cast<std::size_t>(nLoci) * sizeof(T)});
     return 0;
   }
   short n = 0;
@@ -28,7 +34,7 @@ int HistGamete(SimClass<T>& sim, int c, const SRec<T>& parent, T* dst, double ma
   const T* start = maternalFirst ? parent.MatHap[c] : parent.PatHap[c];
   const T* other = maternalFirst ? parent.PatHap[c] : parent.MatHap[c];
   const double* locusPos = sim.HPLocusPos.data() + (parent.PatHap[c] - parent.PatHap[0]);
-  CopyGamete(dst, start, other, locusPos, nLoci, pos.data(), n);
+  PlanGamete(runs, dst, start, other, locusPos, nLoci, pos.data(), n);
   return n;
 }
 
@@ -39,10 +45,12 @@ void SimClass<T>::MeiosisBase_Thread(CThread_WQ* wq, SHPInfo<T>* info, unsigned 
                                      unsigned long long* nMat) {
   CMyRnd rnd;
   std::vector<double> pos(300);
+  std::vector<SCopyRun> runs;
   SWork item;
   while (wq->GetWork(item)) {
     unsigned long long pat = 0, mat = 0;
     const int nm = info->NMaleParents, nf = info->NFemaleParents;
+    runs.clear();
     for (unsigned long o = item.First; o < item.Last; ++o) {
       rnd.init_genrand(wq->Seeds[o]);
       SRec<T>& kid = info->Offspring[o];
@@ -54,13 +62,18 @@ void SimClass<T>::MeiosisBase_Thread(CThread_WQ* wq, SHPInfo<T>* info, unsigned 
         const SChrom<T>& chr = Chrom[c];
         int nLoci = chr.NoMrk + chr.NoQTL;
         if (nLoci == 0) continue;
-        pat += HistGamete(*this, c, sire, kid.PatHap[c], chr.MaleMapScale, chr.XChr, rnd, pos);
-        mat += HistGamete(*this, c, dam, kid.MatHap[c], chr.FemaleMapScale, false, rnd, pos);
-        // A male carries his dam's X twice.
+        pat += PlanHistGamete(*this, c, sire, kid.PatHap[c], chr.MaleMapScale, chr.XChr, rnd,
+                              pos, runs);
+        mat += PlanHistGamete(*this, c, dam, kid.MatHap[c], chr.FemaleMapScale, false, rnd, pos,
+                              runs);
+        // A male carries his dam's X twice: copied after her gamete is in place.
         if (chr.XChr && o < static_cast<unsigned long>(info->NMaleOffspring))
-          std::memcpy(kid.PatHap[c], kid.MatHap[c], static_cast<std::size_t>(nLoci) * sizeof(T));
+          runs.push_back({kid.PatHap[c], kid.MatHap[c], static_cast<std::size_t>(nLoci) * sizeof(T)});
       }
     }
+    StreamCopyRuns(runs.data(), runs.size());
+    // The offspring's codes are visible to the next generation's workers from here.
+    StreamFence();
     {
       boost::lock_guard<boost::mutex> guard(Mutex);
       *nPat += pat;

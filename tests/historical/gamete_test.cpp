@@ -1,4 +1,5 @@
-// Copying one gamete in runs between crossovers, against the locus-by-locus reference.
+// Planning and copying one gamete in runs between crossovers, against the locus-by-locus
+// reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -32,8 +33,10 @@ template <class T>
 std::vector<T> RunCopy(const std::vector<double>& pos, const std::vector<double>& xo,
                        const std::vector<T>& start, const std::vector<T>& other) {
   std::vector<T> out(pos.size(), 0);
-  CopyGamete(out.data(), start.data(), other.data(), pos.data(), (int)pos.size(), xo.data(),
+  std::vector<SCopyRun> runs;
+  PlanGamete(runs, out.data(), start.data(), other.data(), pos.data(), (int)pos.size(), xo.data(),
              (int)xo.size());
+  StreamCopyRuns(runs.data(), runs.size());
   return out;
 }
 
@@ -50,7 +53,8 @@ void CompareWithReference(unsigned seed) {
   std::mt19937 gen(seed);
   std::uniform_real_distribution<double> u(0.0, 100.0);
   for (int trial = 0; trial < 2000; ++trial) {
-    int nLoci = 1 + gen() % 60;
+    // Every tenth chromosome is long enough for runs that are streamed.
+    int nLoci = 1 + gen() % (trial % 10 ? 60 : 3000);
     int nXo = gen() % 8;
     std::vector<double> pos(nLoci), xo(nXo);
     for (auto& p : pos) p = u(gen);
