@@ -9,16 +9,13 @@
 #include <random>
 #include <vector>
 
+#include "bench_clock.h"
 #include "foundation/my_rnd.h"
 #include "historical/hist_world.h"
 
 namespace {
 
 constexpr int kChrom = 10;
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 std::vector<ChromSpec> Genome(int lociPerChrom) {
   std::vector<ChromSpec> chroms(kChrom, ChromSpec{100, {}, {}});

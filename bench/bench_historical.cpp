@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_clock.h"
 #include "foundation/my_rnd.h"
 #include "foundation/work_queue.h"
 #include "historical/hist_world.h"
@@ -30,10 +31,6 @@ constexpr int kQTL = 10;
 constexpr int kBlock = 100;  // generations timed together, about ten of them with homozygosity
 
 using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point since) {
-  return std::chrono::duration<double>(Clock::now() - since).count();
-}
 
 std::vector<ChromSpec> Genome() {
   std::vector<ChromSpec> chroms;

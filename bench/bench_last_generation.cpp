@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench_clock.h"
 #include "foundation/work_queue.h"
 #include "historical/hist_world.h"
 
@@ -15,10 +16,6 @@ namespace {
 constexpr int kAnimals = 1000;
 constexpr int kChrom = 10;
 constexpr int kLoci = 10000;  // per chromosome, every tenth a QTL
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 template <class F>
 double Best(F run) {
