@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,47 +17,23 @@ using orvak_test::TempDir;
 
 std::string Control(const std::string& scatter, const std::string& cld, int mrk1, int qtl1,
                     int mrk2, int qtl2) {
-  auto chr = [](int len, int m, int q, const std::string& extra) {
-    return "  begin_chr = 1;\n    chrlen = " + std::to_string(len) +
-           ";\n    nmloci = " + std::to_string(m) +
-           ";\n    mpos = rnd;\n    nma = all 2;\n    maf = eql;\n    nqloci = " +
-           std::to_string(q) +
-           ";\n    qpos = rnd;\n    nqa = all 2;\n    qaf = eql;\n    qae = rnd;\n" + extra +
-           "  end_chr;\n";
+  auto chr = [](int len, int m, int q) {
+    return std::map<std::string, std::string>{{"chrlen", "chrlen = " + std::to_string(len) + ";"},
+                                              {"nmloci", "nmloci = " + std::to_string(m) + ";"},
+                                              {"nqloci", "nqloci = " + std::to_string(q) + ";"}};
   };
-  return R"(seed = "seed.txt";
-nthread = 2;
-nrep = 16;
-h2 = 0.3;
-qtlh2 = 0.1;
-phvar = 1;
-
-begin_hp;
-  hg_size = 20 [0];
-end_hp;
-
-begin_pop = "p";
-  ng = 0;
-  begin_founder;
-    male [n = 5, pop = "hp"];
-    female [n = 10, pop = "hp"];
-  end_founder;
-  ls = 1;
-  begin_popoutput;
-    genotype /seq;
-  end_popoutput;
-end_pop;
-
-begin_genome;
-)" + scatter + "\n" +
-         chr(20, mrk1, qtl1, "    cld = " + cld + ";\n") + chr(80, mrk2, qtl2, "") +
-         R"(end_genome;
-
-begin_output;
-  output_folder = "out";
-  linkage_map;
-end_output;
-)";
+  e2e::SmallControl c;
+  c.Reps = 16;
+  c.HgSize = "20 [0]";
+  c.Pop = "  ng = 0;\n  begin_founder;\n    male [n = 5, pop = \"hp\"];\n"
+          "    female [n = 10, pop = \"hp\"];\n  end_founder;\n  ls = 1;\n";
+  c.PopOutput = "    genotype /seq;\n";
+  c.Genome = scatter + "\n";
+  auto first = chr(20, mrk1, qtl1);
+  first["extra"] = "cld = " + cld + ";";
+  c.Chroms = {e2e::ChrBlock(first), e2e::ChrBlock(chr(80, mrk2, qtl2))};
+  c.Output = "  linkage_map;\n";
+  return c.Text();
 }
 
 std::vector<std::string> Lines(const std::string& text) {

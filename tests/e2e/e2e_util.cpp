@@ -128,4 +128,32 @@ std::vector<std::string> LinesStartingWith(const std::string& text, const std::s
   return lines;
 }
 
+std::string SmallControl::Text() const {
+  std::string text = "seed = \"seed.txt\";\nnthread = 2;\nnrep = " + std::to_string(Reps) +
+                     ";\n" + Variances + "\nbegin_hp;\n  hg_size = " + HgSize +
+                     ";\nend_hp;\n\nbegin_pop = \"p\";\n" + Pop;
+  if (!PopOutput.empty()) text += "  begin_popoutput;\n" + PopOutput + "  end_popoutput;\n";
+  text += "end_pop;\n\nbegin_genome;\n" + Genome;
+  for (const std::string& chr : Chroms) text += chr;
+  return text + "end_genome;\n\nbegin_output;\n  output_folder = \"out\";\n" + Output +
+         "end_output;\n";
+}
+
+std::string ChrBlock(const std::map<std::string, std::string>& over) {
+  static const char* const kOrder[] = {"chrlen", "nmloci", "mpos", "nma", "maf", "nqloci",
+                                       "qpos",   "nqa",    "qaf",  "qae", "extra"};
+  static const std::map<std::string, std::string> kBase = {
+      {"chrlen", "chrlen = 100;"}, {"nmloci", "nmloci = 10;"}, {"mpos", "mpos = rnd;"},
+      {"nma", "nma = all 2;"},     {"maf", "maf = eql;"},      {"nqloci", "nqloci = 1;"},
+      {"qpos", "qpos = rnd;"},     {"nqa", "nqa = all 2;"},    {"qaf", "qaf = eql;"},
+      {"qae", "qae = rnd;"},       {"extra", ""}};
+  std::string block = "  begin_chr = 1;\n";
+  for (const char* key : kOrder) {
+    const auto it = over.find(key);
+    const std::string& statement = it != over.end() ? it->second : kBase.at(key);
+    if (!statement.empty()) block += "    " + statement + "\n";
+  }
+  return block + "  end_chr;\n";
+}
+
 }  // namespace e2e

@@ -51,4 +51,25 @@ std::string Digest(const std::string& bytes);
 // The lines of `text` that begin with `prefix`.
 std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix);
 
+// A small control file: seed file "seed.txt", two threads, one recent population "p" founded
+// from the historical population, output folder "out". Each test fills what it is about.
+struct SmallControl {
+  int Reps = 1;
+  std::string Variances = "h2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\n";
+  std::string HgSize;                // the value of hg_size
+  std::string Pop = "  ng = 0;\n  begin_founder;\n    male [n = 4, pop = \"hp\"];\n"
+                    "    female [n = 8, pop = \"hp\"];\n  end_founder;\n  ls = 1;\n";
+  std::string PopOutput;             // statements of begin_popoutput; empty: no such block
+  std::string Genome;                // genome-level statements before the chromosomes
+  std::vector<std::string> Chroms;   // chromosome blocks (ChrBlock)
+  std::string Output;                // run-wide outputs besides the output folder
+
+  std::string Text() const;
+};
+
+// One chromosome record: length 100, 10 markers and 1 QTL at random positions, two alleles at
+// equal frequencies, uniform QTL effects; `over` replaces statements by keyword ("chrlen",
+// "nmloci", "mpos", "nma", "maf", "nqloci", "qpos", "nqa", "qaf", "qae") or adds "extra" ones.
+std::string ChrBlock(const std::map<std::string, std::string>& over = {});
+
 }  // namespace e2e

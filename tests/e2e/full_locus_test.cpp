@@ -13,51 +13,17 @@ using orvak_test::TempDir;
 
 std::string Control(const std::string& hp, int markers, const std::string& nma,
                     const std::string& mutation, bool alleleLabel) {
-  return R"(seed = "seed.txt";
-nthread = 2;
-nrep = 1;
-h2 = 0.3;
-qtlh2 = 0.1;
-phvar = 1;
-
-begin_hp;
-  hg_size = )" + hp + R"(;
-end_hp;
-
-begin_pop = "p";
-  ng = 1;
-  begin_founder;
-    male [n = 4, pop = "hp"];
-    female [n = 8, pop = "hp"];
-  end_founder;
-  ls = 2;
-  begin_popoutput;
-    genotype;
-    allele_freq;
-  end_popoutput;
-end_pop;
-
-begin_genome;
-  mmutr = )" + mutation + R"(;
-  qmutr = 0.01 /recurrent;
-  begin_chr = 1;
-    chrlen = 50;
-    nmloci = )" + std::to_string(markers) + R"(;
-    mpos = rnd;
-    nma = )" + nma + R"(;
-    maf = eql;
-    nqloci = 1;
-    qpos = rnd;
-    nqa = all 2;
-    qaf = eql;
-    qae = rnd;
-  end_chr;
-end_genome;
-
-begin_output;
-  output_folder = "out";
-)" + (alleleLabel ? "  allele_label;\n" : "") + R"(end_output;
-)";
+  e2e::SmallControl c;
+  c.HgSize = hp;
+  c.Pop = "  ng = 1;\n  begin_founder;\n    male [n = 4, pop = \"hp\"];\n"
+          "    female [n = 8, pop = \"hp\"];\n  end_founder;\n  ls = 2;\n";
+  c.PopOutput = "    genotype;\n    allele_freq;\n";
+  c.Genome = "  mmutr = " + mutation + ";\n  qmutr = 0.01 /recurrent;\n";
+  c.Chroms = {e2e::ChrBlock({{"chrlen", "chrlen = 50;"},
+                             {"nmloci", "nmloci = " + std::to_string(markers) + ";"},
+                             {"nma", "nma = " + nma + ";"}})};
+  if (alleleLabel) c.Output = "  allele_label;\n";
+  return c.Text();
 }
 
 // The figure printed after `label` on the console, without its thousands separators.

@@ -13,40 +13,17 @@ namespace {
 using orvak_test::TempDir;
 
 std::string Chromosome(int nQTL, const std::string& shares) {
-  return "  begin_chr = 1;\n    chrlen = 100;\n    nmloci = 10;\n    mpos = rnd;\n"
-         "    nma = all 2;\n    maf = eql;\n    nqloci = " + std::to_string(nQTL) +
-         ";\n    qpos = rnd;\n    nqa = all 2;\n    qaf = eql;\n    qae = pd " + shares +
-         ";\n  end_chr;\n";
+  return e2e::ChrBlock({{"nqloci", "nqloci = " + std::to_string(nQTL) + ";"},
+                        {"qae", "qae = pd " + shares + ";"}});
 }
 
 std::string Control(const std::string& select, const std::string& chromosomes) {
-  return R"(seed = "seed.txt";
-nthread = 2;
-nrep = 1;
-h2 = 0.5;
-qtlh2 = 0.3;
-phvar = 100;
-
-begin_hp;
-  hg_size = 4000 [0];
-end_hp;
-
-begin_pop = "p";
-  ng = 0;
-  begin_founder;
-    male [n = 5, pop = "hp"];
-    female [n = 10, pop = "hp"];
-  end_founder;
-  ls = 1;
-end_pop;
-
-begin_genome;
-)" + select + "\n" + chromosomes + R"(end_genome;
-
-begin_output;
-  output_folder = "out";
-end_output;
-)";
+  e2e::SmallControl c;
+  c.Variances = "h2 = 0.5;\nqtlh2 = 0.3;\nphvar = 100;\n";
+  c.HgSize = "4000 [0]";
+  c.Genome = select + "\n";
+  c.Chroms = {chromosomes};
+  return c.Text();
 }
 
 // The variance in the console line "QTL mean (var) : m (v)" of the base generation.

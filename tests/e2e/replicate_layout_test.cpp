@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,57 +18,22 @@ using orvak_test::TempDir;
 
 const double kChrLen[] = {50, 80};
 
-std::string Control(const std::string& scatter, const std::string& chr1, const std::string& chr2) {
-  return R"(seed = "seed.txt";
-nthread = 2;
-nrep = 3;
-h2 = 0.3;
-qtlh2 = 0.1;
-phvar = 1;
-
-begin_hp;
-  hg_size = 100 [0] 100 [15];
-end_hp;
-
-begin_pop = "p";
-  ng = 0;
-  begin_founder;
-    male [n = 4, pop = "hp"];
-    female [n = 8, pop = "hp"];
-  end_founder;
-  ls = 1;
-end_pop;
-
-begin_genome;
-  select_seg_loci /nmrk 20;
-  qmutr = 0.01 /recurrent;
-  mmutr = 0.01 /recurrent;
-)" + scatter + R"(
-  begin_chr = 1;
-    chrlen = 50;
-)" + chr1 + R"(
-    nma = all 2;
-    maf = eql;
-    nqa = all 2;
-    qaf = eql;
-    qae = rnd;
-  end_chr;
-  begin_chr = 1;
-    chrlen = 80;
-)" + chr2 + R"(
-    nma = all 2;
-    maf = eql;
-    nqa = all 2;
-    qaf = eql;
-    qae = rnd;
-  end_chr;
-end_genome;
-
-begin_output;
-  output_folder = "out";
-  linkage_map;
-end_output;
-)";
+std::string Control(const std::string& scatter,
+                    const std::map<std::string, std::string>& chr1,
+                    const std::map<std::string, std::string>& chr2) {
+  e2e::SmallControl c;
+  c.Reps = 3;
+  c.HgSize = "100 [0] 100 [15]";
+  c.Genome = "  select_seg_loci /nmrk 20;\n  qmutr = 0.01 /recurrent;\n"
+             "  mmutr = 0.01 /recurrent;\n" + scatter;
+  auto withLength = [](std::map<std::string, std::string> over, double len) {
+    over["chrlen"] = "chrlen = " + std::to_string(static_cast<int>(len)) + ";";
+    return over;
+  };
+  c.Chroms = {e2e::ChrBlock(withLength(chr1, kChrLen[0])),
+              e2e::ChrBlock(withLength(chr2, kChrLen[1]))};
+  c.Output = "  linkage_map;\n";
+  return c.Text();
 }
 
 struct MapRow {
@@ -91,23 +57,27 @@ std::vector<MapRow> ReadMap(const std::string& text) {
 
 struct LayoutCase {
   const char* name;
-  std::string scatter, chr1, chr2;
+  std::string scatter;
+  std::map<std::string, std::string> chr1, chr2;
   const char* fixedFile;  // map of the kind at fixed positions, or nullptr
   int fixedChr;
   std::vector<double> fixedPos;
 };
 
 const LayoutCase kLayoutCases[] = {
-    {"markers scattered in every replicate, QTL fixed on chromosome 2", "  r_mpos_g;",
-     "    nmloci = 30;\n    mpos = rnd;\n    nqloci = 0;\n    qpos = rnd;",
-     "    nmloci = 30;\n    mpos = rnd;\n    nqloci = 2;\n    qpos = pd 10.5 60.25;", "lm_qtl", 2,
-     {10.5, 60.25}},
-    {"QTL scattered in every replicate, markers fixed on chromosome 1", "  r_qpos_g;",
-     "    nmloci = 40;\n    mpos = even;\n    nqloci = 2;\n    qpos = rnd;",
-     "    nmloci = 0;\n    mpos = rnd;\n    nqloci = 2;\n    qpos = rnd;", "lm_mrk", 1, {}},
-    {"both kinds scattered in the first replicate only", "  r1_mpos_g;\n  r1_qpos_g;",
-     "    nmloci = 30;\n    mpos = rnd1;\n    nqloci = 2;\n    qpos = rnd1;",
-     "    nmloci = 30;\n    mpos = rnd1;\n    nqloci = 2;\n    qpos = rnd1;", nullptr, 0, {}},
+    {"markers scattered in every replicate, QTL fixed on chromosome 2", "  r_mpos_g;\n",
+     {{"nmloci", "nmloci = 30;"}, {"nqloci", "nqloci = 0;"}},
+     {{"nmloci", "nmloci = 30;"}, {"nqloci", "nqloci = 2;"}, {"qpos", "qpos = pd 10.5 60.25;"}},
+     "lm_qtl", 2, {10.5, 60.25}},
+    {"QTL scattered in every replicate, markers fixed on chromosome 1", "  r_qpos_g;\n",
+     {{"nmloci", "nmloci = 40;"}, {"mpos", "mpos = even;"}, {"nqloci", "nqloci = 2;"}},
+     {{"nmloci", "nmloci = 0;"}, {"nqloci", "nqloci = 2;"}}, "lm_mrk", 1, {}},
+    {"both kinds scattered in the first replicate only", "  r1_mpos_g;\n  r1_qpos_g;\n",
+     {{"nmloci", "nmloci = 30;"}, {"mpos", "mpos = rnd1;"}, {"nqloci", "nqloci = 2;"},
+      {"qpos", "qpos = rnd1;"}},
+     {{"nmloci", "nmloci = 30;"}, {"mpos", "mpos = rnd1;"}, {"nqloci", "nqloci = 2;"},
+      {"qpos", "qpos = rnd1;"}},
+     nullptr, 0, {}},
 };
 
 TEST(ReplicateLayout, MapsStaySortedAndFixedLociStayPut) {
