@@ -13,12 +13,11 @@ namespace {
 constexpr std::size_t kLine = 64;
 // Below this a copy touches too few whole lines to gain from streaming.
 constexpr std::size_t kStreamMin = 256;
-// Bytes of the next run fetched ahead; the hardware prefetcher carries on from there.
-constexpr std::size_t kFetchAhead = 512;
 
-}  // namespace
-
-void StreamCopy(void* dst, const void* src, std::size_t n) {
+// Copies n bytes, streaming the whole lines of the target; for every line copied it fetches the
+// next line of [ahead, ahead + aheadBytes) into the cache, so that a following copy from there
+// does not start by waiting on memory.
+void Stream(void* dst, const void* src, std::size_t n, const char* ahead, std::size_t aheadBytes) {
 #if defined(__SSE2__)
   if (n >= kStreamMin) {
     char* d = static_cast<char*>(dst);
@@ -28,7 +27,12 @@ void StreamCopy(void* dst, const void* src, std::size_t n) {
     d += head;
     s += head;
     n -= head;
+    std::size_t fetched = 0;
     for (; n >= kLine; n -= kLine, d += kLine, s += kLine) {
+      if (fetched < aheadBytes) {
+        _mm_prefetch(ahead + fetched, _MM_HINT_T0);
+        fetched += kLine;
+      }
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
       const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
@@ -42,19 +46,21 @@ void StreamCopy(void* dst, const void* src, std::size_t n) {
     return;
   }
 #endif
+  (void)ahead;
+  (void)aheadBytes;
   std::memcpy(dst, src, n);
 }
 
+}  // namespace
+
+void StreamCopy(void* dst, const void* src, std::size_t n) { Stream(dst, src, n, nullptr, 0); }
+
 void StreamCopyRuns(const SCopyRun* runs, std::size_t n) {
   for (std::size_t r = 0; r < n; ++r) {
-#if defined(__SSE2__)
-    if (r + 1 < n) {
-      const char* next = static_cast<const char*>(runs[r + 1].Src);
-      const std::size_t ahead = runs[r + 1].Bytes < kFetchAhead ? runs[r + 1].Bytes : kFetchAhead;
-      for (std::size_t k = 0; k < ahead; k += kLine) _mm_prefetch(next + k, _MM_HINT_T0);
-    }
-#endif
-    StreamCopy(runs[r].Dst, runs[r].Src, runs[r].Bytes);
+    const bool next = r + 1 < n;
+    Stream(runs[r].Dst, runs[r].Src, runs[r].Bytes,
+           next ? static_cast<const char*>(runs[r + 1].Src) : nullptr,
+           next ? runs[r + 1].Bytes : 0);
   }
 }
 

@@ -16,7 +16,7 @@ struct SCopyRun {
 // the copying thread; the copying thread itself reads them back as usual.
 void StreamCopy(void* dst, const void* src, std::size_t n);
 
-// Copies n runs in order by StreamCopy, fetching the start of the next run while one is copied,
+// Copies n runs in order by StreamCopy, fetching the next run while one is copied,
 // so that a list of scattered runs streams with few waits on memory.
 void StreamCopyRuns(const SCopyRun* runs, std::size_t n);
 
