@@ -8,6 +8,7 @@
 
 #include "foundation/my_rnd.h"
 #include "output/genotype_layout.h"
+#include "output/snp_codes.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
@@ -39,10 +40,9 @@ double AnimalRate(double base, double shape, CMyRnd& rnd) {
   return std::min(std::max(r, 0.0), 0.99);
 }
 
-// Draws the numbers of missing and erroneous loci of one animal, picks them by a partial
-// shuffle of the draw list, and writes the missing value at the missing ones.
-void PickMissingAndErrors(SGenoKind& k, CMyRnd& priv, unsigned short missing,
-                          std::vector<unsigned short>& pat, std::vector<unsigned short>& mat) {
+// Draws the numbers of missing and erroneous loci of one animal and picks them by a partial
+// shuffle of the draw list: the first CurMiss entries are missing, the next CurErr erroneous.
+void PickMissingAndErrors(SGenoKind& k, CMyRnd& priv) {
   const double missRate = AnimalRate(k.MissRate, k.MissShape, priv);
   const double errRate = AnimalRate(k.ErrRate, k.ErrShape, priv);
   const int n = k.N();
@@ -52,8 +52,23 @@ void PickMissingAndErrors(SGenoKind& k, CMyRnd& priv, unsigned short missing,
     const int s = static_cast<int>(MyRnd.genrand_real2() * (n - j));
     std::swap(k.Draw[j], k.Draw[j + s]);
   }
-  for (int j = 0; j < k.CurMiss; ++j) pat[k.Draw[j]] = mat[k.Draw[j]] = missing;
   *k.NMiss += k.CurMiss;
+}
+
+// A stretch of the file's loci whose haplotype indexes follow each other.
+struct SLociRun {
+  int Place, Hap, Len;
+};
+
+std::vector<SLociRun> ContiguousRuns(const std::vector<int>& fileLoci) {
+  std::vector<SLociRun> runs;
+  for (int p = 0; p < static_cast<int>(fileLoci.size()); ++p) {
+    if (!runs.empty() && runs.back().Hap + runs.back().Len == fileLoci[p])
+      ++runs.back().Len;
+    else
+      runs.push_back({p, fileLoci[p], 1});
+  }
+  return runs;
 }
 
 }  // namespace
@@ -111,7 +126,11 @@ void SimClass<T>::SaveGenotype(int first, int last, int gen, char isQTL) {
   const bool spoil =
       MissRateMrk > 0 || MissRateQTL > 0 || ErrRateMrk > 0 || ErrRateQTL > 0;
 
-  std::vector<unsigned short> pat(nLoci), mat(nLoci);
+  // SNP codes without labels go straight from the haplotypes into the line, run by run; the few
+  // spoilt loci are then overwritten. Other layouts first gather values per locus.
+  const bool direct = snp && !binary && !AlleleLabel;
+  const std::vector<SLociRun> runs = direct ? ContiguousRuns(fileLoci) : std::vector<SLociRun>();
+  std::vector<unsigned short> pat(direct ? 0 : nLoci), mat(direct ? 0 : nLoci);
   std::vector<char> line;
   for (int i = first; i <= last; ++i) {
     SRec<T>& a = pop.Anim[i];
@@ -119,6 +138,33 @@ void SimClass<T>::SaveGenotype(int first, int last, int gen, char isQTL) {
 
     const T* hp = a.PatHap[0];
     const T* hm = a.MatHap[0];
+    if (spoil)
+      for (SGenoKind& k : kinds) PickMissingAndErrors(k, priv);
+    // Puts the written pair of a spoilt locus: the missing value, or an erroneous genotype.
+    auto applySpoilt = [&](auto put) {
+      if (!spoil) return;
+      for (SGenoKind& k : kinds)
+        for (int j = 0; j < k.CurMiss; ++j) put(k.Draw[j], missing, missing);
+      for (SGenoKind& k : kinds) {
+        for (int j = k.CurMiss; j < k.CurMiss + k.CurErr; ++j) {
+          const int place = k.Draw[j];
+          unsigned short a1, a2;
+          InduceGenErr(k.Hap(place), a.PatHap[0], a.MatHap[0], a1, a2, *k.NErr);
+          put(place, a1, a2);
+        }
+      }
+    };
+
+    if (direct) {
+      char* codes = StartSnpCodeLine(line, a.ID, nLoci);
+      for (const SLociRun& r : runs) PutSnpCodes(hp + r.Hap, hm + r.Hap, r.Len, codes + r.Place);
+      applySpoilt([codes](int place, unsigned short p, unsigned short m) {
+        codes[place] = SnpCode(p, m);
+      });
+      EndSnpCodeLine(GenoBuf, line, codes + nLoci);
+      continue;
+    }
+
     if (AlleleLabel) {
       for (int p = 0; p < nLoci; ++p) {
         const int h = fileLoci[p];
@@ -132,16 +178,10 @@ void SimClass<T>::SaveGenotype(int first, int last, int gen, char isQTL) {
         mat[p] = hm[h];
       }
     }
-
-    if (spoil) {
-      for (SGenoKind& k : kinds) PickMissingAndErrors(k, priv, missing, pat, mat);
-      for (SGenoKind& k : kinds) {
-        for (int j = k.CurMiss; j < k.CurMiss + k.CurErr; ++j) {
-          const int place = k.Draw[j];
-          InduceGenErr(k.Hap(place), a.PatHap[0], a.MatHap[0], pat[place], mat[place], *k.NErr);
-        }
-      }
-    }
+    applySpoilt([&pat, &mat](int place, unsigned short p, unsigned short m) {
+      pat[place] = p;
+      mat[place] = m;
+    });
 
     if (binary)
       WriteBinaryRecord(GenoBuf, line, a.ID, pat.data(), mat.data(), nLoci);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "output/snp_codes.h"
+
 namespace {
 
 // Indexed by 6 x paternal + maternal value over the values 0..5.
@@ -112,12 +114,20 @@ void WriteAllelePairLine(CWriteBuffer& buf, std::vector<char>& line, int id,
   buf.Append(line.data(), static_cast<std::size_t>(q - line.data()));
 }
 
+char* StartSnpCodeLine(std::vector<char>& line, int id, int n) {
+  return StartLine(line, kIdRoom + static_cast<std::size_t>(n) + kSlack, id);
+}
+
+void EndSnpCodeLine(CWriteBuffer& buf, std::vector<char>& line, char* end) {
+  *end++ = '\n';
+  buf.Append(line.data(), static_cast<std::size_t>(end - line.data()));
+}
+
 void WriteSnpCodeLine(CWriteBuffer& buf, std::vector<char>& line, int id,
                       const unsigned short* pat, const unsigned short* mat, int n) {
-  char* q = StartLine(line, kIdRoom + static_cast<std::size_t>(n) + kSlack, id);
-  for (int k = 0; k < n; ++k) *q++ = SnpCode(pat[k], mat[k]);
-  *q++ = '\n';
-  buf.Append(line.data(), static_cast<std::size_t>(q - line.data()));
+  char* q = StartSnpCodeLine(line, id, n);
+  PutSnpCodes(pat, mat, n, q);
+  EndSnpCodeLine(buf, line, q + n);
 }
 
 void WriteBinaryRecord(CWriteBuffer& buf, std::vector<char>& line, int id,

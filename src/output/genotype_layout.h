@@ -15,6 +15,10 @@ void WriteAllelePairLine(CWriteBuffer& buf, std::vector<char>& line, int id,
 // "%-7d " with the identifier, then one SNP-code digit per locus, then a line end.
 void WriteSnpCodeLine(CWriteBuffer& buf, std::vector<char>& line, int id,
                       const unsigned short* pat, const unsigned short* mat, int n);
+// The same line in two steps, for codes put in place by the caller: the identifier, making room
+// for n codes, returns where the codes go; the end appends the line whose codes end at `end`.
+char* StartSnpCodeLine(std::vector<char>& line, int id, int n);
+void EndSnpCodeLine(CWriteBuffer& buf, std::vector<char>& line, char* end);
 // The identifier as 4-byte signed, then per locus the two values as 2-byte unsigned, all
 // little-endian; no separators.
 void WriteBinaryRecord(CWriteBuffer& buf, std::vector<char>& line, int id,
