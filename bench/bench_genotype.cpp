@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
   const Layout layouts[] = {
       {"allele pairs", 0}, {"SNP codes", GenoSnpCode}, {"binary", GenoBinary}};
   const std::string path = dir + "/geno.txt";
-  double pairs = 0;
+  double pairs = 0, codes = 0;
   for (const Layout& l : layouts) {
     f.pop->GenoFormat = l.Format;
     long long bytes = 0;
@@ -117,8 +117,10 @@ int main(int argc, char** argv) {
         "ratio %5.2f\n",
         l.Name, mb, geno, mb / geno, copy, mb / copy, geno / copy);
     if (l.Format == 0) pairs = geno / copy;
+    if (l.Format == GenoSnpCode) codes = geno / copy;
   }
-  std::printf("  ratio of the default layout, allele pairs (goal <= 3): %5.2f\n", pairs);
+  std::printf("  ratios of allele pairs and SNP codes (goal <= 3 each): %5.2f %5.2f\n", pairs,
+              codes);
   rmdir(dir.c_str());
   return 0;
 }
