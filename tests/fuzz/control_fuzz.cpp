@@ -1,7 +1,8 @@
 // Fuzz target for the control-file reader, the grammar, the statement translation and the
 // consistency checks: the start-up of a run up to the point where the output folder would be
-// prepared. Every input is what a user could write; the reader must refuse it with a message or
-// accept it, never crash, hang or read out of bounds.
+// prepared, with the control-file name check and the memory estimate. Every input is what a
+// user could write; it must be refused with a message or accepted, never crash, hang or read
+// out of bounds.
 //
 // A fatal stop ends the input, not the process: this program links its own ClaimAbort and
 // EndAbort, which throw to the input's frame; what was built for the input is released on the way.
@@ -14,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "app/run_memory.h"
 #include "control/lex.h"
 #include "foundation/abort_end.h"
 #include "foundation/err_msg.h"
@@ -61,6 +63,9 @@ void TranslateAndCheck(CErrMsg* msgs) {
   sim->ErrMsg = msgs;
   sim->RetrieveParam(lex.get());
   sim->CheckParam();
+  sim->CheckControlFileName(lex->FileName);
+  // The estimate only: whether it fits depends on the machine, not on the input.
+  (void)LeastReplicateMemory(*sim);
 }
 
 }  // namespace
