@@ -11,16 +11,6 @@
 
 namespace {
 
-// Indexed by 6 x paternal + maternal value over the values 0..5.
-const char kSnpTable[36] = {
-    '5', '5', '5', '5', '5', '5',  // paternal 0
-    '5', '0', '3', '5', '5', '5',  // paternal 1
-    '5', '4', '2', '5', '5', '5',  // paternal 2
-    '5', '5', '5', '5', '5', '5',  // paternal 3
-    '5', '5', '5', '5', '5', '5',  // paternal 4
-    '5', '5', '5', '5', '5', '5',  // paternal 5
-};
-
 // Decimal text of the values below 1000: the digits, then their number in the last byte.
 constexpr int kTableValues = 1000;
 const std::array<std::array<char, 4>, kTableValues> kDecimal = [] {
@@ -79,11 +69,9 @@ inline char* PutLittleEndian(char* q, uint32_t v, int bytes) {
 }  // namespace
 
 char SnpCode(unsigned short pat, unsigned short mat) {
-  // Only values 0..5 reach the table under the parameter checks; anything else reads missing,
-  // as row and column 5 of the table do.
-  const unsigned p = pat < 5 ? pat : 5;
-  const unsigned m = mat < 5 ? mat : 5;
-  return kSnpTable[6 * p + m];
+  char code;
+  PutSnpCodesScalar(&pat, &mat, 1, &code);
+  return code;
 }
 
 void WriteGenotypeHeader(CWriteBuffer& buf, bool snp) {
