@@ -6,9 +6,12 @@
 //     2, 20 generations (1,025,500 animals): microseconds per animal on one thread and on the
 //     default thread count; and, on a smaller pedigree, against the walk over the whole reduced
 //     pedigree that every sire family made before.
+//  3. Ancestor visits per animal on both pedigrees, and the nanoseconds a visit takes against
+//     what the goals above leave for one.
 //   bench_inbreeding [orvak binary]   (default: the one built beside this benchmark)
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -79,8 +82,9 @@ double TimeRun(const std::string& binary, const std::string& dir, bool skip, int
   return status == 0 ? s : -1.0;
 }
 
-// Both runs on `threads` threads and their ratio.
-void CompareRuns(const std::string& binary, const std::string& dir, int threads) {
+// Both runs on `threads` threads and their ratio; returns the seconds of the skip_inbreeding run,
+// or a negative value when a run failed.
+double CompareRuns(const std::string& binary, const std::string& dir, int threads) {
   const double skip = TimeRun(binary, dir, true, threads);
   const double inbred = TimeRun(binary, dir, false, threads);
   printf(" Whole run, 5000 sires x 5000 dams, litters of 2, 20 generations, %d thread(s):\n",
@@ -89,9 +93,10 @@ void CompareRuns(const std::string& binary, const std::string& dir, int threads)
     printf("  with skip_inbreeding               : %8.2f s\n", skip);
     printf("  with inbreeding                    : %8.2f s\n", inbred);
     printf("  ratio (goal <= 3)                  : %8.2f\n", inbred / skip);
-  } else {
-    printf("  the run of %s failed\n", binary.c_str());
+    return skip;
   }
+  printf("  the run of %s failed\n", binary.c_str());
+  return -1.0;
 }
 
 // ---- 2. The routine alone ------------------------------------------------------------------
@@ -150,6 +155,7 @@ class CSyntheticPedigree {
       else
         Ped.ComputeF(Anim[first].ID, false);
       spent += Seconds(start);
+      CountVisits(first);
       std::vector<SRec<unsigned char>*> males, females;
       for (int a = first; a < Next; ++a) (Anim[a].Sex ? males : females).push_back(&Anim[a]);
       std::shuffle(males.begin(), males.end(), rng);
@@ -161,6 +167,9 @@ class CSyntheticPedigree {
   }
 
   int Animals() const { return Next; }
+  // Ancestor visits the routine cannot do without: per sire family, the sire and his ancestors
+  // (walked on the way up) plus the dams and their ancestors (walked on the way down).
+  long long Visits() const { return NoVisits; }
   double MeanF() const {
     double sum = 0.0;
     for (int a = 0; a < Next; ++a) sum += Anim[a].F;
@@ -195,6 +204,41 @@ class CSyntheticPedigree {
     Ped.RedPed[k][2] = e->Seq;
     Ped.RedD[k] = 0.5 - 0.25 * (r->Sire->F + r->Dam->F);
   }
+  // Adds the ancestor visits of the sire families of the entries from `first` on.
+  void CountVisits(int first) {
+    std::vector<std::uint64_t> bits((Ped.NoRedPed + 63) / 64);
+    // The positions given and their ancestors, counted: marks, then a walk down the words.
+    auto count = [&](const std::vector<int>& from) {
+      std::fill(bits.begin(), bits.end(), 0);
+      auto mark = [&](int p) {
+        if (p > 0) bits[p >> 6] |= std::uint64_t{1} << (p & 63);
+      };
+      for (int p : from) mark(p);
+      long long n = 0;
+      for (int w = static_cast<int>(bits.size()) - 1; w >= 0; --w) {
+        for (int b = 63; b >= 0; --b)
+          if (bits[w] >> b & 1) {
+            mark(Ped.RedPed[w * 64 + b][0]);
+            mark(Ped.RedPed[w * 64 + b][1]);
+          }
+        n += __builtin_popcountll(bits[w]);
+      }
+      return n;
+    };
+    std::vector<const SPedRec<unsigned char>*> entries;
+    for (int a = first; a < Next; ++a) entries.push_back(Ped.PedIdx[Anim[a].ID]);
+    std::sort(entries.begin(), entries.end(),
+              [](auto* x, auto* y) { return x->Sire->Seq < y->Sire->Seq; });
+    for (std::size_t b = 0; b < entries.size();) {
+      std::size_t e = b;
+      std::vector<int> dams;
+      for (; e < entries.size() && entries[e]->Sire == entries[b]->Sire; ++e)
+        dams.push_back(entries[e]->Dam->RedIdx);
+      NoVisits += count({entries[b]->Sire->RedIdx}) + count(dams);
+      b = e;
+    }
+  }
+
   // One walk over the whole reduced pedigree per sire family, on one thread.
   void WholeWalkF(int first) {
     std::vector<double> x(Ped.NoRedPed, 0.0);
@@ -212,6 +256,7 @@ class CSyntheticPedigree {
 
   int NoSires, NoDams, Litter, NoGens;
   int Next = 0;
+  long long NoVisits = 0;
   std::vector<SRec<unsigned char>> Anim;
   SRec<unsigned char> Unknown{};
   CInbred<unsigned char> Ped{};
@@ -232,8 +277,9 @@ int main(int argc, char** argv) {
   printf("Pedigree inbreeding\n");
   char tmpl[] = "/tmp/bench_inbreeding_XXXXXX";
   const char* dir = mkdtemp(tmpl);
+  double skipOne = -1.0;
   if (dir) {
-    CompareRuns(binary, dir, 1);
+    skipOne = CompareRuns(binary, dir, 1);
     CompareRuns(binary, dir, threads);
     std::system((std::string("rm -rf ") + dir).c_str());
   }
@@ -241,11 +287,12 @@ int main(int argc, char** argv) {
   struct SResult {
     double Seconds, MeanF;
     int Animals;
+    long long Visits;
   };
   auto build = [](int sires, int dams, int threads, bool wholeWalk) {
     CSyntheticPedigree p(sires, dams, 2, 20);
     const double s = p.Build(threads, wholeWalk);
-    return SResult{s, p.MeanF(), p.Animals()};
+    return SResult{s, p.MeanF(), p.Animals(), p.Visits()};
   };
   const SResult one = build(500, 25000, 1, false), many = build(500, 25000, threads, false);
   printf(" Inbreeding alone, 500 sires x 25,000 dams, litters of 2, 20 generations (%d animals):\n",
@@ -261,5 +308,18 @@ int main(int argc, char** argv) {
   printf("  walk over the ancestors            : %8.2f s\n", fast.Seconds);
   printf("  speed-up                           : %8.2f\n", whole.Seconds / fast.Seconds);
   printf("  mean F, the same for both          : %.15f %.15f\n", fast.MeanF, whole.MeanF);
+
+  // What the goals ask of each ancestor visit: the routine alone on the whole run's pedigree may
+  // take twice the skip_inbreeding run (a ratio of 3), and the large pedigree 2 us an animal.
+  const SResult wide = build(5000, 5000, 1, false);
+  printf(" Ancestor visits, the least an exact trace makes (the sire and his ancestors, the dams\n"
+         " and theirs, once per sire family), 1 thread:\n");
+  auto visits = [](const char* what, const SResult& r, double allowed) {
+    printf("  %-15s per animal %8.0f, %5.2f ns a visit, %5.2f ns a visit at the goal\n", what,
+           static_cast<double>(r.Visits) / r.Animals, r.Seconds / r.Visits * 1e9,
+           allowed / r.Visits * 1e9);
+  };
+  visits("5000 x 5000", wide, 2.0 * skipOne);
+  visits("500 x 25,000", one, 2e-6 * one.Animals);
   return 0;
 }

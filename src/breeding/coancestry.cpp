@@ -1,7 +1,9 @@
 // Sire-by-dam coancestry matrices for the coancestry mating designs. One tracing per sire gives
-// his additive relationship to every animal of the traced pedigree at once; the sire rows are
-// spread over a worker pool. Workers write only their own rows and their own vector.
+// his additive relationship to every animal of the traced pedigree at once, several sires side
+// by side; the sire rows are spread over a worker pool. Workers write only their own rows and
+// their own vector.
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 #include "breeding/relationship_trace.h"
@@ -36,17 +38,26 @@ void CInbred<T>::CreateA_Thread(CThread_WQ* queue, CPopulation<T>* pop, int g,
   const int nDams = pop->Gen[g].NoDams;
   std::vector<int> dams(nDams);
   for (int j = 0; j < nDams; ++j) dams[j] = PedIdx[mating[j].Dam->ID]->RedIdx;
-  CRelationshipTrace trace(RedPed, RedD, NoRedPed);
-  SWork item;
-  while (queue->GetWork(item)) {
-    for (unsigned long i = item.First; i < item.Last; ++i) {
-      trace.Trace(PedIdx[pop->Sires[i]->ID]->RedIdx, dams.data(), nDams);
-      double* row = C[i];
-      for (int j = 0; j < nDams; ++j) row[j] = 0.5 * trace.Value(dams[j]);
-      trace.Clear();
+  WithRelationshipTrace(RedPed, RedD, NoRedPed, [&](auto& trace) {
+    constexpr int kLanes = std::remove_reference_t<decltype(trace)>::kLanes;
+    int sires[kLanes];
+    SWork item;
+    while (queue->GetWork(item)) {
+      // kLanes sire rows at a time, one lane each.
+      for (unsigned long first = item.First; first < item.Last; first += kLanes) {
+        const int lanes = static_cast<int>(std::min<unsigned long>(kLanes, item.Last - first));
+        for (int l = 0; l < kLanes; ++l)
+          sires[l] = l < lanes ? PedIdx[pop->Sires[first + l]->ID]->RedIdx : 0;
+        trace.Trace(sires, dams.data(), nDams);
+        for (int l = 0; l < lanes; ++l) {
+          double* row = C[first + l];
+          for (int j = 0; j < nDams; ++j) row[j] = 0.5 * trace.Value(l, dams[j]);
+        }
+        trace.Clear();
+      }
+      queue->IsFinished();
     }
-    queue->IsFinished();
-  }
+  });
 }
 
 template <class T>

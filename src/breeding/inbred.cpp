@@ -1,6 +1,8 @@
 // Inbreeding of new pedigree entries. Relationships are traced through the reduced pedigree of
-// parents only, once per sire family and only through the ancestors of the sire and of the
-// family's dams: each offspring's F is half its sire's relationship to its dam.
+// parents only, several sire families side by side, and only through the ancestors of their
+// sires and dams: each offspring's F is half its sire's relationship to its dam.
+#include <algorithm>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -51,24 +53,37 @@ void CInbred<T>::ComputeF(int id, bool skip) {
 
 template <class T>
 void CInbred<T>::ComputeF_Thread(CThread_WQ* queue, SPedRec<T>** list, int n, int* starts) {
-  CRelationshipTrace trace(RedPed, RedD, NoRedPed);
-  std::vector<int> dams;
-  SWork item;
-  while (queue->GetWork(item)) {
-    for (unsigned long i = item.First; i < item.Last; ++i) {
-      const SPedRec<T>* sire = list[starts[i]]->Sire;
-      int end = starts[i];
-      dams.clear();
-      for (; end < n && list[end]->Sire->Seq == sire->Seq; ++end)
-        dams.push_back(list[end]->Dam->RedIdx);
-      // The sire's relationship to each dam; an unknown dam has position 0 and gives F = 0.
-      trace.Trace(sire->RedIdx, dams.data(), static_cast<int>(dams.size()));
-      for (int j = starts[i]; j < end; ++j)
-        list[j]->Rec->F = 0.5 * trace.Value(list[j]->Dam->RedIdx);
-      trace.Clear();
+  WithRelationshipTrace(RedPed, RedD, NoRedPed, [&](auto& trace) {
+    constexpr int kLanes = std::remove_reference_t<decltype(trace)>::kLanes;
+    std::vector<int> dams;
+    int sires[kLanes];
+    int ends[kLanes];
+    SWork item;
+    while (queue->GetWork(item)) {
+      // kLanes families at a time, one lane each, against all their dams.
+      for (unsigned long first = item.First; first < item.Last; first += kLanes) {
+        const int lanes = static_cast<int>(std::min<unsigned long>(kLanes, item.Last - first));
+        dams.clear();
+        for (int j = 0; j < kLanes; ++j) {
+          sires[j] = 0;
+          if (j >= lanes) continue;
+          const SPedRec<T>* sire = list[starts[first + j]]->Sire;
+          sires[j] = sire->RedIdx;
+          int end = starts[first + j];
+          for (; end < n && list[end]->Sire->Seq == sire->Seq; ++end)
+            dams.push_back(list[end]->Dam->RedIdx);
+          ends[j] = end;
+        }
+        // Each sire's relationship to each dam; an unknown dam has position 0 and gives F = 0.
+        trace.Trace(sires, dams.data(), static_cast<int>(dams.size()));
+        for (int j = 0; j < lanes; ++j)
+          for (int e = starts[first + j]; e < ends[j]; ++e)
+            list[e]->Rec->F = 0.5 * trace.Value(j, list[e]->Dam->RedIdx);
+        trace.Clear();
+      }
+      queue->IsFinished();
     }
-    queue->IsFinished();
-  }
+  });
 }
 
 // Middle pivot; the scans stop at keys not below / not above the pivot and equal keys are

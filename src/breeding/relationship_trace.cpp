@@ -3,84 +3,201 @@
 #include "breeding/relationship_trace.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
-// A word of 64 positions with at least this many ancestors starts the position-by-position walk.
-constexpr int kDenseFrom = 32;
+// Words of 64 positions over which the share of ancestors is judged.
+constexpr int kBlockWords = 64;
+// Positions between the one walked and the one whose parents' rows are fetched.
+constexpr int kAhead = 16;
+
+// Doubles in a cache line; rows of 8 lanes start on one, so that a row is one line.
+constexpr int kLineDoubles = 8;
+double* AlignToLine(double* p) {
+  const auto a = reinterpret_cast<std::uintptr_t>(p);
+  return p + ((-a) & (kLineDoubles * sizeof(double) - 1)) / sizeof(double);
+}
 
 int HighestBit(std::uint64_t m) { return 63 - __builtin_clzll(m); }
 int LowestBit(std::uint64_t m) { return __builtin_ctzll(m); }
-bool IsDense(std::uint64_t m) { return __builtin_popcountll(m) >= kDenseFrom; }
+
+// Watches a walk from high to low positions, word by word: once a block of kBlockWords words is
+// at least half ancestors, the rest is walked position by position. A block, not a word, is
+// judged so that a dense run of a few words (the sires of a generation, say) does not send the
+// walk through long sparse stretches below it.
+class CDensityWatch {
+ public:
+  // Takes the final bits of the word just walked; true when it closes a block at least half full.
+  bool Dense(std::uint64_t bits) {
+    Bits += __builtin_popcountll(bits);
+    if (++Words < kBlockWords) return false;
+    const bool dense = 2 * Bits >= kBlockWords * 64;
+    Words = Bits = 0;
+    return dense;
+  }
+
+ private:
+  int Words = 0, Bits = 0;
+};
 
 }  // namespace
 
-CRelationshipTrace::CRelationshipTrace(const int (*redPed)[3], const double* redD, int noRedPed)
+template <int Lanes>
+CRelationshipTraces<Lanes>::CRelationshipTraces(const int (*redPed)[3], const double* redD,
+                                                int noRedPed)
     : RedPed(redPed),
       RedD(redD),
       NoRedPed(noRedPed),
-      X(noRedPed, 0.0),
+      X(Index(noRedPed) + kLineDoubles, 0.0),
+      Base(AlignToLine(X.data())),
       Up((noRedPed + 63) / 64, 0),
       Down((noRedPed + 63) / 64, 0) {}
 
-void CRelationshipTrace::Trace(int k, const int* targets, int noTargets) {
-  Top = k;
+template <int Lanes>
+void CRelationshipTraces<Lanes>::Trace(const int* ks, const int* targets, int noTargets) {
+  Top = 0;
+  for (int j = 0; j < Lanes; ++j) Top = std::max(Top, ks[j]);
   for (int t = 0; t < noTargets; ++t) Top = std::max(Top, targets[t]);
-  WalkAncestorsOf(k);
+  WalkAncestorsOf(ks);
   const int upDense = DenseEnd;
   const int downDense = MarkAncestorsOf(targets, noTargets);
   WalkDescendants(downDense, Top);
   DenseEnd = std::max(upDense, downDense);
 }
 
-// From k down to its oldest ancestor: each position's value goes half to each known parent and
-// is then scaled by its Mendelian sampling variance. Positions whose value is 0 are skipped.
-void CRelationshipTrace::WalkAncestorsOf(int k) {
+// The values of one position are moved as one vector: the compiler adds all lanes with a few
+// instructions whatever the machine, and every lane gets exactly the scalar operations. Rows
+// are copied in and out with memcpy, which makes no demand on their alignment.
+#define LANE_VECTOR(Lanes) double __attribute__((vector_size(sizeof(double) * (Lanes))))
+
+// The walks are built for the wider vector units as well and pick the widest the machine has
+// when the program starts; each lane still gets the same additions and multiplications (the
+// build contracts none of them into fused ones), so the values do not depend on the machine.
+#define LANE_WALK __attribute__((target_clones("avx512f", "avx2", "default")))
+
+// Half of each lane's value at p to each known parent, then the value scaled by p's Mendelian
+// sampling variance. A parent is never its offspring's own position, so the values are read
+// once. Returns false, touching nothing, when every lane holds 0 at p.
+template <int Lanes>
+inline bool CRelationshipTraces<Lanes>::Spread(int p) {
+  typedef LANE_VECTOR(Lanes) V;
+  V v, a;
+  std::memcpy(&v, Row(p), sizeof v);
+  double lanes[Lanes];
+  std::memcpy(lanes, &v, sizeof v);
+  bool any = false;
+  for (int j = 0; j < Lanes; ++j) any |= lanes[j] != 0.0;
+  if (!any) return false;
+  const V half = 0.5 * v;
+  const int s = RedPed[p][0], d = RedPed[p][1];
+  if (s > 0) {
+    std::memcpy(&a, Row(s), sizeof a);
+    a += half;
+    std::memcpy(Row(s), &a, sizeof a);
+  }
+  if (d > 0) {
+    std::memcpy(&a, Row(d), sizeof a);
+    a += half;
+    std::memcpy(Row(d), &a, sizeof a);
+  }
+  v *= RedD[p];
+  std::memcpy(Row(p), &v, sizeof v);
+  return true;
+}
+
+// Fetches the parents' rows of position p ahead of the walk reaching it.
+template <int Lanes>
+inline void CRelationshipTraces<Lanes>::Prefetch(int p) const {
+  __builtin_prefetch(Base + Index(RedPed[p][0]), 1);
+  __builtin_prefetch(Base + Index(RedPed[p][1]), 1);
+}
+
+// Spread without looking at the values: a lane holding 0 adds 0 to its parents and keeps 0, and
+// an unknown parent's half goes to position 0, which the caller clears. No branch depends on
+// the values, which in a dense stretch are 0 and not 0 in no foreseeable order.
+template <int Lanes>
+inline void CRelationshipTraces<Lanes>::SpreadAlways(int p) {
+  typedef LANE_VECTOR(Lanes) V;
+  V v, a;
+  std::memcpy(&v, Row(p), sizeof v);
+  const V half = 0.5 * v;
+  double* xs = Row(RedPed[p][0]);
+  std::memcpy(&a, xs, sizeof a);
+  a += half;
+  std::memcpy(xs, &a, sizeof a);
+  double* xd = Row(RedPed[p][1]);
+  std::memcpy(&a, xd, sizeof a);
+  a += half;
+  std::memcpy(xd, &a, sizeof a);
+  v *= RedD[p];
+  std::memcpy(Row(p), &v, sizeof v);
+}
+
+// Half of the sire's and then half of the dam's values added to l's (position 0 holds 0).
+template <int Lanes>
+inline void CRelationshipTraces<Lanes>::Gather(int l) {
+  typedef LANE_VECTOR(Lanes) V;
+  V v, a;
+  double* xl = Row(l);
+  std::memcpy(&v, xl, sizeof v);
+  std::memcpy(&a, Row(RedPed[l][0]), sizeof a);
+  v += 0.5 * a;
+  std::memcpy(&a, Row(RedPed[l][1]), sizeof a);
+  v += 0.5 * a;
+  std::memcpy(xl, &v, sizeof v);
+}
+
+// From the ks down to their oldest ancestors; positions where every lane holds 0 are skipped.
+template <int Lanes>
+LANE_WALK void CRelationshipTraces<Lanes>::WalkAncestorsOf(const int* ks) {
   DenseEnd = 0;
-  if (k <= 0) return;
-  X[k] = 1.0;
-  Mark(Up.data(), k);
-  // A parent is never its offspring's own position, so the half is read once.
-  auto spread = [this](int p) {
-    const int s = RedPed[p][0], d = RedPed[p][1];
-    const double v = X[p], half = 0.5 * v;
-    if (s > 0) X[s] += half;
-    if (d > 0) X[d] += half;
-    X[p] = v * RedD[p];
-  };
-  for (int w = k >> 6; w >= 0; --w) {
-    std::uint64_t m = Up[w];
-    if (IsDense(m)) {
-      DenseEnd = (w + 1) * 64;
-      for (int p = std::min(DenseEnd, NoRedPed) - 1; p >= 1; --p)
-        if (X[p] != 0.0) spread(p);
-      return;
+  int top = 0;
+  for (int j = 0; j < Lanes; ++j)
+    if (ks[j] > 0) {
+      Row(ks[j])[j] = 1.0;
+      Mark(Up.data(), ks[j]);
+      top = std::max(top, ks[j]);
     }
+  if (top == 0) return;
+  CDensityWatch watch;
+  for (int w = top >> 6; w >= 0; --w) {
+    std::uint64_t m = Up[w];
     while (m) {
       const int b = HighestBit(m);
       const std::uint64_t bit = std::uint64_t{1} << b;
       m &= ~bit;
       const int p = (w << 6) + b;
-      if (X[p] == 0.0) continue;
-      spread(p);
+      if (!Spread(p)) continue;
       Mark(Up.data(), RedPed[p][0]);
       Mark(Up.data(), RedPed[p][1]);
       m |= Up[w] & (bit - 1);  // parents within this word are still to come
+    }
+    if (w > 0 && watch.Dense(Up[w])) {
+      DenseEnd = w * 64;
+      for (int p = DenseEnd - 1; p >= 1; --p) {
+        if (p > kAhead) Prefetch(p - kAhead);
+        SpreadAlways(p);
+      }
+      // Unknown parents took their halves at position 0, which must read 0 again.
+      std::fill_n(Row(0), Lanes, 0.0);
+      return;
     }
   }
 }
 
 // Marks the targets and their ancestors; returns the end of the stretch below which every
 // position is to be walked.
-int CRelationshipTrace::MarkAncestorsOf(const int* targets, int noTargets) {
+template <int Lanes>
+int CRelationshipTraces<Lanes>::MarkAncestorsOf(const int* targets, int noTargets) {
   int top = 0;
   for (int t = 0; t < noTargets; ++t) {
     Mark(Down.data(), targets[t]);
     top = std::max(top, targets[t]);
   }
+  CDensityWatch watch;
   for (int w = top >> 6; w >= 0; --w) {
     std::uint64_t m = Down[w];
-    if (IsDense(m)) return (w + 1) * 64;
     while (m) {
       const int b = HighestBit(m);
       const std::uint64_t bit = std::uint64_t{1} << b;
@@ -90,31 +207,36 @@ int CRelationshipTrace::MarkAncestorsOf(const int* targets, int noTargets) {
       Mark(Down.data(), RedPed[p][1]);
       m |= Down[w] & (bit - 1);
     }
+    if (w > 0 && watch.Dense(Down[w])) return w * 64;
   }
   return 0;
 }
 
-// Parents first: every position below denseEnd, then the marked ones up to top, each adding half
-// of its sire's and then half of its dam's value (position 0 holds 0 for unknown parents).
-void CRelationshipTrace::WalkDescendants(int denseEnd, int top) {
-  auto gather = [this](int l) {
-    double v = X[l] + 0.5 * X[RedPed[l][0]];
-    v += 0.5 * X[RedPed[l][1]];
-    X[l] = v;
-  };
-  for (int l = 1; l < std::min(denseEnd, NoRedPed); ++l) gather(l);
+// Parents first: every position below denseEnd, then the marked ones up to top.
+template <int Lanes>
+LANE_WALK void CRelationshipTraces<Lanes>::WalkDescendants(int denseEnd, int top) {
+  const int end = std::min(denseEnd, NoRedPed);
+  for (int l = 1; l < end; ++l) {
+    if (l + kAhead < end) Prefetch(l + kAhead);
+    Gather(l);
+  }
   for (int w = denseEnd >> 6; w <= top >> 6; ++w)
-    for (std::uint64_t m = Down[w]; m; m &= m - 1) gather((w << 6) + LowestBit(m));
+    for (std::uint64_t m = Down[w]; m; m &= m - 1) Gather((w << 6) + LowestBit(m));
 }
 
-void CRelationshipTrace::Clear() {
+template <int Lanes>
+void CRelationshipTraces<Lanes>::Clear() {
   const int words = std::min(DenseEnd >> 6, static_cast<int>(Up.size()));
-  std::fill(X.begin(), X.begin() + std::min(DenseEnd, NoRedPed), 0.0);
+  std::fill_n(Base, Index(std::min(DenseEnd, NoRedPed)), 0.0);
   std::fill(Up.begin(), Up.begin() + words, 0);
   std::fill(Down.begin(), Down.begin() + words, 0);
   for (int w = words; w <= Top >> 6; ++w) {
-    for (std::uint64_t m = Up[w] | Down[w]; m; m &= m - 1) X[(w << 6) + LowestBit(m)] = 0.0;
+    for (std::uint64_t m = Up[w] | Down[w]; m; m &= m - 1)
+      std::fill_n(Row((w << 6) + LowestBit(m)), Lanes, 0.0);
     Up[w] = Down[w] = 0;
   }
   DenseEnd = Top = 0;
 }
+
+template class CRelationshipTraces<1>;
+template class CRelationshipTraces<8>;

@@ -1,33 +1,51 @@
 #pragma once
-// Additive relationships of one animal of the reduced pedigree of parents with a few others,
+// Additive relationships of a few animals of the reduced pedigree of parents with a few others,
 // traced through the ancestors of both sides only.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // One worker's scratch for tracing relationships through the reduced pedigree (positions
 // 1 .. noRedPed-1, position 0 the unknown parent; parents always at lower positions).
 //
-// Trace(k, targets) first walks the ancestors of k downwards in position order, spreading half
-// of each value to both parents and then scaling it by the Mendelian sampling variance; then it
-// walks the ancestors of the targets upwards, adding half of each parent's value. Every value
-// it computes goes through the same operations in the same order as a walk over the whole
-// reduced pedigree would, so the results are the same to the last bit; positions that are
-// neither ancestors of k nor of a target are left alone. Where the ancestors fill at least
-// half of a stretch of 64 positions, everything below is walked position by position, which is
-// cheaper than picking out the ancestors one by one.
-class CRelationshipTrace {
+// Trace(ks, targets) traces Lanes animals side by side, lane j from position ks[j] (0 leaves the
+// lane empty), against one list of targets. It first walks the ancestors of the ks downwards in
+// position order, spreading half of each value to both parents and then scaling it by the
+// Mendelian sampling variance; then it walks the ancestors of the targets upwards, adding half
+// of each parent's value. Each lane's values go through the same operations in the same order as
+// a walk over the whole reduced pedigree from its own animal would, so the results are the same
+// to the last bit whatever the lane count and whatever the other lanes trace: a lane holds 0 at
+// a position it does not reach, and spreading or adding 0 changes nothing.
+//
+// Positions that are neither ancestors of a k nor of a target are left alone while the
+// ancestors are sparse: the walks pick them out by bits. Once a block of 4096 positions is at
+// least half ancestors, everything below it is walked position by position, which is cheaper.
+// The values of one position lie side by side, one cache line at 8 lanes, so a walk moves all
+// lanes at once.
+template <int Lanes>
+class CRelationshipTraces {
  public:
-  CRelationshipTrace(const int (*redPed)[3], const double* redD, int noRedPed);
+  static constexpr int kLanes = Lanes;
+  CRelationshipTraces(const int (*redPed)[3], const double* redD, int noRedPed);
 
-  // Relationship of position k with every target position (0 stands for an unknown parent and
+  // Relationship of each ks[j] with every target position (0 stands for an unknown parent and
   // gives 0); read them with Value. The previous trace must have been cleared.
-  void Trace(int k, const int* targets, int noTargets);
-  double Value(int pos) const { return X[pos]; }
+  void Trace(const int* ks, const int* targets, int noTargets);
+  double Value(int lane, int pos) const { return Base[Index(pos) + lane]; }
   // Sets back to zero what the last trace touched.
   void Clear();
 
+  // Bytes of scratch for a reduced pedigree of noRedPed positions.
+  static std::size_t Bytes(int noRedPed) { return Index(noRedPed) * sizeof(double); }
+
  private:
-  void WalkAncestorsOf(int k);
+  static std::size_t Index(int pos) { return static_cast<std::size_t>(pos) * Lanes; }
+  double* Row(int pos) { return Base + Index(pos); }
+  bool Spread(int p);
+  void SpreadAlways(int p);
+  void Gather(int l);
+  void Prefetch(int p) const;
+  void WalkAncestorsOf(const int* ks);
   int MarkAncestorsOf(const int* targets, int noTargets);
   void WalkDescendants(int denseEnd, int top);
   // Sets the bit of a known parent's position.
@@ -38,9 +56,32 @@ class CRelationshipTrace {
   const int (*RedPed)[3];
   const double* RedD;
   int NoRedPed;
-  std::vector<double> X;
-  std::vector<std::uint64_t> Up;    // positions reached walking from k
+  std::vector<double> X;            // Lanes values per position, and room to align them
+  double* Base;                     // the values of position 0, on a cache-line boundary
+  std::vector<std::uint64_t> Up;    // positions reached walking from the ks
   std::vector<std::uint64_t> Down;  // ancestors of the targets
   int DenseEnd = 0;                 // positions below it may all have been touched
   int Top = 0;                      // highest position touched
 };
+
+// One animal at a time.
+using CRelationshipTrace = CRelationshipTraces<1>;
+// Side by side: one cache line of doubles per position.
+using CRelationshipTrace8 = CRelationshipTraces<8>;
+
+// Scratch a worker may take for tracing side by side (a reduced pedigree of about a million
+// positions at 8 lanes); above it, workers trace one animal at a time.
+constexpr std::size_t kMaxSideBySideBytes = std::size_t{64} << 20;
+
+// Calls body with a worker's scratch for the reduced pedigree: 8 lanes while the scratch stays
+// within kMaxSideBySideBytes, else 1. The values do not depend on the choice.
+template <class Body>
+void WithRelationshipTrace(const int (*redPed)[3], const double* redD, int noRedPed, Body body) {
+  if (CRelationshipTrace8::Bytes(noRedPed) <= kMaxSideBySideBytes) {
+    CRelationshipTrace8 trace(redPed, redD, noRedPed);
+    body(trace);
+  } else {
+    CRelationshipTrace trace(redPed, redD, noRedPed);
+    body(trace);
+  }
+}

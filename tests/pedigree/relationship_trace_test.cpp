@@ -1,6 +1,7 @@
 // The relationship trace against the walk over the whole reduced pedigree: the same values to
-// the last bit, on pedigrees where the ancestors are few, where they fill the old generations,
-// and with unknown parents; and nothing left behind for the next trace.
+// the last bit, one sire at a time and several side by side, on pedigrees where the ancestors
+// are few, where they fill the old generations, and with unknown parents; and nothing left
+// behind that would spoil the next trace.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -58,9 +59,43 @@ const SRedShape kShapes[] = {
     {"deep line of one sire and one dam", 120, 2, 0, false},
     {"deep, ancestors fill the old generations", 40, 60, 0, false},
     {"deep and wide, long stretches of ancestors", 30, 400, 0, false},
+    {"deep and wider, the walks go through stretches whole", 24, 1200, 0, false},
     {"deep with overlapping generations", 30, 50, 0, true},
     {"unknown parents", 25, 40, 15, true},
 };
+
+// Traces `rounds` batches of Lanes sires against the reference walk, with one scratch for all
+// of them, so that anything a trace leaves behind spoils a later one.
+template <int Lanes>
+void CompareWithTheWholeWalk(const SRedShape& shape, const SRedPed& ped, std::mt19937& rng) {
+  CRelationshipTraces<Lanes> trace(ped.Ped.get(), ped.D.data(), ped.N);
+  std::uniform_int_distribution<int> any(1, ped.N - 1);
+  for (int round = 0; round < 25; ++round) {
+    // Sires of the last generations, one lane left empty now and then and a sire repeated; 1 to
+    // 40 targets: anywhere, the unknown parent, a sire himself, and repeats.
+    int ks[Lanes];
+    for (int& k : ks)
+      k = std::max(1, ped.N - 1 - std::uniform_int_distribution<int>(0, 3 * shape.PerGen)(rng));
+    // Now and then sires of the first generations, with few ancestors, against targets anywhere.
+    if (round % 5 == 3)
+      for (int& k : ks) k = std::uniform_int_distribution<int>(1, 2 * shape.PerGen)(rng);
+    if (Lanes > 1 && round % 4 == 1) ks[Lanes - 1] = 0;
+    if (Lanes > 2 && round % 4 == 2) ks[1] = ks[0];
+    std::vector<int> targets(std::uniform_int_distribution<int>(1, 40)(rng));
+    for (int& t : targets) t = any(rng);
+    targets.push_back(round % 3 == 0 ? 0 : ks[0]);
+    targets.push_back(targets.front());
+
+    trace.Trace(ks, targets.data(), static_cast<int>(targets.size()));
+    for (int j = 0; j < Lanes; ++j) {
+      std::vector<double> want(ped.N, 0.0);
+      if (ks[j] > 0) RefTraceRelationships(want, ks[j], ped.Ped.get(), ped.D.data(), ped.N);
+      for (int t : targets)
+        ASSERT_EQ(trace.Value(j, t), want[t]) << "lane " << j << ", sire " << ks[j] << ", target " << t;
+    }
+    trace.Clear();
+  }
+}
 
 TEST(RelationshipTrace, SameValuesAsTheWalkOverTheWholePedigree) {
   for (const SRedShape& shape : kShapes)
@@ -68,23 +103,13 @@ TEST(RelationshipTrace, SameValuesAsTheWalkOverTheWholePedigree) {
       SCOPED_TRACE(testing::Message() << shape.What << ", seed " << seed);
       std::mt19937 rng(seed);
       const SRedPed ped(shape, rng);
-      CRelationshipTrace trace(ped.Ped.get(), ped.D.data(), ped.N);
-      std::uniform_int_distribution<int> any(1, ped.N - 1);
-      for (int round = 0; round < 25; ++round) {
-        // A sire of the last generations, and 1 to 40 targets: anywhere, the unknown parent,
-        // the sire himself, and repeats.
-        const int k = std::max(1, ped.N - 1 - std::uniform_int_distribution<int>(0, 3 * shape.PerGen)(rng));
-        std::vector<int> targets(std::uniform_int_distribution<int>(1, 40)(rng));
-        for (int& t : targets) t = any(rng);
-        targets.push_back(round % 3 == 0 ? 0 : k);
-        targets.push_back(targets.front());
-
-        std::vector<double> want(ped.N, 0.0);
-        RefTraceRelationships(want, k, ped.Ped.get(), ped.D.data(), ped.N);
-        trace.Trace(k, targets.data(), static_cast<int>(targets.size()));
-        for (int t : targets) ASSERT_EQ(trace.Value(t), want[t]) << "sire " << k << ", target " << t;
-        trace.Clear();
-        for (int p = 0; p < ped.N; ++p) ASSERT_EQ(trace.Value(p), 0.0) << "left at " << p;
+      {
+        SCOPED_TRACE("one lane");
+        CompareWithTheWholeWalk<1>(shape, ped, rng);
+      }
+      {
+        SCOPED_TRACE("families side by side");
+        CompareWithTheWholeWalk<8>(shape, ped, rng);
       }
     }
 }
