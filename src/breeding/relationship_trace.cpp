@@ -74,7 +74,18 @@ void CRelationshipTraces<Lanes>::Trace(const int* ks, const int* targets, int no
 // The walks are built for the wider vector units as well and pick the widest the machine has
 // when the program starts; each lane still gets the same additions and multiplications (the
 // build contracts none of them into fused ones), so the values do not depend on the machine.
+// Sanitizer runtimes are not yet up when the loader makes that pick, so sanitized builds keep
+// the one portable build.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define LANE_WALK
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define LANE_WALK
+#endif
+#endif
+#ifndef LANE_WALK
 #define LANE_WALK __attribute__((target_clones("avx512f", "avx2", "default")))
+#endif
 
 // Half of each lane's value at p to each known parent, then the value scaled by p's Mendelian
 // sampling variance. A parent is never its offspring's own position, so the values are read
