@@ -3,6 +3,8 @@
 // traced through the ancestors of both sides only.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
 #include <vector>
 
 // One worker's scratch for tracing relationships through the reduced pedigree (positions
@@ -74,14 +76,21 @@ using CRelationshipTrace8 = CRelationshipTraces<8>;
 constexpr std::size_t kMaxSideBySideBytes = std::size_t{64} << 20;
 
 // Calls body with a worker's scratch for the reduced pedigree: 8 lanes while the scratch stays
-// within kMaxSideBySideBytes, else 1. The values do not depend on the choice.
+// within kMaxSideBySideBytes and memory can be had for it, else 1. The values do not depend on
+// the choice, so a machine short of memory only traces more slowly.
 template <class Body>
 void WithRelationshipTrace(const int (*redPed)[3], const double* redD, int noRedPed, Body body) {
   if (CRelationshipTrace8::Bytes(noRedPed) <= kMaxSideBySideBytes) {
-    CRelationshipTrace8 trace(redPed, redD, noRedPed);
-    body(trace);
-  } else {
-    CRelationshipTrace trace(redPed, redD, noRedPed);
-    body(trace);
+    std::unique_ptr<CRelationshipTrace8> wide;
+    try {
+      wide = std::make_unique<CRelationshipTrace8>(redPed, redD, noRedPed);
+    } catch (const std::bad_alloc&) {
+    }
+    if (wide) {
+      body(*wide);
+      return;
+    }
   }
+  CRelationshipTrace trace(redPed, redD, noRedPed);
+  body(trace);
 }

@@ -7,10 +7,17 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <type_traits>
 #include <vector>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "breeding/relationship_trace.h"
 #include "reference/relationship_trace_ref.h"
+#include "support/run_binary.h"
 
 namespace pedigree_test {
 namespace {
@@ -112,6 +119,57 @@ TEST(RelationshipTrace, SameValuesAsTheWalkOverTheWholePedigree) {
         CompareWithTheWholeWalk<8>(shape, ped, rng);
       }
     }
+}
+
+bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+// Bytes of address space the process holds now.
+long AddressSpaceBytes() {
+  long pages = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (f) {
+    if (std::fscanf(f, "%ld", &pages) != 1) pages = 0;
+    std::fclose(f);
+  }
+  return pages * sysconf(_SC_PAGESIZE);
+}
+
+TEST(RelationshipTrace, ShortOfMemoryTracesOneFamilyAtATime) {
+  // The sanitizers reserve far more address space than a limit can leave room for.
+  if (Sanitized()) GTEST_SKIP() << "address-space limits do not work under the sanitizers";
+  // A line of a million positions, each the offspring of the one before and an unknown dam:
+  // side by side it needs 64 MB of scratch, one at a time 8 MB.
+  const int n = 1000000;
+  std::unique_ptr<int[][3]> ped(new int[n][3]());
+  std::vector<double> d(n, 0.75);
+  for (int p = 2; p < n; ++p) ped[p][0] = p - 1;
+  ped[1][0] = 0;
+  d[1] = 1.0;
+  const orvak_test::RunResult r = orvak_test::RunInChild([&] {
+    // Room for the small scratch and the run's own needs, not for the large one.
+    const rlim_t limit = AddressSpaceBytes() + (32L << 20);
+    const rlimit rl{limit, limit};
+    if (setrlimit(RLIMIT_AS, &rl) != 0) return 2;
+    int lanes = 0;
+    double value = -1.0;
+    WithRelationshipTrace(ped.get(), d.data(), n, [&](auto& trace) {
+      lanes = std::remove_reference_t<decltype(trace)>::kLanes;
+      int ks[std::remove_reference_t<decltype(trace)>::kLanes] = {};
+      ks[0] = 3;
+      const int target = 1;
+      trace.Trace(ks, &target, 1);
+      value = trace.Value(0, 1);
+    });
+    // Position 3 descends from position 1 through two sires: a relationship of 1/4.
+    return lanes == 1 && value == 0.25 ? 0 : 3;
+  });
+  EXPECT_EQ(r.Status, 0) << r.Err;
 }
 
 }  // namespace
