@@ -71,22 +71,6 @@ void CRelationshipTraces<Lanes>::Trace(const int* ks, const int* targets, int no
 // are copied in and out with memcpy, which makes no demand on their alignment.
 #define LANE_VECTOR(Lanes) double __attribute__((vector_size(sizeof(double) * (Lanes))))
 
-// The walks are built for the wider vector units as well and pick the widest the machine has
-// when the program starts; each lane still gets the same additions and multiplications (the
-// build contracts none of them into fused ones), so the values do not depend on the machine.
-// Sanitizer runtimes are not yet up when the loader makes that pick, so sanitized builds keep
-// the one portable build.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define LANE_WALK
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define LANE_WALK
-#endif
-#endif
-#ifndef LANE_WALK
-#define LANE_WALK __attribute__((target_clones("avx512f", "avx2", "default")))
-#endif
-
 // Half of each lane's value at p to each known parent, then the value scaled by p's Mendelian
 // sampling variance. A parent is never its offspring's own position, so the values are read
 // once. Returns false, touching nothing, when every lane holds 0 at p.
@@ -161,7 +145,7 @@ inline void CRelationshipTraces<Lanes>::Gather(int l) {
 
 // From the ks down to their oldest ancestors; positions where every lane holds 0 are skipped.
 template <int Lanes>
-LANE_WALK void CRelationshipTraces<Lanes>::WalkAncestorsOf(const int* ks) {
+void CRelationshipTraces<Lanes>::WalkAncestorsOf(const int* ks) {
   DenseEnd = 0;
   int top = 0;
   for (int j = 0; j < Lanes; ++j)
@@ -225,7 +209,7 @@ int CRelationshipTraces<Lanes>::MarkAncestorsOf(const int* targets, int noTarget
 
 // Parents first: every position below denseEnd, then the marked ones up to top.
 template <int Lanes>
-LANE_WALK void CRelationshipTraces<Lanes>::WalkDescendants(int denseEnd, int top) {
+void CRelationshipTraces<Lanes>::WalkDescendants(int denseEnd, int top) {
   const int end = std::min(denseEnd, NoRedPed);
   for (int l = 1; l < end; ++l) {
     if (l + kAhead < end) Prefetch(l + kAhead);
