@@ -68,16 +68,46 @@ void CRelationshipTraces<Lanes>::Trace(const int* ks, const int* targets, int no
 
 // The values of one position are moved as one vector: the compiler adds all lanes with a few
 // instructions whatever the machine, and every lane gets exactly the scalar operations. Rows
-// are copied in and out with memcpy, which makes no demand on their alignment.
+// are copied in and out with memcpy, which makes no demand on their alignment. A row that is
+// not live is read through a mask of zero bits, which gives +0 in every lane whatever the row
+// held, without a branch.
 #define LANE_VECTOR(Lanes) double __attribute__((vector_size(sizeof(double) * (Lanes))))
+#define LANE_BITS(Lanes) long long __attribute__((vector_size(sizeof(double) * (Lanes))))
+
+template <int Lanes>
+inline bool CRelationshipTraces<Lanes>::IsLive(int pos) const {
+  return Up[pos >> 6] >> (pos & 63) & 1;
+}
+
+// The row of pos, or 0 in every lane when it is not live.
+template <int Lanes>
+inline void CRelationshipTraces<Lanes>::LoadRow(int pos, void* out) const {
+  typedef LANE_BITS(Lanes) B;
+  B b;
+  std::memcpy(&b, Base + Index(pos), sizeof b);
+  b &= -static_cast<long long>(IsLive(pos));
+  std::memcpy(out, &b, sizeof b);
+}
+
+// Adds half to a parent's row (a row not yet live counts as 0) and makes it live.
+template <int Lanes>
+inline void CRelationshipTraces<Lanes>::AddToParent(int parent, const void* half) {
+  typedef LANE_VECTOR(Lanes) V;
+  V a, h;
+  LoadRow(parent, &a);
+  std::memcpy(&h, half, sizeof h);
+  a += h;
+  std::memcpy(Row(parent), &a, sizeof a);
+  Mark(Up.data(), parent);
+}
 
 // Half of each lane's value at p to each known parent, then the value scaled by p's Mendelian
 // sampling variance. A parent is never its offspring's own position, so the values are read
-// once. Returns false, touching nothing, when every lane holds 0 at p.
+// once. Returns false, touching nothing, when every lane holds 0 at p (p is live).
 template <int Lanes>
 inline bool CRelationshipTraces<Lanes>::Spread(int p) {
   typedef LANE_VECTOR(Lanes) V;
-  V v, a;
+  V v;
   std::memcpy(&v, Row(p), sizeof v);
   double lanes[Lanes];
   std::memcpy(lanes, &v, sizeof v);
@@ -86,16 +116,8 @@ inline bool CRelationshipTraces<Lanes>::Spread(int p) {
   if (!any) return false;
   const V half = 0.5 * v;
   const int s = RedPed[p][0], d = RedPed[p][1];
-  if (s > 0) {
-    std::memcpy(&a, Row(s), sizeof a);
-    a += half;
-    std::memcpy(Row(s), &a, sizeof a);
-  }
-  if (d > 0) {
-    std::memcpy(&a, Row(d), sizeof a);
-    a += half;
-    std::memcpy(Row(d), &a, sizeof a);
-  }
+  if (s > 0) AddToParent(s, &half);
+  if (d > 0) AddToParent(d, &half);
   v *= RedD[p];
   std::memcpy(Row(p), &v, sizeof v);
   return true;
@@ -110,37 +132,32 @@ inline void CRelationshipTraces<Lanes>::Prefetch(int p) const {
 
 // Spread without looking at the values: a lane holding 0 adds 0 to its parents and keeps 0, and
 // an unknown parent's half goes to position 0, which the caller clears. No branch depends on
-// the values, which in a dense stretch are 0 and not 0 in no foreseeable order.
+// the values, which in a dense stretch are 0 and not 0 in no foreseeable order. p becomes live.
 template <int Lanes>
 inline void CRelationshipTraces<Lanes>::SpreadAlways(int p) {
   typedef LANE_VECTOR(Lanes) V;
-  V v, a;
-  std::memcpy(&v, Row(p), sizeof v);
+  V v;
+  LoadRow(p, &v);
   const V half = 0.5 * v;
-  double* xs = Row(RedPed[p][0]);
-  std::memcpy(&a, xs, sizeof a);
-  a += half;
-  std::memcpy(xs, &a, sizeof a);
-  double* xd = Row(RedPed[p][1]);
-  std::memcpy(&a, xd, sizeof a);
-  a += half;
-  std::memcpy(xd, &a, sizeof a);
+  AddToParent(RedPed[p][0], &half);
+  AddToParent(RedPed[p][1], &half);
   v *= RedD[p];
   std::memcpy(Row(p), &v, sizeof v);
+  Mark(Up.data(), p);
 }
 
-// Half of the sire's and then half of the dam's values added to l's (position 0 holds 0).
+// Half of the sire's and then half of the dam's values added to l's (position 0 holds 0). The
+// parents were gathered before l; l's own row counts only where the walk up made it live.
 template <int Lanes>
 inline void CRelationshipTraces<Lanes>::Gather(int l) {
   typedef LANE_VECTOR(Lanes) V;
   V v, a;
-  double* xl = Row(l);
-  std::memcpy(&v, xl, sizeof v);
+  LoadRow(l, &v);
   std::memcpy(&a, Row(RedPed[l][0]), sizeof a);
   v += 0.5 * a;
   std::memcpy(&a, Row(RedPed[l][1]), sizeof a);
   v += 0.5 * a;
-  std::memcpy(xl, &v, sizeof v);
+  std::memcpy(Row(l), &v, sizeof v);
 }
 
 // From the ks down to their oldest ancestors; positions where every lane holds 0 are skipped.
@@ -150,6 +167,7 @@ void CRelationshipTraces<Lanes>::WalkAncestorsOf(const int* ks) {
   int top = 0;
   for (int j = 0; j < Lanes; ++j)
     if (ks[j] > 0) {
+      if (!IsLive(ks[j])) std::fill_n(Row(ks[j]), Lanes, 0.0);
       Row(ks[j])[j] = 1.0;
       Mark(Up.data(), ks[j]);
       top = std::max(top, ks[j]);
@@ -163,10 +181,7 @@ void CRelationshipTraces<Lanes>::WalkAncestorsOf(const int* ks) {
       const std::uint64_t bit = std::uint64_t{1} << b;
       m &= ~bit;
       const int p = (w << 6) + b;
-      if (!Spread(p)) continue;
-      Mark(Up.data(), RedPed[p][0]);
-      Mark(Up.data(), RedPed[p][1]);
-      m |= Up[w] & (bit - 1);  // parents within this word are still to come
+      if (Spread(p)) m |= Up[w] & (bit - 1);  // parents within this word are still to come
     }
     if (w > 0 && watch.Dense(Up[w])) {
       DenseEnd = w * 64;
@@ -219,17 +234,13 @@ void CRelationshipTraces<Lanes>::WalkDescendants(int denseEnd, int top) {
     for (std::uint64_t m = Down[w]; m; m &= m - 1) Gather((w << 6) + LowestBit(m));
 }
 
+// Rows are left as they are: a row is live only while its position is marked, and every walk
+// reads a row only when it is live or after writing it.
 template <int Lanes>
 void CRelationshipTraces<Lanes>::Clear() {
-  const int words = std::min(DenseEnd >> 6, static_cast<int>(Up.size()));
-  std::fill_n(Base, Index(std::min(DenseEnd, NoRedPed)), 0.0);
-  std::fill(Up.begin(), Up.begin() + words, 0);
-  std::fill(Down.begin(), Down.begin() + words, 0);
-  for (int w = words; w <= Top >> 6; ++w) {
-    for (std::uint64_t m = Up[w] | Down[w]; m; m &= m - 1)
-      std::fill_n(Row((w << 6) + LowestBit(m)), Lanes, 0.0);
-    Up[w] = Down[w] = 0;
-  }
+  const std::size_t words = std::min(static_cast<std::size_t>(Top >> 6) + 1, Up.size());
+  std::fill_n(Up.begin(), words, 0);
+  std::fill_n(Down.begin(), words, 0);
   DenseEnd = Top = 0;
 }
 

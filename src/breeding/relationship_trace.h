@@ -23,7 +23,9 @@
 // ancestors are sparse: the walks pick them out by bits. Once a block of 4096 positions is at
 // least half ancestors, everything below it is walked position by position, which is cheaper.
 // The values of one position lie side by side, one cache line at 8 lanes, so a walk moves all
-// lanes at once.
+// lanes at once. Rows are never cleared: a row counts only while the walk up has marked its
+// position in this trace (it is live), and reads 0 otherwise; the walk down writes every row
+// it later reads.
 template <int Lanes>
 class CRelationshipTraces {
  public:
@@ -34,7 +36,7 @@ class CRelationshipTraces {
   // gives 0); read them with Value. The previous trace must have been cleared.
   void Trace(const int* ks, const int* targets, int noTargets);
   double Value(int lane, int pos) const { return Base[Index(pos) + lane]; }
-  // Sets back to zero what the last trace touched.
+  // Ends a trace: its rows are no longer live.
   void Clear();
 
   // Bytes of scratch for a reduced pedigree of noRedPed positions.
@@ -43,6 +45,9 @@ class CRelationshipTraces {
  private:
   static std::size_t Index(int pos) { return static_cast<std::size_t>(pos) * Lanes; }
   double* Row(int pos) { return Base + Index(pos); }
+  bool IsLive(int pos) const;
+  void LoadRow(int pos, void* out) const;
+  void AddToParent(int parent, const void* half);
   bool Spread(int p);
   void SpreadAlways(int p);
   void Gather(int l);
@@ -60,10 +65,10 @@ class CRelationshipTraces {
   int NoRedPed;
   std::vector<double> X;            // Lanes values per position, and room to align them
   double* Base;                     // the values of position 0, on a cache-line boundary
-  std::vector<std::uint64_t> Up;    // positions reached walking from the ks
+  std::vector<std::uint64_t> Up;    // positions reached walking from the ks: their rows are live
   std::vector<std::uint64_t> Down;  // ancestors of the targets
-  int DenseEnd = 0;                 // positions below it may all have been touched
-  int Top = 0;                      // highest position touched
+  int DenseEnd = 0;                 // walking up, every position below it was walked
+  int Top = 0;                      // highest position marked
 };
 
 // One animal at a time.

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "breeding/relationship_trace.h"
 #include "reference/relationship_trace_ref.h"
@@ -140,36 +141,48 @@ long AddressSpaceBytes() {
   return pages * sysconf(_SC_PAGESIZE);
 }
 
+// Run in a process of its own (the test starts itself again with ORVAK_TRACE_SHORT_OF_MEMORY
+// set), so that no memory freed by earlier tests can serve the large scratch.
 TEST(RelationshipTrace, ShortOfMemoryTracesOneFamilyAtATime) {
   // The sanitizers reserve far more address space than a limit can leave room for.
   if (Sanitized()) GTEST_SKIP() << "address-space limits do not work under the sanitizers";
+  if (!std::getenv("ORVAK_TRACE_SHORT_OF_MEMORY")) {
+    char self[4096];
+    const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(len, 0);
+    self[len] = '\0';
+    const orvak_test::RunResult r = orvak_test::RunProgram(
+        "/usr/bin/env", {"ORVAK_TRACE_SHORT_OF_MEMORY=1", self,
+                         "--gtest_filter=RelationshipTrace.ShortOfMemoryTracesOneFamilyAtATime"});
+    EXPECT_EQ(r.Status, 0) << r.Out << r.Err;
+    EXPECT_NE(r.Out.find("[  PASSED  ] 1 test"), std::string::npos) << r.Out;
+    return;
+  }
   // A line of a million positions, each the offspring of the one before and an unknown dam:
   // side by side it needs 64 MB of scratch, one at a time 8 MB.
   const int n = 1000000;
   std::unique_ptr<int[][3]> ped(new int[n][3]());
   std::vector<double> d(n, 0.75);
   for (int p = 2; p < n; ++p) ped[p][0] = p - 1;
-  ped[1][0] = 0;
   d[1] = 1.0;
-  const orvak_test::RunResult r = orvak_test::RunInChild([&] {
-    // Room for the small scratch and the run's own needs, not for the large one.
-    const rlim_t limit = AddressSpaceBytes() + (32L << 20);
-    const rlimit rl{limit, limit};
-    if (setrlimit(RLIMIT_AS, &rl) != 0) return 2;
-    int lanes = 0;
-    double value = -1.0;
-    WithRelationshipTrace(ped.get(), d.data(), n, [&](auto& trace) {
-      lanes = std::remove_reference_t<decltype(trace)>::kLanes;
-      int ks[std::remove_reference_t<decltype(trace)>::kLanes] = {};
-      ks[0] = 3;
-      const int target = 1;
-      trace.Trace(ks, &target, 1);
-      value = trace.Value(0, 1);
-    });
-    // Position 3 descends from position 1 through two sires: a relationship of 1/4.
-    return lanes == 1 && value == 0.25 ? 0 : 3;
+  // Room for the small scratch and the test's own needs, not for the large one.
+  const rlim_t limit = AddressSpaceBytes() + (32L << 20);
+  const rlimit rl{limit, limit};
+  ASSERT_EQ(setrlimit(RLIMIT_AS, &rl), 0);
+  int lanes = 0;
+  double value = -1.0;
+  WithRelationshipTrace(ped.get(), d.data(), n, [&](auto& trace) {
+    constexpr int kLanes = std::remove_reference_t<decltype(trace)>::kLanes;
+    lanes = kLanes;
+    int ks[kLanes] = {};
+    ks[0] = 3;
+    const int target = 1;
+    trace.Trace(ks, &target, 1);
+    value = trace.Value(0, 1);
   });
-  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(lanes, 1);
+  // Position 3 descends from position 1 through two sires: a relationship of 1/4.
+  EXPECT_EQ(value, 0.25);
 }
 
 }  // namespace
