@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -49,10 +50,12 @@ CRelationshipTraces<Lanes>::CRelationshipTraces(const int (*redPed)[3], const do
     : RedPed(redPed),
       RedD(redD),
       NoRedPed(noRedPed),
-      X(Index(noRedPed) + kLineDoubles, 0.0),
-      Base(AlignToLine(X.data())),
+      X(static_cast<double*>(std::calloc(Index(noRedPed) + kLineDoubles, sizeof(double)))),
+      Base(X ? AlignToLine(X.get()) : nullptr),
       Up((noRedPed + 63) / 64, 0),
-      Down((noRedPed + 63) / 64, 0) {}
+      Down((noRedPed + 63) / 64, 0) {
+  if (!X) throw std::bad_alloc();
+}
 
 template <int Lanes>
 void CRelationshipTraces<Lanes>::Trace(const int* ks, const int* targets, int noTargets) {

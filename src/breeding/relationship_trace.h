@@ -3,6 +3,7 @@
 // traced through the ancestors of both sides only.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <vector>
@@ -63,7 +64,12 @@ class CRelationshipTraces {
   const int (*RedPed)[3];
   const double* RedD;
   int NoRedPed;
-  std::vector<double> X;            // Lanes values per position, and room to align them
+  // Lanes values per position, and room to align them. Taken with calloc, whose zeros cost
+  // nothing until a page is first touched: a trace touches only the rows of its ancestors.
+  struct SFree {
+    void operator()(double* p) const { std::free(p); }
+  };
+  std::unique_ptr<double[], SFree> X;
   double* Base;                     // the values of position 0, on a cache-line boundary
   std::vector<std::uint64_t> Up;    // positions reached walking from the ks: their rows are live
   std::vector<std::uint64_t> Down;  // ancestors of the targets
