@@ -63,10 +63,7 @@ void CRelationshipTraces<Lanes>::Trace(const int* ks, const int* targets, int no
   for (int j = 0; j < Lanes; ++j) Top = std::max(Top, ks[j]);
   for (int t = 0; t < noTargets; ++t) Top = std::max(Top, targets[t]);
   WalkAncestorsOf(ks);
-  const int upDense = DenseEnd;
-  const int downDense = MarkAncestorsOf(targets, noTargets);
-  WalkDescendants(downDense, Top);
-  DenseEnd = std::max(upDense, downDense);
+  WalkDescendants(MarkAncestorsOf(targets, noTargets), Top);
 }
 
 // The values of one position are moved as one vector: the compiler adds all lanes with a few
@@ -166,7 +163,6 @@ inline void CRelationshipTraces<Lanes>::Gather(int l) {
 // From the ks down to their oldest ancestors; positions where every lane holds 0 are skipped.
 template <int Lanes>
 void CRelationshipTraces<Lanes>::WalkAncestorsOf(const int* ks) {
-  DenseEnd = 0;
   int top = 0;
   for (int j = 0; j < Lanes; ++j)
     if (ks[j] > 0) {
@@ -187,8 +183,7 @@ void CRelationshipTraces<Lanes>::WalkAncestorsOf(const int* ks) {
       if (Spread(p)) m |= Up[w] & (bit - 1);  // parents within this word are still to come
     }
     if (w > 0 && watch.Dense(Up[w])) {
-      DenseEnd = w * 64;
-      for (int p = DenseEnd - 1; p >= 1; --p) {
+      for (int p = w * 64 - 1; p >= 1; --p) {
         if (p > kAhead) Prefetch(p - kAhead);
         SpreadAlways(p);
       }
@@ -244,7 +239,7 @@ void CRelationshipTraces<Lanes>::Clear() {
   const std::size_t words = std::min(static_cast<std::size_t>(Top >> 6) + 1, Up.size());
   std::fill_n(Up.begin(), words, 0);
   std::fill_n(Down.begin(), words, 0);
-  DenseEnd = Top = 0;
+  Top = 0;
 }
 
 template class CRelationshipTraces<1>;

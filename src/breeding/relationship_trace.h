@@ -73,7 +73,6 @@ class CRelationshipTraces {
   double* Base;                     // the values of position 0, on a cache-line boundary
   std::vector<std::uint64_t> Up;    // positions reached walking from the ks: their rows are live
   std::vector<std::uint64_t> Down;  // ancestors of the targets
-  int DenseEnd = 0;                 // walking up, every position below it was walked
   int Top = 0;                      // highest position marked
 };
 
