@@ -2,6 +2,9 @@
 // pedigree are walked by the bits of the positions reached, dense ones position by position.
 #include "breeding/relationship_trace.h"
 
+#include <boost/thread/lock_guard.hpp>
+#include <boost/thread/mutex.hpp>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -46,15 +49,22 @@ class CDensityWatch {
 
 template <int Lanes>
 CRelationshipTraces<Lanes>::CRelationshipTraces(const int (*redPed)[3], const double* redD,
-                                                int noRedPed)
+                                                int noRedPed, int capacity)
     : RedPed(redPed),
       RedD(redD),
       NoRedPed(noRedPed),
-      X(static_cast<double*>(std::calloc(Index(noRedPed) + kLineDoubles, sizeof(double)))),
-      Base(X ? AlignToLine(X.get()) : nullptr),
-      Up((noRedPed + 63) / 64, 0),
-      Down((noRedPed + 63) / 64, 0) {
-  if (!X) throw std::bad_alloc();
+      Cap(std::max(noRedPed, capacity)),
+      X(Index(Cap) + kLineDoubles, 0.0),
+      Base(AlignToLine(X.data())),
+      Up((Cap + 63) / 64, 0),
+      Down((Cap + 63) / 64, 0) {}
+
+template <int Lanes>
+void CRelationshipTraces<Lanes>::Rebind(const int (*redPed)[3], const double* redD,
+                                        int noRedPed) {
+  RedPed = redPed;
+  RedD = redD;
+  NoRedPed = noRedPed;
 }
 
 template <int Lanes>
@@ -240,6 +250,52 @@ void CRelationshipTraces<Lanes>::Clear() {
   std::fill_n(Up.begin(), words, 0);
   std::fill_n(Down.begin(), words, 0);
   Top = 0;
+}
+
+namespace {
+
+// Scratch given back by earlier pools, and the lock over it.
+boost::mutex KeptMutex;
+std::vector<std::unique_ptr<CRelationshipTrace8>> Kept;
+
+}  // namespace
+
+std::unique_ptr<CRelationshipTrace8> TakeSideBySideTrace(const int (*redPed)[3],
+                                                         const double* redD, int noRedPed) {
+  {
+    boost::lock_guard<boost::mutex> guard(KeptMutex);
+    // The smallest that fits; the ones too small for this pedigree are let go, as a pedigree
+    // only grows.
+    auto best = Kept.end();
+    for (auto it = Kept.begin(); it != Kept.end(); ++it)
+      if ((*it)->Capacity() >= noRedPed &&
+          (best == Kept.end() || (*it)->Capacity() < (*best)->Capacity()))
+        best = it;
+    if (best != Kept.end()) {
+      std::unique_ptr<CRelationshipTrace8> trace = std::move(*best);
+      Kept.erase(best);
+      trace->Rebind(redPed, redD, noRedPed);
+      return trace;
+    }
+    Kept.clear();
+  }
+  // Room for the pedigree to grow by a quarter, within the limit of one scratch.
+  const long most = static_cast<long>(kMaxSideBySideBytes / CRelationshipTrace8::Bytes(1));
+  const int capacity = static_cast<int>(std::min<long>(most, noRedPed + noRedPed / 4L));
+  for (int cap : {capacity, noRedPed}) {
+    try {
+      return std::make_unique<CRelationshipTrace8>(redPed, redD, noRedPed, cap);
+    } catch (const std::bad_alloc&) {
+    }
+  }
+  return nullptr;
+}
+
+void GiveBackSideBySideTrace(std::unique_ptr<CRelationshipTrace8> trace) {
+  boost::lock_guard<boost::mutex> guard(KeptMutex);
+  std::size_t kept = CRelationshipTrace8::Bytes(trace->Capacity());
+  for (const auto& t : Kept) kept += CRelationshipTrace8::Bytes(t->Capacity());
+  if (kept <= 4 * kMaxSideBySideBytes) Kept.push_back(std::move(trace));
 }
 
 template class CRelationshipTraces<1>;

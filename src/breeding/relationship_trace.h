@@ -3,9 +3,9 @@
 // traced through the ancestors of both sides only.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 // One worker's scratch for tracing relationships through the reduced pedigree (positions
@@ -31,7 +31,11 @@ template <int Lanes>
 class CRelationshipTraces {
  public:
   static constexpr int kLanes = Lanes;
-  CRelationshipTraces(const int (*redPed)[3], const double* redD, int noRedPed);
+  // Scratch for reduced pedigrees of up to `capacity` positions (at least noRedPed).
+  CRelationshipTraces(const int (*redPed)[3], const double* redD, int noRedPed, int capacity = 0);
+  // Points a cleared scratch at another reduced pedigree of at most Capacity() positions.
+  void Rebind(const int (*redPed)[3], const double* redD, int noRedPed);
+  int Capacity() const { return Cap; }
 
   // Relationship of each ks[j] with every target position (0 stands for an unknown parent and
   // gives 0); read them with Value. The previous trace must have been cleared.
@@ -64,12 +68,10 @@ class CRelationshipTraces {
   const int (*RedPed)[3];
   const double* RedD;
   int NoRedPed;
-  // Lanes values per position, and room to align them. Taken with calloc, whose zeros cost
-  // nothing until a page is first touched: a trace touches only the rows of its ancestors.
-  struct SFree {
-    void operator()(double* p) const { std::free(p); }
-  };
-  std::unique_ptr<double[], SFree> X;
+  int Cap;
+  // Lanes values per position, and room to align them. Zeroed here, in order: pages that
+  // workers first touch at random, all at once, cost far more to fault in.
+  std::vector<double> X;
   double* Base;                     // the values of position 0, on a cache-line boundary
   std::vector<std::uint64_t> Up;    // positions reached walking from the ks: their rows are live
   std::vector<std::uint64_t> Down;  // ancestors of the targets
@@ -85,19 +87,27 @@ using CRelationshipTrace8 = CRelationshipTraces<8>;
 // positions at 8 lanes); above it, workers trace one animal at a time.
 constexpr std::size_t kMaxSideBySideBytes = std::size_t{64} << 20;
 
+// Side-by-side scratch for a reduced pedigree of noRedPed positions, taken from the scratch that
+// earlier pools of workers gave back where one is large enough, else newly made; null when the
+// memory cannot be had. Making the scratch anew for every generation, faulting in and zeroing
+// tens of megabytes, cost more than a tenth of the tracing; rows left by earlier traces do no
+// harm, as a row counts only while live.
+std::unique_ptr<CRelationshipTrace8> TakeSideBySideTrace(const int (*redPed)[3],
+                                                         const double* redD, int noRedPed);
+// Keeps a cleared scratch for the next pool, as long as the scratch kept stays within a few
+// times kMaxSideBySideBytes.
+void GiveBackSideBySideTrace(std::unique_ptr<CRelationshipTrace8> trace);
+
 // Calls body with a worker's scratch for the reduced pedigree: 8 lanes while the scratch stays
 // within kMaxSideBySideBytes and memory can be had for it, else 1. The values do not depend on
-// the choice, so a machine short of memory only traces more slowly.
+// the choice, so a machine short of memory only traces more slowly. body must clear every
+// trace it makes.
 template <class Body>
 void WithRelationshipTrace(const int (*redPed)[3], const double* redD, int noRedPed, Body body) {
   if (CRelationshipTrace8::Bytes(noRedPed) <= kMaxSideBySideBytes) {
-    std::unique_ptr<CRelationshipTrace8> wide;
-    try {
-      wide = std::make_unique<CRelationshipTrace8>(redPed, redD, noRedPed);
-    } catch (const std::bad_alloc&) {
-    }
-    if (wide) {
+    if (std::unique_ptr<CRelationshipTrace8> wide = TakeSideBySideTrace(redPed, redD, noRedPed)) {
       body(*wide);
+      GiveBackSideBySideTrace(std::move(wide));
       return;
     }
   }

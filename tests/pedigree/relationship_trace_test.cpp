@@ -122,6 +122,35 @@ TEST(RelationshipTrace, SameValuesAsTheWalkOverTheWholePedigree) {
     }
 }
 
+// Workers take their scratch from what earlier pools gave back, so one scratch serves pedigree
+// after pedigree, larger ones and smaller ones, with the rows of the others still in it.
+TEST(RelationshipTrace, ScratchGivenBackServesTheNextPedigrees) {
+  std::mt19937 rng(7);
+  for (int pass = 0; pass < 2; ++pass)
+    for (const SRedShape& shape : kShapes) {
+      SCOPED_TRACE(testing::Message() << shape.What << ", pass " << pass);
+      const SRedPed ped(shape, rng);
+      WithRelationshipTrace(ped.Ped.get(), ped.D.data(), ped.N, [&](auto& trace) {
+        constexpr int kLanes = std::remove_reference_t<decltype(trace)>::kLanes;
+        ASSERT_EQ(kLanes, 8);
+        std::uniform_int_distribution<int> any(1, ped.N - 1);
+        for (int round = 0; round < 5; ++round) {
+          int ks[kLanes];
+          for (int& k : ks) k = any(rng);
+          std::vector<int> targets(20);
+          for (int& t : targets) t = any(rng);
+          trace.Trace(ks, targets.data(), static_cast<int>(targets.size()));
+          for (int j = 0; j < kLanes; ++j) {
+            std::vector<double> want(ped.N, 0.0);
+            RefTraceRelationships(want, ks[j], ped.Ped.get(), ped.D.data(), ped.N);
+            for (int t : targets) ASSERT_EQ(trace.Value(j, t), want[t]) << "lane " << j;
+          }
+          trace.Clear();
+        }
+      });
+    }
+}
+
 bool Sanitized() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   return true;
