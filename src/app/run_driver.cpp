@@ -9,6 +9,8 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/logo.h"
 #include "app/run_memory.h"
@@ -35,6 +37,31 @@ void RefuseOverwriting(const std::string& target, const char* controlFile) {
     Abort("The control file [%s] would be overwritten by the output file [%s]; move it out of "
           "the output folder.\n",
           controlFile, target.c_str());
+}
+
+// The files a run writes in the working directory: the clock seed's record and lock, and with
+// external_bv the exchange with the user's command. A control file that is one of them, under
+// any path or name, would be lost.
+template <class T>
+void RefuseWorkingFiles(const SimClass<T>& sim, const char* controlFile) {
+  std::vector<std::pair<const char*, std::string>> files;
+  if (MyRnd.SeedsFromClock()) {
+    files.emplace_back("seed.prv", "the clock seed");
+    files.emplace_back("seed.lck", "the lock of the clock seed");
+  }
+  for (int p = 0; p < sim.NoPop; ++p) {
+    if (sim.Pop[p].EBVMethod != EBVExternal) continue;
+    const std::string owner =
+        "the external_bv command of population \"" + std::string(sim.Pop[p].Name) + "\"";
+    files.emplace_back("data.tmp", owner);
+    files.emplace_back("my_bv.txt", owner);
+    break;
+  }
+  for (const auto& f : files)
+    if (SameFile(f.first, controlFile))
+      Abort("The file \"%s\" in the working directory would be written for %s over the "
+            "control file [%s].\nPlease give the control file another name\n",
+            f.first, f.second.c_str(), controlFile);
 }
 
 void BackUpSeed(const std::string& path) {
@@ -88,6 +115,7 @@ int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAlle
   sim->CheckParam();
   HoldMessages(false);
   sim->CheckControlFileName(lex->FileName);
+  RefuseWorkingFiles(*sim, lex->FileName);
   RefuseDesignBeyondMemory(LeastReplicateMemory(*sim));
   // The user's seed file may lie in the output folder: it is read before the folder is cleared.
   MyRnd.PrepareSeed();

@@ -4,36 +4,59 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/output_folder.h"
+
+namespace {
+
+bool IsBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+}  // namespace
 
 int ReadWantedReplicates(const char* folder, int nrep) {
   std::string path = std::string(folder) + "nrep.txt";
   // A FIFO or a device under that name is not waited for: it counts as unreadable.
   FILE* fp = OpenRegularFile(path.c_str());
   if (!fp) return nrep;
-  // A number too large for any integer type counts as out of range, not as unreadable.
-  char word[64];
-  bool read = std::fscanf(fp, "%63s", word) == 1;
+  // The whole file, up to a length no single number needs.
+  std::string text;
+  char buf[256];
+  std::size_t n;
+  while (text.size() <= 4096 && (n = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, n);
   std::fclose(fp);
-  if (!read) return nrep;
-  char* end = nullptr;
+  std::size_t b = 0, e = text.size();
+  while (b < e && IsBlank(static_cast<unsigned char>(text[b]))) ++b;
+  while (e > b && IsBlank(static_cast<unsigned char>(text[e - 1]))) --e;
+  // Nothing written yet: nothing to read.
+  if (b == e) return nrep;
+  // Only one whole number is taken: "1e3", "2.9" or "3abc" would otherwise be read as 1, 2
+  // and 3, and two numbers as the first.
+  const std::string word = text.substr(b, e - b);
+  const std::size_t digits = word[0] == '+' || word[0] == '-' ? 1 : 0;
+  if (word.size() == digits || word.find_first_not_of("0123456789", digits) != std::string::npos) {
+    Warn("%s - nrep.txt should hold one whole number; it is ignored.\n", WarnTag);
+    ++NoWarn;
+    return nrep;
+  }
+  // A number too large for any integer type counts as out of range.
   errno = 0;
-  long long n = std::strtoll(word, &end, 10);
-  if (end == word) return nrep;
-  if (errno == ERANGE || n < 1 || n > 20000) {
+  long long wanted = std::strtoll(word.c_str(), nullptr, 10);
+  if (errno == ERANGE || wanted < 1 || wanted > 20000) {
     Warn("%s - The specified value in nrep.txt should be between 1 and 20,000.\n", WarnTag);
     ++NoWarn;
     return nrep;
   }
-  if (n != nrep) {
+  if (wanted != nrep) {
     Warn("%s - The number of replicates is adjusted to %d from %d by the user.\n", WarnTag,
-         static_cast<int>(n), nrep);
+         static_cast<int>(wanted), nrep);
     ++NoWarn;
   }
-  return static_cast<int>(n);
+  return static_cast<int>(wanted);
 }
 
 std::string TimeLine(char fill, const char* time) {

@@ -4,9 +4,10 @@
 #include <functional>
 #include <string>
 
-// Reads "nrep.txt" in `folder` (a missing or unreadable file, or one that is not a regular file,
-// changes nothing) and returns the number of replicates to run: the number in the file when it
-// lies in 1..20000, else `nrep` with a warning. A change is announced with a warning too.
+// Reads "nrep.txt" in `folder` (a missing, unreadable or blank file, or one that is not a
+// regular file, changes nothing) and returns the number of replicates to run: the file's one
+// whole number (white space around it allowed) when it lies in 1..20000, else `nrep` with a
+// warning, also for any other content. A change is announced with a warning too.
 int ReadWantedReplicates(const char* folder, int nrep);
 
 // A time line: 59 less the length of the time text fill characters (none when not positive),

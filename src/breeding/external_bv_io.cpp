@@ -64,7 +64,8 @@ void SimClass<T>::WriteBVData(int g, int first, int last, bool founders) {
   flag[0] = '-';
   const int end = founders ? p.NoFounderMales + p.NoFounderFemales - 1 : last;
 
-  FILE* fp = Myfopen("data.tmp", "w");
+  // A FIFO or a device left under that name would block the run or swallow the data.
+  FILE* fp = MyfopenRegular("data.tmp", "w");
   std::fprintf(fp, "%-7s %-7s %-7s %-4s %-4s %-3s %-5s %-5s %-8s %-8s %-9s %-9s %-9s %-9s",
                "Progeny", "Sire", "Dam", "Flag", "Sex", "G", "NMPrg", "NFPrg", "F", "Homo",
                "Phen", "Res", "Polygene", "QTL");
@@ -92,7 +93,8 @@ void SimClass<T>::WriteBVData(int g, int first, int last, bool founders) {
 
 template <class T>
 int SimClass<T>::ReadExternalBV() {
-  FILE* fp = Myfopen("my_bv.txt", "r");
+  // The user's command may leave a FIFO there: it is not waited for.
+  FILE* fp = MyfopenRegular("my_bv.txt", "r");
   // The header is skipped whole, however long it is.
   for (int c = std::fgetc(fp); c != EOF && c != '\n'; c = std::fgetc(fp)) {
   }

@@ -2,6 +2,7 @@
 #include "foundation/checked_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -108,13 +109,8 @@ int WriteOnlyFlags(const char* mode) {
   return flags;
 }
 
-}  // namespace
-
-FILE* CheckedFopen(const char* path, const char* mode) {
-  const int flags = WriteOnlyFlags(mode);
-  if (flags < 0) return std::fopen(path, mode);
-  int fd = ::open(path, flags, 0666);
-  if (fd < 0) return nullptr;
+// Wraps an open descriptor in a checked stream; closes it and returns null when that fails.
+FILE* WrapChecked(int fd, const char* path, const char* mode) {
   auto* f = new SCheckedFile{fd, path, nullptr, false};
   cookie_io_functions_t io{nullptr, WriteChecked, SeekChecked, CloseChecked};
   FILE* stream = fopencookie(f, mode[0] == 'w' ? "w" : "a", io);
@@ -128,4 +124,43 @@ FILE* CheckedFopen(const char* path, const char* mode) {
   f->Stream = stream;
   Remember(f);
   return stream;
+}
+
+}  // namespace
+
+FILE* CheckedFopen(const char* path, const char* mode) {
+  const int flags = WriteOnlyFlags(mode);
+  if (flags < 0) return std::fopen(path, mode);
+  int fd = ::open(path, flags, 0666);
+  if (fd < 0) return nullptr;
+  return WrapChecked(fd, path, mode);
+}
+
+FILE* CheckedFopenRegular(const char* path, const char* mode) {
+  const int flags = WriteOnlyFlags(mode);
+  if (flags < 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  // Not blocking: a FIFO without a reader fails at once (ENXIO) instead of waiting for one.
+  // Nothing is truncated before the file is known to be a regular one.
+  int fd = ::open(path, (flags & ~O_TRUNC) | O_NONBLOCK, 0666);
+  if (fd < 0) {
+    if (errno == ENXIO) errno = 0;
+    return nullptr;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = 0;
+    return nullptr;
+  }
+  if ((flags & O_TRUNC) && ftruncate(fd, 0) != 0) {
+    int err = errno;
+    ::close(fd);
+    errno = err;
+    return nullptr;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return WrapChecked(fd, path, mode);
 }

@@ -11,3 +11,8 @@
 // checked as above; other modes are opened by fopen unchanged. Returns null with errno set
 // when the file cannot be opened.
 FILE* CheckedFopen(const char* path, const char* mode);
+
+// Opens for writing ("w" or "a", optionally with "b") like CheckedFopen, but only a regular file
+// or a new one: a FIFO, a device or a socket under that name is neither waited for nor written
+// to (null with errno 0). Returns null with errno set when the file cannot be opened.
+FILE* CheckedFopenRegular(const char* path, const char* mode);

@@ -17,6 +17,7 @@ CMyRnd MyRnd;
 CMyRnd::CMyRnd()
     : SavedState{},
       SeedFileName("seed.prv"),
+      LockWaitSeconds(60.0),
       state_{},
       mag01_{0x0UL, 0x9908b0dfUL},
       index_(kNeverSeeded),
@@ -26,7 +27,7 @@ CMyRnd::CMyRnd()
       pOldMean_(-1.0), pSq_(0.0), pAlxm_(0.0), pG_(0.0),
       bNold_(-1),
       bPold_(-1.0), bPc_(0.0), bPlog_(0.0), bPclog_(0.0), bEn_(0.0), bOldg_(0.0),
-      lockFile_(nullptr),
+      lockFd_(-1),
       seedTaken_(false),
       seedState_{} {}
 

@@ -38,16 +38,25 @@ class CMyRnd {
   // Seeds from the seed taken by PrepareSeed (taken now when it was not), prints where it came
   // from, and copies the state into SavedState.
   void InitSeed();
+  // True when the seed comes from the clock (no seed file given), recorded in "seed.prv" under
+  // the lock "seed.lck" of the working directory.
+  bool SeedsFromClock() const;
   // Sets the state from 624 words (each must fit 32 bits) as a seed file would.
   void SetState(const unsigned long* words);
 
   unsigned long SavedState[kN];
   char SeedFileName[501];
+  // How long a clock-seeded run waits for the lock "seed.lck" that other runs in the working
+  // directory hold, each for about a second at most, before it stops.
+  double LockWaitSeconds;
 
  private:
   double LogGamma(double x) const;
-  // Closes and removes the lock file; returns the reason when it could not be removed.
+  // Removes and unlocks the lock file; returns the reason when it could not be removed.
   std::string ReleaseLock();
+  // One attempt at the lock; false while another run holds it. Stops the run when the lock
+  // file cannot be opened or locked at all.
+  bool TryLock();
   void SeedFromTime();
   friend void ReleaseSeedLockAtExit();
 
@@ -66,7 +75,7 @@ class CMyRnd {
   int bNold_;
   double bPold_, bPc_, bPlog_, bPclog_, bEn_, bOldg_;
 
-  FILE* lockFile_;
+  int lockFd_;  // the locked "seed.lck" while seeding from the time; -1 otherwise
   bool seedTaken_;
   unsigned long seedState_[kN];
   // Why "seed.prv" could not be written and "seed.lck" not removed; empty when they were.

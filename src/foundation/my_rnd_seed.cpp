@@ -1,6 +1,9 @@
 // Seeding of the main generator: from a user seed file, or from the time under the lock file
 // "seed.lck" with "seed.prv" remembering the last time seed of this working directory.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
@@ -9,6 +12,7 @@
 #include <ctime>
 #include <thread>
 
+#include "foundation/checked_file.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
@@ -47,11 +51,7 @@ std::size_t ReadToken(FILE* fp, char* buf, std::size_t cap) {
 }  // namespace
 
 void ReleaseSeedLockAtExit() {
-  if (LockHolder && LockHolder->lockFile_) {
-    std::fclose(LockHolder->lockFile_);
-    LockHolder->lockFile_ = nullptr;
-    std::remove(kLockFile);
-  }
+  if (LockHolder) LockHolder->ReleaseLock();
   LockHolder = nullptr;
 }
 
@@ -100,6 +100,8 @@ void CMyRnd::ReadUserSeed() {
   seedTaken_ = true;
 }
 
+bool CMyRnd::SeedsFromClock() const { return std::strcmp(SeedFileName, kPrevSeedFile) == 0; }
+
 void CMyRnd::PrepareSeed() {
   if (seedTaken_) return;
   if (std::strcmp(SeedFileName, kPrevSeedFile) != 0)
@@ -129,33 +131,53 @@ void CMyRnd::InitSeed() {
   index_ = kN;
 }
 
+bool CMyRnd::TryLock() {
+  int fd = open(kLockFile, O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) Abort("Could not open [%s]; %s\n", kLockFile, std::strerror(errno));
+  struct stat held, now;
+  if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+    close(fd);
+    Abort("Could not open [%s]; it is not a regular file\n", kLockFile);
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int err = errno;
+    close(fd);
+    if (err == EWOULDBLOCK || err == EINTR) return false;
+    Abort("Could not lock [%s]; %s\n", kLockFile, std::strerror(err));
+  }
+  // The run that held the lock removes the file before it lets go: a lock taken on a file that
+  // is no longer "seed.lck" guards nothing, and the next attempt opens the new one.
+  if (stat(kLockFile, &now) != 0 || now.st_dev != held.st_dev || now.st_ino != held.st_ino) {
+    close(fd);
+    return false;
+  }
+  lockFd_ = fd;
+  return true;
+}
+
 void CMyRnd::SeedFromTime() {
-  // Take the lock atomically: only one process at a time creates the file. A run holding it may
-  // wait up to a second for the clock (below), so the attempts span a few seconds.
-  for (int attempt = 0; !lockFile_; ++attempt) {
-    if (attempt == 50) {
+  // The lock is the kernel's (flock): it goes with its process, so a run that was killed leaves
+  // at most an unlocked file, which the next run takes over. A run holds it for about a second
+  // at most (the wait for the clock below), so a waiter waits while runs before it take their
+  // seeds, and stops only when the lock stays taken for LockWaitSeconds.
+  static bool registered = false;
+  if (!registered) {
+    std::atexit(ReleaseSeedLockAtExit);
+    registered = true;
+  }
+  const auto giveUp = std::chrono::steady_clock::now() +
+                      std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                          std::chrono::duration<double>(LockWaitSeconds));
+  while (!TryLock()) {
+    if (std::chrono::steady_clock::now() >= giveUp) {
       Warn("Seed file [%s] is apparently being used by another process in this directory.\n",
            kPrevSeedFile);
       Warn("If this is not true, remove [%s] and retry.\n", kLockFile);
       std::exit(1);
     }
-    FILE* fp = std::fopen(kLockFile, "wx");
-    if (fp) {
-      lockFile_ = fp;
-      static bool registered = false;
-      LockHolder = this;
-      if (!registered) {
-        std::atexit(ReleaseSeedLockAtExit);
-        registered = true;
-      }
-      std::fprintf(fp, "%s file is locked.\n", kPrevSeedFile);
-      std::fflush(fp);
-    } else if (errno == EEXIST) {
-      Pause(100000);
-    } else {
-      Abort("Could not open [%s]; %s\n", kLockFile, std::strerror(errno));
-    }
+    Pause(10000);
   }
+  LockHolder = this;
 
   std::time_t now = std::time(nullptr);
   init_genrand(static_cast<unsigned long>(now));
@@ -177,23 +199,26 @@ void CMyRnd::SeedFromTime() {
   std::memcpy(seedState_, state_, sizeof seedState_);
   seedTaken_ = true;
 
-  struct stat st;
-  if (stat(kPrevSeedFile, &st) == 0 && !S_ISREG(st.st_mode)) {
-    prevSeedError_ = "not a regular file";
-  } else if (FILE* out = std::fopen(kPrevSeedFile, "w")) {
+  // Written through a checked file: a "seed.prv" cut short (a full disk) would let the next
+  // clock-seeded runs start from this same seed, so a failed write stops the run, before the
+  // output folder is touched. A name that cannot be opened for writing is only warned about.
+  if (FILE* out = CheckedFopenRegular(kPrevSeedFile, "w")) {
     WriteSeedState(out, state_);
     std::fclose(out);
   } else {
-    prevSeedError_ = std::strerror(errno);
+    prevSeedError_ = errno == 0 ? "not a regular file" : std::strerror(errno);
   }
   lockError_ = ReleaseLock();
 }
 
 std::string CMyRnd::ReleaseLock() {
-  if (!lockFile_) return std::string();
-  std::fclose(lockFile_);
-  lockFile_ = nullptr;
+  if (lockFd_ < 0) return std::string();
   if (LockHolder == this) LockHolder = nullptr;
-  if (std::remove(kLockFile) != 0) return std::strerror(errno);
-  return std::string();
+  // Removed while still locked: a run that opened the file meanwhile finds it gone once it gets
+  // the lock, and tries again on a new one.
+  std::string error;
+  if (unlink(kLockFile) != 0) error = std::strerror(errno);
+  close(lockFd_);
+  lockFd_ = -1;
+  return error;
 }

@@ -271,22 +271,38 @@ FILE* OpenRegularFile(const char* path) {
   return fp;
 }
 
+namespace {
+
+// A file read as text must end with a newline (an empty file is accepted) and must not be a
+// folder; stops the run otherwise.
+void CheckTextEnd(FILE* fp, const char* path) {
+  struct stat st;
+  if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode))
+    Abort("Could not open [%s]; %s\n", path, std::strerror(EISDIR));
+  if (std::fseek(fp, -1, SEEK_END) == 0) {
+    if (std::fgetc(fp) != '\n') Abort("Last line of file \"%s\" ends without a newline.\n", path);
+    std::rewind(fp);
+  } else if (errno != EINVAL) {
+    // Not seekable (a pipe or a terminal): its end cannot be tested.
+    Abort("Could not open [%s]; %s\n", path, std::strerror(errno));
+  }
+  // EINVAL: the file is empty; there is no last line to test.
+}
+
+}  // namespace
+
 FILE* Myfopen(const char* path, const char* mode) {
   FILE* fp = CheckedFopen(path, mode);
   if (!fp) Abort("Could not open [%s]; %s\n", path, std::strerror(errno));
-  if (std::strcmp(mode, "r") == 0) {
-    struct stat st;
-    if (fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode))
-      Abort("Could not open [%s]; %s\n", path, std::strerror(EISDIR));
-    if (std::fseek(fp, -1, SEEK_END) == 0) {
-      if (std::fgetc(fp) != '\n')
-        Abort("Last line of file \"%s\" ends without a newline.\n", path);
-      std::rewind(fp);
-    } else if (errno != EINVAL) {
-      // Not seekable (a pipe or a terminal): its end cannot be tested.
-      Abort("Could not open [%s]; %s\n", path, std::strerror(errno));
-    }
-    // EINVAL: the file is empty; there is no last line to test.
-  }
+  if (std::strcmp(mode, "r") == 0) CheckTextEnd(fp, path);
+  return fp;
+}
+
+FILE* MyfopenRegular(const char* path, const char* mode) {
+  const bool read = std::strcmp(mode, "r") == 0;
+  FILE* fp = read ? OpenRegularFile(path) : CheckedFopenRegular(path, mode);
+  if (!fp && errno == 0) Abort("Could not open [%s]; it is not a regular file\n", path);
+  if (!fp) Abort("Could not open [%s]; %s\n", path, std::strerror(errno));
+  if (read) CheckTextEnd(fp, path);
   return fp;
 }

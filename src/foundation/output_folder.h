@@ -29,3 +29,9 @@ FILE* OpenRegularFile(const char* path);
 // file is accepted) and must not be a folder; one opened with "w" or "a" stops the run at its
 // first failed write (CheckedFopen).
 FILE* Myfopen(const char* path, const char* mode);
+
+// Opens like Myfopen ("r", "w" or "a"), but only a regular file, or for writing a new one: a
+// FIFO, a device or a socket under that name is neither waited for nor used, and stops the run
+// with "Could not open [...]; it is not a regular file". For the files of the working directory
+// that other programs may have made.
+FILE* MyfopenRegular(const char* path, const char* mode);

@@ -1,5 +1,7 @@
 // Seed files: the shared layout, reading a user seed file, and seeding from the time under the
 // lock file "seed.lck".
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -199,24 +201,44 @@ TEST_F(SeedFiles, SameSecondTwiceWaitsForTheNextSecond) {
   EXPECT_FALSE(Exists("seed.lck"));
 }
 
-TEST_F(SeedFilesDeathTest, ABusyLockEndsTheRunWithoutTouchingIt) {
-  WriteText("seed.lck", "seed.prv file is locked.\n");
+TEST_F(SeedFilesDeathTest, ALockHeldBeyondTheBoundEndsTheRunWithoutTouchingIt) {
+  // This process holds the lock; the run in the death test's child waits its bound, then stops.
+  int fd = open("seed.lck", O_RDONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
   EXPECT_EXIT(
       {
         CMyRnd rnd;
+        rnd.LockWaitSeconds = 0.3;
         rnd.InitSeed();
       },
       testing::ExitedWithCode(1),
       "Seed file \\[seed.prv\\] is apparently being used by another process in this "
       "directory.\nIf this is not true, remove \\[seed.lck\\] and retry.");
+  close(fd);
   EXPECT_TRUE(Exists("seed.lck"));
   EXPECT_FALSE(Exists("seed.prv"));
 }
 
-TEST_F(SeedFiles, RunsStartedTogetherNeverShareATimeSeed) {
-  // Several processes seed from the time in one directory at once. Each either gets a state
-  // of its own or stops; no two share one, and no lock is left behind.
-  const int kRuns = 6;
+TEST_F(SeedFiles, ALockFileNobodyHoldsIsTakenOver) {
+  // Left by an earlier version, or by a run that was killed: no process holds it, so it stops
+  // nothing and is removed with the lock.
+  for (const char* text : {"seed.prv file is locked.\n", ""}) {
+    SCOPED_TRACE(text);
+    std::remove("seed.prv");
+    WriteText("seed.lck", text);
+    CMyRnd rnd;
+    rnd.LockWaitSeconds = 0.3;
+    rnd.InitSeed();
+    EXPECT_TRUE(Exists("seed.prv"));
+    EXPECT_FALSE(Exists("seed.lck"));
+  }
+}
+
+TEST_F(SeedFiles, RunsStartedTogetherAllSeedWithStatesOfTheirOwn) {
+  // Several processes seed from the time in one directory at once: each waits for the lock
+  // while the one before takes its seed, so all get one, no two the same, and no lock is left.
+  const int kRuns = 3;
   std::vector<pid_t> pids;
   for (int i = 0; i < kRuns; ++i) {
     pid_t pid = fork();
@@ -232,21 +254,15 @@ TEST_F(SeedFiles, RunsStartedTogetherNeverShareATimeSeed) {
     }
     pids.push_back(pid);
   }
-  int done = 0;
   for (pid_t pid : pids) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_TRUE(WEXITSTATUS(status) == 0 || WEXITSTATUS(status) == 1);
-    if (WEXITSTATUS(status) == 0) ++done;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
   }
-  EXPECT_GE(done, 1);
   std::set<std::string> states;
-  for (int i = 0; i < kRuns; ++i) {
-    std::string name = "state_" + std::to_string(i);
-    if (Exists(name.c_str())) states.insert(Slurp(name.c_str()));
-  }
-  EXPECT_EQ(static_cast<int>(states.size()), done);
+  for (int i = 0; i < kRuns; ++i) states.insert(Slurp(("state_" + std::to_string(i)).c_str()));
+  EXPECT_EQ(static_cast<int>(states.size()), kRuns);
   EXPECT_FALSE(Exists("seed.lck"));
 }
 

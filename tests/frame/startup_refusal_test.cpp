@@ -81,6 +81,71 @@ TEST(StartupRefusal, ControlFileNamedLikeAFileOfTheRunIsRefused) {
   }
 }
 
+TEST(StartupRefusal, ControlFileThatIsAFileOfTheWorkingFolderIsRefused) {
+  // The working folder's files that a run writes: "seed.prv" and "seed.lck" when seeded from
+  // the clock, "data.tmp" and "my_bv.txt" (removed, then written by the command) with
+  // external_bv. The same file under another path or name is the same file.
+  const string external = string(frame_test::kPopulation) + "  ebv_est = external_bv \"true\";\n";
+  struct Case {
+    const char* what;
+    string file;     // the working folder's file, written as the control file
+    string control;  // the path the run is given
+    std::function<int(const TempDir&)> link;  // makes `control` another name of `file`
+    string head;
+    string pop;
+    string owner;  // empty when the run goes ahead
+  };
+  auto symbolic = [](const TempDir& d) { return symlink("seed.prv", (d / "link.prm").c_str()); };
+  auto hard = [](const TempDir& d) {
+    return link((d / "seed.prv").c_str(), (d / "in/hard.prm").c_str());
+  };
+  const string clock = "the clock seed";
+  const string command = "the external_bv command of population \"p1\"";
+  const Case cases[] = {
+      {"previous seed", "seed.prv", "seed.prv", nullptr, "", frame_test::kPopulation, clock},
+      {"with ./", "seed.prv", "./seed.prv", nullptr, "", frame_test::kPopulation, clock},
+      {"through a folder", "seed.prv", "in/../seed.prv", nullptr, "", frame_test::kPopulation,
+       clock},
+      {"by a symbolic link", "seed.prv", "link.prm", symbolic, "", frame_test::kPopulation, clock},
+      {"by a hard link", "seed.prv", "in/hard.prm", hard, "", frame_test::kPopulation, clock},
+      {"seed lock", "seed.lck", "seed.lck", nullptr, "", frame_test::kPopulation,
+       "the lock of the clock seed"},
+      {"data for the command", "data.tmp", "data.tmp", nullptr, "", external, command},
+      {"answer of the command", "my_bv.txt", "my_bv.txt", nullptr, "", external, command},
+      // files the run does not write
+      {"previous seed with a seed file", "seed.prv", "seed.prv", nullptr,
+       "seed = \"my_seed\";\n", frame_test::kPopulation, ""},
+      {"a seed.prv of another folder", "in/seed.prv", "in/seed.prv", nullptr, "",
+       frame_test::kPopulation, ""},
+      {"data.tmp without external_bv", "data.tmp", "data.tmp", nullptr, "",
+       frame_test::kPopulation, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "in").c_str(), 0700), 0);
+    string seed;
+    for (int i = 0; i < 624; ++i) seed += std::to_string(1000 + i) + (i % 8 == 7 ? "\n" : " ");
+    dir.Write("my_seed", "State vector for MT19937:\n" + seed);
+    const string prm = ControlFile(c.head, "output_folder = \"out\";\n", c.pop);
+    dir.Write(c.file, prm);
+    if (c.link) {
+      ASSERT_EQ(c.link(dir), 0);
+    }
+    RunResult r = RunIn(dir, {c.control});
+    EXPECT_EQ(ReadFile(dir / c.file), prm);
+    if (c.owner.empty()) {
+      EXPECT_EQ(r.Status, 0) << r.Err;
+      continue;
+    }
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "Error - The file \"" + c.file + "\" in the working directory would be "
+                     "written for " + c.owner + " over the control file [" + c.control +
+                     "].\nPlease give the control file another name\nAborted.\n");
+    EXPECT_FALSE(FileExists(dir / "out"));  // refused before the output folder is made
+  }
+}
+
 TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
   // Each case makes the run stop at its start; the output folder holds an earlier run's files,
   // and "-o" would clear them without asking.
@@ -89,20 +154,21 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
     string head;
     string pop;
     std::function<void(const TempDir&)> setup;
-    string error;  // the end of standard error
+    string error;            // the end of standard error
+    long fileSizeLimit = 0;  // bytes any file of the run may grow to; 0: no limit
   };
   const Case cases[] = {
       {"the checks find an error", "", string(frame_test::kPopulation) + "  cd = ebv;\n",
        nullptr,
        "Error - Pop \"p1\": EBV estimation method is not specified\n"
        "Error - Error(s) detected in the control file!\nAborted.\n"},
-      {"a stale seed lock", "", frame_test::kPopulation,
-       [](const TempDir& d) { d.Write("seed.lck", "seed.prv file is locked.\n"); },
-       "Seed file [seed.prv] is apparently being used by another process in this directory.\n"
-       "If this is not true, remove [seed.lck] and retry.\n"},
       {"a short seed file", "seed = \"my_seed\";\n", frame_test::kPopulation,
        [](const TempDir& d) { d.Write("my_seed", "title\n1 2 3\n"); },
        "Error - Invalid seed number in [my_seed]\nAborted.\n"},
+      // "seed.prv" (8,138 bytes) cannot be written whole under a 4,000-byte file-size limit: a
+      // clock seed that is not recorded could be taken again by the next run.
+      {"the clock seed cannot be recorded", "", frame_test::kPopulation, nullptr,
+       "Error - Could not write [seed.prv]; File too large\nAborted.\n", 4000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -112,7 +178,10 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
     dir.Write("out/report.txt", "earlier report\n");
     dir.Write("out/pedigree_001.txt", "earlier pedigree\n");
     if (c.setup) c.setup(dir);
-    RunResult r = RunIn(dir, {"-o", "run.prm"});
+    RunOptions opt;
+    opt.WorkDir = dir.Path();
+    opt.FileSizeLimit = c.fileSizeLimit;
+    RunResult r = RunOrvak({"-o", "run.prm"}, opt);
     EXPECT_EQ(r.Status, 1);
     ASSERT_GE(r.Err.size(), c.error.size()) << r.Err;
     EXPECT_EQ(r.Err.substr(r.Err.size() - c.error.size()), c.error);

@@ -25,6 +25,8 @@ struct NRepCase {
   const char* warning;  // expected standard error, "" for none
 };
 
+const char kNotOneNumber[] = "W - nrep.txt should hold one whole number; it is ignored.\n";
+
 const NRepCase kNRepCases[] = {
     {"no file", nullptr, 4, 4, ""},
     {"lengthen", "6\n", 4, 6, "W - The number of replicates is adjusted to 6 from 4 by the user.\n"},
@@ -38,8 +40,19 @@ const NRepCase kNRepCases[] = {
     {"beyond any integer", "99999999999999999999999", 4, 4,
      "W - The specified value in nrep.txt should be between 1 and 20,000.\n"},
     {"negative", "-3", 4, 4, "W - The specified value in nrep.txt should be between 1 and 20,000.\n"},
-    {"not a number", "many\n", 4, 4, ""},
+    {"white space around the number", " \t6 \r\n\n", 4, 6,
+     "W - The number of replicates is adjusted to 6 from 4 by the user.\n"},
+    {"a plus sign", "+6\n", 4, 6,
+     "W - The number of replicates is adjusted to 6 from 4 by the user.\n"},
     {"empty", "", 4, 4, ""},
+    {"blank", " \n\n", 4, 4, ""},
+    // anything but one whole number is ignored with a word, never read in part
+    {"not a number", "many\n", 4, 4, kNotOneNumber},
+    {"exponent", "1e3\n", 5, 5, kNotOneNumber},
+    {"trailing text", "3abc\n", 5, 5, kNotOneNumber},
+    {"decimal", "2.9\n", 5, 5, kNotOneNumber},
+    {"two numbers", "3\n4\n", 5, 5, kNotOneNumber},
+    {"a sign alone", "-\n", 5, 5, kNotOneNumber},
 };
 
 TEST(NRepFile, ReadsTheWantedNumberOfReplicates) {
