@@ -31,10 +31,12 @@ test-tsan: setup
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j$(JOBS) \
 	  -R '^(WorkQueue|Threads|LDStat|Inbreeding|RelationshipTrace|Coancestry)'
 
-# The control-file fuzz target for FUZZ_TIME seconds (clang, libFuzzer, ASan and UBSan).
+# The control-file fuzz target for FUZZ_TIME seconds in FUZZ_JOBS processes (clang, libFuzzer,
+# ASan, UBSan and leak detection); the corpus is kept in build-fuzz/corpus.
 FUZZ_TIME ?= 60
+FUZZ_JOBS ?= 1
 fuzz: setup
-	JOBS=$(JOBS) scripts/fuzz $(FUZZ_TIME)
+	JOBS=$(JOBS) scripts/fuzz $(FUZZ_TIME) -jobs=$(FUZZ_JOBS)
 
 bench: setup
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVAK_BENCH=ON -DORVAK_TESTS=OFF >/dev/null

@@ -50,20 +50,6 @@ void SimClass<T>::Run() {
     delete[] Pop[p].RepSums;
     Pop[p].RepSums = nullptr;
   }
-  for (int c = 0; c < NoChr; ++c) {
-    for (int k = 0; k < Chrom[c].NoMrk + Chrom[c].NoQTL; ++k) {
-      SLocus<T>* l = Chrom[c].Loci[k];
-      if (l->Type == 1) delete[] l->Effect;
-      delete[] l->Freq;
-      delete[] l->Labels;
-      l->Effect = l->Freq = nullptr;
-      l->Labels = nullptr;
-    }
-  }
-  delete[] Chrom[0].LocusBlock;
-  delete[] Chrom[0].LociInput;
-  delete[] Chrom;
-  Chrom = nullptr;
   FreeGlobalMem();
 }
 

@@ -1,4 +1,5 @@
-// Run-wide tables: allocated once after the parameter summary, released at the end of the run.
+// Run-wide tables: allocated once after the parameter summary, released at the end of the run
+// together with what the parameter translation built.
 #include <cstring>
 
 #include "sim/instantiate.h"
@@ -53,6 +54,22 @@ void Release(A*& p) {
 
 template <class T>
 void SimClass<T>::FreeGlobalMem() {
+  // The chromosomes own one block of locus records for the whole genome, in input order from the
+  // first chromosome's slice on; the lists may be reordered by then, the block never is.
+  if (Chrom && NoChr > 0) {
+    SLocus<T>* block = Chrom[0].LocusBlock;
+    long long loci = 0;
+    for (int c = 0; c < NoChr; ++c) loci += Chrom[c].NoMrk + Chrom[c].NoQTL;
+    for (long long k = 0; block && k < loci; ++k) {
+      SLocus<T>& l = block[k];
+      if (l.Type == 1) Release(l.Effect);
+      Release(l.Freq);
+      Release(l.Labels);
+    }
+    delete[] block;
+    delete[] Chrom[0].LociInput;
+  }
+  Release(Chrom);
   Release(Title);
   for (int p = 0; Pop && p < NoPop; ++p) {
     CPopulation<T>& pop = Pop[p];

@@ -5,7 +5,8 @@
 // out of bounds.
 //
 // A fatal stop ends the input, not the process: this program links its own ClaimAbort and
-// EndAbort, which throw to the input's frame; what was built for the input is released on the way.
+// EndAbort, which throw to the input's frame; what was built for the input is released on the way,
+// the simulator's tables by its own FreeGlobalMem, so that a leak of one input is a failure.
 #include <unistd.h>
 
 #include <cstdint>
@@ -28,6 +29,15 @@ namespace {
 struct SStopped {};
 
 std::string controlPath;
+
+// The simulator with the tables its translation built, released however the input ends.
+struct SReleaseSim {
+  template <class T>
+  void operator()(SimClass<T>* sim) const {
+    sim->FreeGlobalMem();
+    delete sim;
+  }
+};
 
 void WriteControlFile(const std::uint8_t* data, std::size_t size) {
   FILE* fp = std::fopen(controlPath.c_str(), "wb");
@@ -59,7 +69,7 @@ void TranslateAndCheck(CErrMsg* msgs) {
   lex->Cur = nullptr;
   if (lex->NoErr > 0) Abort("There may be more errors.\n");
 
-  auto sim = std::make_unique<SimClass<T>>();
+  std::unique_ptr<SimClass<T>, SReleaseSim> sim(new SimClass<T>());
   sim->ErrMsg = msgs;
   sim->RetrieveParam(lex.get());
   sim->CheckParam();

@@ -107,6 +107,7 @@ STranslated<T> Translate(const std::string& text) {
 template STranslated<unsigned char> Translate<unsigned char>(const std::string&);
 template STranslated<unsigned short> Translate<unsigned short>(const std::string&);
 template STranslated<unsigned char> TranslateFile<unsigned char>(const std::string&);
+template STranslated<unsigned short> TranslateFile<unsigned short>(const std::string&);
 
 SChildResult TranslateFileInChild(const std::string& path, bool wide) {
   return RunInChild([&] {
