@@ -128,7 +128,7 @@ TEST(WorkQueue, FailureInALaterPassOfAPersistentPoolEndsThePool) {
   EXPECT_EQ(Thrown([&] { wq.Terminate(); }), "");
 }
 
-TEST(WorkQueue, FailureAfterTheLastItemIsThrownByTerminate) {
+TEST(WorkQueue, FailureAfterTheLastItemIsThrownOnce) {
   // A body that fails while adding its partial sums, after the pass has ended.
   CThread_WQ wq(0, 100, 2, 8, 8, 3);
   wq.StartWorkers([&] {
@@ -136,8 +136,11 @@ TEST(WorkQueue, FailureAfterTheLastItemIsThrownByTerminate) {
     while (wq.GetWork(item)) wq.IsFinished();
     throw std::runtime_error("partial sums");
   });
-  EXPECT_EQ(Thrown([&] { wq.WakeupAllThreads(true); }), "");
-  EXPECT_EQ(Thrown([&] { wq.Terminate(); }), "exception: partial sums");
+  // Thrown once: by the pass when the failure comes before the main thread wakes, else by
+  // Terminate.
+  const std::string pass = Thrown([&] { wq.WakeupAllThreads(true); });
+  const std::string end = Thrown([&] { wq.Terminate(); });
+  EXPECT_EQ(pass + end, "exception: partial sums");
   EXPECT_EQ(Thrown([&] { wq.Terminate(); }), "");
 }
 
