@@ -58,7 +58,9 @@ const char* const kStops[] = {
     "(AllocRecChr) - Allocation failed!\n",
     "(CreateAnim_Thread) - Allocation failed!\n",
     "Simulated Annealing: Allocation failure\n",
+    "Allocation failure.\n",
     "A replicate of this design needs at least ",
+    "Could not open [",  // a file whose buffer cannot be allocated
 };
 
 TEST(Memory, LimitsReachedAnywhereEndTheRunWithOneMessage) {
