@@ -18,7 +18,9 @@
 #include "foundation/globals.h"
 #include "foundation/layout.h"
 #include "foundation/messages.h"
+#include "foundation/my_rnd.h"
 #include "foundation/output_folder.h"
+#include "foundation/run_stop.h"
 
 namespace {
 
@@ -152,6 +154,16 @@ int main(int argc, char** argv) try {
     rptfp = nullptr;
   }
   return 0;
+} catch (const CThreadStartFailed& e) {
+  // Every stop below comes here after the workers have ended.
+  Abort("Could not start %d worker threads; %s\n", e.Threads(), e.Reason());
+} catch (const CAllocFailed& e) {
+  Abort("%s", e.what());
 } catch (const std::bad_alloc&) {
   Abort("Out of memory: %s could not be allocated.\n", MemoryUse());
+} catch (const std::exception& e) {
+  Abort("Internal error: %s\nPlease report the error to %s\n", e.what(), kMaintainerContact);
+} catch (...) {
+  Abort("Internal error: an unknown exception.\nPlease report the error to %s\n",
+        kMaintainerContact);
 }

@@ -136,6 +136,7 @@ void SimClass<T>::RunOneRep(int rep) {
   OpenOutputStreams(rep, true);
   SetMemoryUse("the historical population of replicate %d", rep);
   HPSimulator(rep);
+  SetMemoryUse("the founders and linkage maps of replicate %d", rep);
   ChooseFromHistPop();
 
   if (LinkageMap) {
@@ -149,10 +150,12 @@ void SimClass<T>::RunOneRep(int rep) {
   for (int p = 0; p < NoPop; ++p) {
     CMyTime popTime;
     CurPop = &Pop[p];
-    SetMemoryUse("the tables of population \"%s\" in replicate %d", CurPop->Name, rep);
+    SetPopulationUse(CurPop->Name, rep);
     PrintALineFormat1(60, '-', stdout, "Population \"%s\"", CurPop->Name);
     OpenOutputStreams(rep, false);
     RunRep(rep);
+    SetMemoryUse("the data and statistics files of population \"%s\" in replicate %d",
+                 CurPop->Name, rep);
     GetStatRep();
     if (CurPop->OutData) SaveData();
     if (CurPop->OutStat) SaveStat();
@@ -161,6 +164,7 @@ void SimClass<T>::RunOneRep(int rep) {
     ClosePopFiles();
   }
 
+  SetMemoryUse("the pedigree file of replicate %d", rep);
   SavePedigree();
   FreePopMem();
   RunUserCommand(rep);

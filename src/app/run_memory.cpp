@@ -111,5 +111,20 @@ void SetMemoryUse(const char* fmt, ...) {
 
 const char* MemoryUse() { return memoryUse; }
 
+namespace {
+char usePop[128] = "";
+int useRep = 0;
+}  // namespace
+
+void SetPopulationUse(const char* pop, int rep) {
+  std::snprintf(usePop, sizeof usePop, "%s", pop);
+  useRep = rep;
+  SetMemoryUse("the tables of population \"%s\" in replicate %d", usePop, rep);
+}
+
+void SetGenerationUse(const char* step, int g) {
+  SetMemoryUse("the %s of population \"%s\" G%d in replicate %d", step, usePop, g, useRep);
+}
+
 template SMemoryNeed LeastReplicateMemory(const SimClass<unsigned char>&);
 template SMemoryNeed LeastReplicateMemory(const SimClass<unsigned short>&);

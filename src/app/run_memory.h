@@ -32,3 +32,9 @@ void RefuseDesignBeyondMemory(const SMemoryNeed& need);
 // message when memory runs out.
 void SetMemoryUse(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 const char* MemoryUse();
+// The population whose generations run now in replicate `rep`; also names its tables as the
+// memory use.
+void SetPopulationUse(const char* pop, int rep);
+// Names one step of generation g of that population as the memory use, e.g. "the newborns of
+// population "p1" G3 in replicate 2".
+void SetGenerationUse(const char* step, int g);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "app/run_memory.h"
 #include "foundation/globals.h"
 #include "foundation/layout.h"
 #include "foundation/messages.h"
@@ -19,16 +20,22 @@ void SimClass<T>::RunRep(int) {
   const int last0 = p.Gen[0].Last;
   std::printf("G%-5d Size=%-7d", 0, p.Gen[0].Size);
   std::fflush(stdout);
+  // Each step names itself as the memory use, for the message when memory runs out.
+  SetGenerationUse("founders", 0);
   ChooseFromRecentPop();
+  SetGenerationUse("linkage-disequilibrium statistics", 0);
   ComputeLDStat(0, 0, last0, p.Anim);
+  SetGenerationUse("genotype and allele-frequency files", 0);
   SaveGenotypesOf(0, last0, 0);
   if (p.OutFreq) SaveAlleleFreq(0, last0, 0);
+  SetGenerationUse("pedigree and statistics", 0);
   Inbred.AllocMem(CurPop, NoPop, JointPop);
   ComputeMeanVar(0, 0, last0);
   UseObservedVarA(0);
   PedigreeAddFounders();
   Inbred.ComputeF(p.Anim[0].ID, SkipInbreeding);
   PedigreeCopies(0, last0);
+  SetGenerationUse("breeding values", 0);
   EstimateEBV_Base();
   std::printf("\n");
   if (p.OutCrossover) WriteCrossoverHeader();
@@ -40,18 +47,24 @@ void SimClass<T>::RunRep(int) {
     std::printf("G%-5d Size=%-7d", g, p.Gen[g].Size);
     std::fflush(stdout);
     ProgenySimulator(g, first, last);
+    SetGenerationUse("statistics", g);
     ComputeMeanVar(g, first, last);
+    SetGenerationUse("linkage-disequilibrium statistics", g);
     ComputeLDStat(g, first, last, p.Anim);
     UseObservedVarA(g);
+    SetGenerationUse("genotype and allele-frequency files", g);
     SaveGenotypesOf(first, last, g);
     if (p.OutFreq) SaveAlleleFreq(first, last, g);
+    SetGenerationUse("breeding values", g);
     EstimateEBV(g, first, last);
     // The last generation is neither culled nor selected from.
+    SetGenerationUse("selection and culling", g);
     if (g < p.NoGen) {
       Sort.SortParents(CurPop, g, MaleRec, p.CullDesign, p.SelDesign);
       Sort.SortRP(CurPop, first, last, MaleRec, p.SelDesign);
       CullAndSelect(g, first, last);
     }
+    SetGenerationUse("pedigree", g);
     for (int r = first; r <= last; ++r) FreeIfUnheld(&p.Anim[r]);
     PedigreeCopies(first, last);
     std::printf("\n");
@@ -59,6 +72,7 @@ void SimClass<T>::RunRep(int) {
   }
 
   if (coancestry) FreeCoanMat();
+  SetGenerationUse("statistics", p.NoGen);
   ReleaseLastParents();
   ReleasePopPedigree();
   ComputeMeanVar(p.NoGen + 1, 0, p.NoAnim - 1);

@@ -2,6 +2,7 @@
 // design pairs them, Mate creates the animals, then inbreeding, polygenic values and phenotypes.
 #include <cmath>
 
+#include "app/run_memory.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
@@ -16,6 +17,7 @@ void SimClass<T>::ProgenySimulator(int g, int first, int last) {
   if (gen.NoSires <= 0 || gen.NoDams <= 0)
     Abort("Pop \"%s\" G%d: no progeny can be produced with %d sire(s) and %d dam(s)\n",
           CurPop->Name, g, gen.NoSires, gen.NoDams);
+  SetGenerationUse("matings", g);
   EnterParentsIntoRedPed(g);
 
   switch (CurPop->MatingDesign) {
@@ -44,6 +46,7 @@ void SimClass<T>::ProgenySimulator(int g, int first, int last) {
       Abort("Error(s) detected!\n");
   }
 
+  SetGenerationUse("inbreeding", g);
   Inbred.ComputeF(CurPop->Anim[first].ID, SkipInbreeding);
   SetPolygenePhenotype(first, last);
 }

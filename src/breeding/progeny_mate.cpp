@@ -9,8 +9,10 @@
 #include <memory>
 #include <vector>
 
+#include "app/run_memory.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
+#include "foundation/run_stop.h"
 #include "foundation/work_queue.h"
 #include "genome/share_count.h"
 #include "sim/instantiate.h"
@@ -29,7 +31,7 @@ void MoveItemText(CWriteBuffer* buffer, std::vector<char>& text) {
   char* data = nullptr;
   std::size_t size = 0;
   FILE* mem = open_memstream(&data, &size);
-  if (!mem) Abort("(CreateAnim_Thread) - Allocation failed!\n");
+  if (!mem) throw CAllocFailed("(CreateAnim_Thread) - Allocation failed!\n");
   buffer->Out = mem;
   buffer->Dump();
   buffer->Out = nullptr;
@@ -44,6 +46,7 @@ template <class T>
 void SimClass<T>::Mate(int g, bool randomUnion) {
   const SGenRec& gen = CurPop->Gen[g];
   const int first = gen.First;
+  SetGenerationUse("newborns", g);
   AssignSex(g, randomUnion);
 
   // The animals of the generation, parents first.

@@ -3,8 +3,26 @@
 #include "foundation/work_queue.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include <boost/system/system_error.hpp>
 
 #include "foundation/my_rnd.h"
+#include "foundation/run_stop.h"
+
+CThreadStartFailed::CThreadStartFailed(int threads, const char* reason) : threads_(threads) {
+  std::snprintf(reason_, sizeof reason_, "%s", reason);
+}
+
+void ThrowThreadStartFailed(int threads, const std::exception& cause) {
+  std::string reason = cause.what();
+  if (const auto* sys = dynamic_cast<const boost::system::system_error*>(&cause))
+    reason = sys->code().message();
+  else if (dynamic_cast<const std::bad_alloc*>(&cause))
+    reason = "not enough memory";
+  throw CThreadStartFailed(threads, reason.c_str());
+}
 
 int ResolveThreadCount(int requested, unsigned hardware) {
   int n = requested;
@@ -46,7 +64,7 @@ CThread_WQ::CThread_WQ(unsigned long first, unsigned long last, int nThreads, un
   Initialize(first, last, nThreads, ChunkSize(first, last, nThreads, chunk));
 }
 
-CThread_WQ::~CThread_WQ() { Terminate(); }
+CThread_WQ::~CThread_WQ() { EndPool(); }
 
 void CThread_WQ::Initialize(unsigned long first, unsigned long last, int nThreads,
                             unsigned long chunk, char) {
@@ -93,12 +111,20 @@ void CThread_WQ::DrawSeeds(CMyRnd& rnd) {
 
 bool CThread_WQ::GetWork(SWork& item) {
   boost::unique_lock<boost::mutex> guard(lock_);
-  while (cursor_ >= items_.size()) {
+  while (!error_ && cursor_ >= items_.size()) {
     if (lastPass_) return false;
     work_.wait(guard);
   }
+  if (error_) return false;
   item = items_[cursor_++];
   return true;
+}
+
+void CThread_WQ::Fail(std::exception_ptr e) {
+  boost::lock_guard<boost::mutex> guard(lock_);
+  if (!error_) error_ = e;
+  work_.notify_all();
+  done_.notify_all();
 }
 
 void CThread_WQ::IsFinished() {
@@ -112,11 +138,24 @@ void CThread_WQ::WakeupAllThreads(bool last) {
   finished_ = 0;
   cursor_ = 0;
   work_.notify_all();
-  while (finished_ < items_.size()) done_.wait(guard);
+  while (finished_ < items_.size() && !error_) done_.wait(guard);
   finished_ = 0;
+  if (!error_) return;
+  guard.unlock();
+  Terminate();
 }
 
 void CThread_WQ::Terminate() {
+  EndPool();
+  std::exception_ptr e;
+  {
+    boost::lock_guard<boost::mutex> guard(lock_);
+    e.swap(error_);
+  }
+  if (e) std::rethrow_exception(e);
+}
+
+void CThread_WQ::EndPool() {
   bool any = false;
   for (auto& t : Threads) any = any || t.joinable();
   if (any) {

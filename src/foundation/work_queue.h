@@ -11,7 +11,13 @@
 //   wq.Terminate();
 // A body: while (wq->GetWork(item)) { for e in [item.First, item.Last): rnd.init_genrand(
 //   wq->Seeds[e]); process e; } wq->IsFinished(); } then add partial sums under the lock.
+//
+// Failures reach the main thread: a worker's exception is kept (the first one only), the other
+// workers stop at their next item, and WakeupAllThreads or Terminate throws it again once every
+// worker has ended. A thread that cannot be started ends those that were and throws
+// CThreadStartFailed from StartWorkers.
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include <boost/thread/condition_variable.hpp>
@@ -19,6 +25,56 @@
 #include <boost/thread/thread.hpp>
 
 class CMyRnd;
+
+// Throws CThreadStartFailed for `threads` threads, with the reason `cause` gives.
+[[noreturn]] void ThrowThreadStartFailed(int threads, const std::exception& cause);
+
+// The first exception of several threads, kept for the thread that joins them.
+class CFirstError {
+ public:
+  void Keep(std::exception_ptr e) {
+    boost::lock_guard<boost::mutex> guard(lock_);
+    if (!first_) first_ = e;
+  }
+  // Throws the kept exception, if any, and forgets it. Call after the threads have ended.
+  void Rethrow() {
+    std::exception_ptr e;
+    {
+      boost::lock_guard<boost::mutex> guard(lock_);
+      e.swap(first_);
+    }
+    if (e) std::rethrow_exception(e);
+  }
+
+ private:
+  boost::mutex lock_;
+  std::exception_ptr first_;
+};
+
+// Runs body(0) .. body(n - 1) on a thread each and waits for all of them; then throws the first
+// exception a thread raised. A thread that cannot be started ends those that were and throws
+// CThreadStartFailed.
+template <class F>
+void RunOnThreads(int n, F body) {
+  CFirstError error;
+  std::vector<boost::thread> pool;
+  pool.reserve(n);
+  try {
+    for (int s = 0; s < n; ++s)
+      pool.emplace_back([&error, body, s] {
+        try {
+          body(s);
+        } catch (...) {
+          error.Keep(std::current_exception());
+        }
+      });
+  } catch (const std::exception& e) {
+    for (boost::thread& t : pool) t.join();
+    ThrowThreadStartFailed(n, e);
+  }
+  for (boost::thread& t : pool) t.join();
+  error.Rethrow();
+}
 
 struct SWork {
   unsigned long First;  // first element index
@@ -67,20 +123,37 @@ class CThread_WQ {
 
   void Initialize(unsigned long first, unsigned long last, int nThreads, unsigned long chunk,
                   char = 3);
-  // Worker side: the next item, or false when the last pass has none left.
+  // Worker side: the next item, or false when the last pass has none left or a worker failed.
   bool GetWork(SWork& item);
   void IsFinished();
-  // Main thread: runs one pass over all items and returns when every item is finished.
+  // Main thread: runs one pass over all items and returns when every item is finished. When a
+  // worker fails, ends the pool and throws the worker's exception.
   void WakeupAllThreads(bool last);
-  // Main thread: ends the pool (joins the workers) and frees the seeds and the items.
+  // Main thread: ends the pool (joins the workers) and frees the seeds and the items; then
+  // throws a worker's exception not thrown yet.
   void Terminate();
 
   // Draws one seed per element of the range, in element order, from `rnd`.
   void DrawSeeds(CMyRnd& rnd);
-  // Starts NoThreads workers, each running body().
+  // Starts NoThreads workers, each running body(). When one cannot be started, ends those
+  // that were and throws CThreadStartFailed.
   template <class F>
   void StartWorkers(F body) {
-    for (int i = 0; i < NoThreads; ++i) Threads[i] = boost::thread(body);
+    for (int i = 0; i < NoThreads; ++i) {
+      try {
+        Threads[i] = boost::thread([this, body] {
+          try {
+            body();
+          } catch (...) {
+            Fail(std::current_exception());
+          }
+        });
+      } catch (const std::exception& e) {
+        const int wanted = NoThreads;
+        EndPool();
+        ThrowThreadStartFailed(wanted, e);
+      }
+    }
   }
   // For a pool kept over several passes: while the workers wait, cuts a new range [first, last)
   // into items of exactly `chunk` elements and lowers the thread-count field to the number of
@@ -97,6 +170,10 @@ class CThread_WQ {
 
  private:
   void CutItems(unsigned long first, unsigned long last, unsigned long chunk);
+  // Keeps a worker's exception and stops the pass.
+  void Fail(std::exception_ptr e);
+  // Terminate without throwing.
+  void EndPool();
 
   boost::mutex lock_;
   boost::condition_variable work_;
@@ -108,4 +185,5 @@ class CThread_WQ {
   unsigned long finished_;
   std::vector<SWork> items_;
   unsigned long first_, last_, chunk_;
+  std::exception_ptr error_;  // the first exception of a worker, not thrown yet
 };

@@ -3,9 +3,11 @@
 #include <new>
 
 #include "foundation/messages.h"
+#include "foundation/run_stop.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
+// Also runs on worker threads: a failure is thrown to the main thread, which stops the run.
 template <class T>
 void SimClass<T>::AllocRecChr(SRec<T>* rec) {
   try {
@@ -14,7 +16,7 @@ void SimClass<T>::AllocRecChr(SRec<T>* rec) {
     rec->PatHap[0] = new T[NoLoci];
     rec->MatHap[0] = new T[NoLoci];
   } catch (const std::bad_alloc&) {
-    Abort("(AllocRecChr) - Allocation failed!\n");
+    throw CAllocFailed("(AllocRecChr) - Allocation failed!\n");
   }
   for (int k = 1; k < NoChr; ++k) {
     const int span = Chrom[k - 1].NoMrk + Chrom[k - 1].NoQTL;

@@ -9,6 +9,7 @@
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
+#include "foundation/run_stop.h"
 #include "foundation/sort.h"
 #include "foundation/work_queue.h"
 #include "historical/complete_ld_counts.h"
@@ -84,7 +85,7 @@ void SimClass<T>::PurgeIndivGenotype_LHG_Thread(CThread_WQ* wq, SRec<T>* recs, i
         pat[0] = new T[static_cast<std::size_t>(nKept)];
         mat[0] = new T[static_cast<std::size_t>(nKept)];
       } catch (const std::bad_alloc&) {
-        Abort("(AllocRecChr) - Allocation failed!\n");
+        throw CAllocFailed("(AllocRecChr) - Allocation failed!\n");
       }
       for (int c = 1; c < NoChr; ++c) {
         const int span = Chrom[c - 1].NoMrk + Chrom[c - 1].NoQTL;

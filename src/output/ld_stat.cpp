@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <numeric>
 
-#include <boost/thread/thread.hpp>
-
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
 #include "foundation/print_warn.h"
+#include "foundation/run_stop.h"
+#include "foundation/work_queue.h"
 #include "output/ld_planes.h"
 #include "output/ld_rules.h"
 #include "sim/instantiate.h"
@@ -23,15 +23,6 @@ namespace {
 constexpr double kFixedOne = 1152921504606846976.0;  // 2^60, the unit of the fixed-point sums
 constexpr int kMinSlice = 20;                         // fewest markers a worker is given
 constexpr int kMinCountShare = 256;                   // fewest candidates a counting worker has
-
-// Runs body(0) .. body(workers - 1) on one thread each and waits for all of them.
-template <class F>
-void OnWorkers(int workers, F body) {
-  std::vector<boost::thread> pool;
-  pool.reserve(workers);
-  for (int s = 0; s < workers; ++s) pool.emplace_back(body, s);
-  for (boost::thread& t : pool) t.join();
-}
 
 // The slices of S sampled markers for `threads` workers: first and last ordinal of each. The
 // last marker is only ever a partner, so the last slice ends at S - 2.
@@ -92,7 +83,7 @@ void SimClass<T>::ComputeLDStat(int gen, int first, int last, SRec<T>* recs) {
     haps[2 * r + 1] = recs[first + r].MatHap[0];
   }
   const long long words = planes.Words();
-  OnWorkers(workers, [&](int s) {
+  RunOnThreads(workers, [&](int s) {
     planes.Fill(haps.data(), LDSelPos.data(), static_cast<int>(words * s / workers),
                 static_cast<int>(words * (s + 1) / workers));
   });
@@ -100,7 +91,7 @@ void SimClass<T>::ComputeLDStat(int gen, int first, int last, SRec<T>* recs) {
   LDPlanes = &planes;
 
   LDAccum.assign(workers, std::vector<SLDAccum>(kLDBins));
-  OnWorkers(workers, [this](int s) { ComputeLDStat_MyThread(s); });
+  RunOnThreads(workers, [this](int s) { ComputeLDStat_MyThread(s); });
   LDPlanes = nullptr;
 
   SLDBin* bins = p.Stat[gen].LDBins;
@@ -181,7 +172,7 @@ void SimClass<T>::SampleLDMarkers(int first, int last, SRec<T>* recs, double maf
     std::sort(byPos.begin(), byPos.end(),
               [&](int a, int b) { return cand[next + a] < cand[next + b]; });
     const int workers = std::max(1, std::min(NThread, size / kMinCountShare));
-    OnWorkers(workers, [&](int s) {
+    RunOnThreads(workers, [&](int s) {
       const int k0 = static_cast<int>(static_cast<long long>(size) * s / workers);
       const int k1 = static_cast<int>(static_cast<long long>(size) * (s + 1) / workers);
       for (int r = first; r <= last; ++r) {
@@ -236,7 +227,12 @@ void SimClass<T>::ComputeLDStat_MyThread(int slice) {
   const CPopulation<T>& p = *CurPop;
   SLocus<T>** table = Chrom[0].Loci;
   const int stride = LDMaxAllele + 1;
-  std::vector<int> cell(static_cast<size_t>(stride) * stride);
+  std::vector<int> cell;
+  try {
+    cell.resize(static_cast<size_t>(stride) * stride);
+  } catch (const std::bad_alloc&) {
+    throw CAllocFailed("Allocation failure.\n");
+  }
   std::vector<SLDAccum>& acc = LDAccum[slice];
   for (SLDAccum& a : acc) a = SLDAccum();
   const int haplotypes = 2 * (LDLast - LDFirst + 1);

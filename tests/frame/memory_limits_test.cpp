@@ -1,0 +1,137 @@
+// Runs under address-space limits: wherever memory or a thread start runs out (a worker pool of
+// the historical population, the newborns' genomes, the coancestry pools of annealing), the run
+// ends with one message and status 1, never with a signal or "terminate called"; and the
+// message names the step that ran out.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/run_binary.h"
+
+using namespace orvak_test;
+using std::string;
+
+namespace {
+
+bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#else
+  return false;
+#endif
+}
+
+// The binary in a fresh folder, under a shell that first limits its address space (in MiB).
+RunResult RunLimited(const string& control, long mib) {
+  TempDir dir;
+  dir.Write("run.prm", control);
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  opt.TimeoutSeconds = 60;
+  return RunProgram("/bin/sh", {"-c", "ulimit -v " + std::to_string(mib * 1024) + " && exec '" +
+                                          string(ORVAK_BIN) + "' run.prm"},
+                    opt);
+}
+
+// A control file with four worker threads: the historical sizes, one population body and one
+// chromosome's marker statements.
+string Design(const string& hp, const string& pop, const string& markers) {
+  return "nrep = 1;\nnthread = 4;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\n"
+         "begin_hp;\n  hg_size = " + hp + ";\nend_hp;\n"
+         "begin_pop = \"p1\";\n" + pop + "end_pop;\n"
+         "begin_genome;\n  begin_chr = 1;\n" + markers +
+         "    mpos = rnd;\n    maf = eql;\n    nqloci = 2;\n    qpos = rnd;\n"
+         "    nqa = all 2;\n    qaf = eql;\n    qae = rnd;\n  end_chr;\nend_genome;\n";
+}
+
+string Founders(int males, int females) {
+  return "  begin_founder;\n    male [n = " + std::to_string(males) +
+         ", pop = \"hp\"];\n    female [n = " + std::to_string(females) +
+         ", pop = \"hp\"];\n  end_founder;\n";
+}
+
+// The whole texts a limit may stop a run with (after "Error - ", before "Aborted.").
+const char* const kStops[] = {
+    "Could not start 4 worker threads; ",
+    "Out of memory: ",
+    "(AllocRecChr) - Allocation failed!\n",
+    "(CreateAnim_Thread) - Allocation failed!\n",
+    "Simulated Annealing: Allocation failure\n",
+    "Allocation failure.\n",
+    "A replicate of this design needs at least ",
+    "Could not open [",  // a file whose buffer cannot be allocated
+};
+
+TEST(Memory, LimitsReachedAnywhereEndTheRunWithOneMessage) {
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers need the address space";
+  struct Case {
+    const char* kind;
+    string control;
+    std::vector<long> mib;  // limits tried, each in a fresh process
+  };
+  const Case cases[] = {
+      // 400 animals with 50,000 loci: the pools of homozygosity and meiosis.
+      {"historical",
+       Design("400 [0] 400 [3]", "  ng = 1;\n" + Founders(5, 10) + "  ls = 6;\n",
+              "    chrlen = 50;\n    nmloci = 50000;\n    nma = all 2;\n"),
+       {90, 110, 130, 150, 170}},
+      // 2,000 newborns with 20,000 loci each, made by four workers.
+      {"newborns",
+       Design("400 [0] 400 [1]", "  ng = 1;\n" + Founders(20, 200) + "  ls = 10;\n",
+              "    chrlen = 50;\n    nmloci = 20000;\n    nma = all 2;\n"),
+       {60, 80, 100, 120, 140, 160, 200}},
+      // Minimum coancestry of 1,000 sires and 3,000 dams: coancestry pools and annealing.
+      {"annealing",
+       Design("8000 [0] 8000 [1]",
+              "  ng = 1;\n  md = minf;\n" + Founders(1000, 3000) + "  ls = 1;\n",
+              "    chrlen = 50;\n    nmloci = 100;\n    nma = all 2;\n"),
+       {60, 80, 100, 120, 150, 200}},
+  };
+  for (const Case& c : cases) {
+    for (long mib : c.mib) {
+      SCOPED_TRACE(testing::Message() << c.kind << " at " << mib << " MiB");
+      const RunResult r = RunLimited(c.control, mib);
+      EXPECT_TRUE(r.Status == 0 || r.Status == 1) << "status " << r.Status << "\n" << r.Err;
+      EXPECT_EQ(r.Err.find("terminate called"), string::npos) << r.Err;
+      if (r.Status == 0) {
+        EXPECT_NE(r.Out.find("Completed"), string::npos);
+        continue;
+      }
+      // One stop: one "Error - " line with a known text, then "Aborted." as the last line.
+      const size_t at = r.Err.find("Error - ");
+      if (at == string::npos) {
+        ADD_FAILURE() << "no stop message: " << r.Err;
+        continue;
+      }
+      EXPECT_EQ(r.Err.find("Error - ", at + 1), string::npos) << r.Err;
+      const string stop = r.Err.substr(at + 8);
+      bool known = false;
+      for (const char* s : kStops) known = known || stop.rfind(s, 0) == 0;
+      EXPECT_TRUE(known) << stop;
+      EXPECT_EQ(stop.find("Aborted."), stop.size() - 9) << stop;  // once, at the end
+    }
+  }
+}
+
+TEST(Memory, OutOfMemoryNamesTheStepThatFailed) {
+  // The LD statistics of generation 1 need bit planes of 30,000 markers with up to 20 alleles
+  // for 4,000 haplotypes, about 290 MB, while the genomes before them take less than 200 MB.
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers need the address space";
+  const string control =
+      "nrep = 1;\nnthread = 2;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\n"
+      "begin_hp;\n  hg_size = 200 [0] 200 [1];\nend_hp;\n"
+      "begin_pop = \"p1\";\n  ng = 1;\n" + Founders(100, 100) + "  ls = 20;\n"
+      "  begin_popoutput;\n    ld /maft 0.001 /nmrk 30000 /max_distance 0.1 /gen 1;\n"
+      "  end_popoutput;\nend_pop;\n"
+      "begin_genome;\n  begin_chr = 1;\n    chrlen = 10000;\n    nmloci = 30000;\n"
+      "    mpos = rnd;\n    nma = all 20;\n    maf = eql;\n    nqloci = 2;\n    qpos = rnd;\n"
+      "    nqa = all 2;\n    qaf = eql;\n    qae = rnd;\n  end_chr;\nend_genome;\n";
+  const RunResult r = RunLimited(control, 350);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err,
+            "Error - Out of memory: the linkage-disequilibrium statistics of population \"p1\" G1 "
+            "in replicate 1 could not be allocated.\nAborted.\n");
+}
+
+}  // namespace
