@@ -11,6 +11,8 @@ namespace {
 
 enum EParents : unsigned char { kBoth, kSireOnly, kDamOnly, kNone };
 
+constexpr double kMinDelta = 1e-10;
+
 double Norm(const std::vector<double>& v) {
   double s = 0.0;
   for (double x : v) s += x * x;
@@ -46,7 +48,9 @@ void CMME<T>::CG() {
     if (hasSire) sire[i] = e->Sire->Seq - 1;
     if (hasDam) dam[i] = e->Dam->Seq - 1;
     code[i] = hasSire ? (hasDam ? kBoth : kSireOnly) : (hasDam ? kDamOnly : kNone);
-    const double delta = 0.5 - 0.25 * (rec->Sire->F + rec->Dam->F);
+    // Parents inbred to 1 leave no Mendelian sampling, which A^-1 cannot hold: a tiny variance
+    // ties the animal to its parents' mean instead of dividing by 0.
+    const double delta = std::max(MendelianVariance(rec->Sire->F, rec->Dam->F), kMinDelta);
     alpha[i] = scale / delta;
     if (hasSire) diag[sire[i]] += alpha[i] / 4.0;
     if (hasDam) diag[dam[i]] += alpha[i] / 4.0;

@@ -14,6 +14,10 @@
 
 namespace {
 
+// The largest size of a breeding value read back: squared and summed over animals and
+// replicates it stays far from the largest double.
+constexpr double kMaxExternalBV = 1e100;
+
 // The pedigree entry's place in the flag table, or 0 for an animal without an entry.
 template <class T>
 int SeqOf(const CInbred<T>& ped, const SRec<T>* rec) {
@@ -111,6 +115,11 @@ int SimClass<T>::ReadExternalBV() {
             applied);
     if (id < 1 || id > Inbred.MaxNoPed || !Inbred.PedIdx[id])
       Abort("ID %lld does not exist in the simulated data set!!! Max=%d\n", id, Inbred.NoPed);
+    // Sums of squares over animals and replicates must stay finite for the statistics.
+    if (std::fabs(bv) > kMaxExternalBV)
+      Abort("Breeding value %s of ID %lld in [my_bv.txt] is out of range: its size must not "
+            "exceed 1e100.\n",
+            bvText.c_str(), id);
     Inbred.PedIdx[id]->Rec->EBV = bv;
     ++applied;
   }

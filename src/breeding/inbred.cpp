@@ -75,10 +75,12 @@ void CInbred<T>::ComputeF_Thread(CThread_WQ* queue, SPedRec<T>** list, int n, in
           ends[j] = end;
         }
         // Each sire's relationship to each dam; an unknown dam has position 0 and gives F = 0.
+        // In lines closed for hundreds of generations rounding can carry it just above 2: F
+        // stops at 1.
         trace.Trace(sires, dams.data(), static_cast<int>(dams.size()));
         for (int j = 0; j < lanes; ++j)
           for (int e = starts[first + j]; e < ends[j]; ++e)
-            list[e]->Rec->F = 0.5 * trace.Value(j, list[e]->Dam->RedIdx);
+            list[e]->Rec->F = std::min(1.0, 0.5 * trace.Value(j, list[e]->Dam->RedIdx));
         trace.Clear();
       }
       queue->IsFinished();

@@ -63,7 +63,7 @@ void SimClass<T>::EnterParentsIntoRedPed(int g) {
     Inbred.RedPed[k][1] = e->Dam->RedIdx;
     Inbred.RedPed[k][2] = e->Seq;
     // The unknown parent carries F = -1, so both parents unknown give a variance of 1.
-    Inbred.RedD[k] = 0.5 - 0.25 * (rec->Sire->F + rec->Dam->F);
+    Inbred.RedD[k] = MendelianVariance(rec->Sire->F, rec->Dam->F);
     ++Inbred.NoRedPed;
   };
   for (int i = 0; i < gen.NoSires; ++i) enter(CurPop->Sires[i]);
@@ -101,7 +101,7 @@ void SimClass<T>::SetPolygenePhenotype(int first, int last) {
     if (VarPoly > 0) {
       const double z = MyRnd.NormalRnd();
       a.Polygene = 0.5 * (a.Sire->Polygene + a.Dam->Polygene) +
-                   sdPoly * z * std::sqrt(0.5 - 0.25 * (a.Sire->F + a.Dam->F));
+                   sdPoly * z * std::sqrt(MendelianVariance(a.Sire->F, a.Dam->F));
     } else {
       a.Polygene = 0;
     }

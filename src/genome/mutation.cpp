@@ -62,12 +62,13 @@ void CMutation<T>::MutateKind(SRec<T>* recs, int n, SRec<T>& rec, double rate, i
 
     // A full locus may free codes that the current generation no longer carries.
     if (locus->NoAllele >= maxAllele) IndexFullLocus(recs, n, h);
-    // The label this allele would get at the next re-indexing must stay a 16-bit value (only
-    // reachable in the 16-bit build, where a locus can gather thousands of new codes).
-    const long nextLabel =
-        static_cast<long>(locus->MaxLabel) + (locus->NoAllele + 1 - locus->Labels[0]);
-    if (locus->NoAllele >= maxAllele || locus->MaxLabel > kMaxAlleleLabel ||
-        (AlleleLabel && nextLabel > std::numeric_limits<unsigned short>::max())) {
+    // With labels, the limit holds for the highest label already promised: the highest given
+    // plus one for each code created since the last re-indexing, which that re-indexing turns
+    // into labels. It moves with every new allele, so both widths stop at the same event
+    // however seldom they re-index, and every label stays a 16-bit value.
+    int promised = locus->MaxLabel;
+    if (AlleleLabel) promised += std::max(0, locus->NoAllele - locus->Labels[0]);
+    if (locus->NoAllele >= maxAllele || promised > kMaxAlleleLabel) {
       ++lost;
       continue;
     }

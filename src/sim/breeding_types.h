@@ -1,6 +1,8 @@
 #pragma once
 // Breeding-program records: planned matings, pedigree with inbreeding, mixed-model equations and
 // the orderings for selection and culling. Each is filled in by the code that owns it.
+#include <algorithm>
+
 #include "sim/population_types.h"
 #include "sim/rec.h"
 
@@ -14,6 +16,13 @@ struct SMD {
 };
 
 class CThread_WQ;
+
+// Mendelian sampling variance of an animal whose parents have inbreeding fs and fd (-1 for an
+// unknown parent): 0.5 - 0.25 (fs + fd), never below 0, where rounding can put parents of a long
+// closed line just above F = 1.
+inline double MendelianVariance(double fs, double fd) {
+  return std::max(0.0, 0.5 - 0.25 * (fs + fd));
+}
 
 // One pedigree entry. Parents are always entered before their offspring, so a parent's Seq and
 // RedIdx are lower than its offspring's.

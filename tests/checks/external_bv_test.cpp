@@ -97,6 +97,13 @@ TEST(ExternalBV, PairsSetAnyPedigreeAnimalAndTheLastOneCounts) {
   EXPECT_EQ(x.Run.Out, ", my_bv 4 rec\n0.1 0.2 0.3 0.4 3.25 0.6 0.7 -2 0.5 ");
 }
 
+TEST(ExternalBV, ValuesUpTo1e100EitherSideAreTaken) {
+  const SExchange x =
+      Exchange<unsigned char>(Answer("ID BV\\n5 1e100\\n6 -1e100\\n"), 1, 4, 7, false);
+  EXPECT_EQ(x.Run.Status, 0) << x.Run.Err;
+  EXPECT_EQ(x.Run.Out, ", my_bv 2 rec\n0.1 0.2 0.3 0.4 1e+100 -1e+100 0.7 0.8 -7 ");
+}
+
 TEST(ExternalBV, AHeaderOfAnyLengthIsSkippedWhole) {
   // 3000 zeros: any part of them read as a pair would name the animal 0 and stop the run.
   const SExchange x = Exchange<unsigned char>(
@@ -178,6 +185,13 @@ TEST(ExternalBV, UnusableAnswersStopTheRun) {
        "Could not read an ID and a breeding value in [my_bv.txt] after 2 pair(s).\n"},
       {"value followed by letters", "ID BV\\n5 1.5x\\n",
        "Could not read an ID and a breeding value in [my_bv.txt] after 0 pair(s).\n"},
+      // Finite, but their squares would overflow the statistics.
+      {"value 1e308", "ID BV\\n5 1\\n6 1e308\\n",
+       "Breeding value 1e308 of ID 6 in [my_bv.txt] is out of range: its size must not exceed "
+       "1e100.\n"},
+      {"value just beyond -1e100", "ID BV\\n7 -1.0000001e100\\n",
+       "Breeding value -1.0000001e100 of ID 7 in [my_bv.txt] is out of range: its size must not "
+       "exceed 1e100.\n"},
   };
   for (const BadAnswer& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1,7 +1,9 @@
 // A locus whose codes are all taken keeps mutating: it gives back the codes the current
-// generation no longer carries, in either code width, and both widths write the same files.
+// generation no longer carries, in either code width, and both widths write the same files,
+// also once the allele labels run out.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <string>
 #include <vector>
 
@@ -33,6 +35,16 @@ long Figure(const std::string& out, const std::string& label) {
   std::string digits;
   for (std::size_t k = out.find(':', at) + 1; k < out.size() && out[k] != '\n'; ++k)
     if (out[k] >= '0' && out[k] <= '9') digits += out[k];
+  return digits.empty() ? -1 : std::stol(digits);
+}
+
+// The number of marker mutation events a run reports as ignored (0 without the warning).
+long Lost(const std::string& err) {
+  const std::size_t at = err.find(" marker mutation events were ignored");
+  if (at == std::string::npos) return 0;
+  std::string digits;
+  for (std::size_t k = err.rfind(' ', at - 1) + 1; k < at; ++k)
+    if (err[k] >= '0' && err[k] <= '9') digits += err[k];
   return digits.empty() ? -1 : std::stol(digits);
 }
 
@@ -88,6 +100,42 @@ TEST(FullLocus, KeepsMutatingAndBothWidthsWriteTheSameFiles) {
         e2e::ExpectSameFiles(runs[0].Files, runs[k].Files);
       }
     }
+  }
+}
+
+// About 66,000 new alleles per marker, never more than a few dozen alive: the 8-bit build frees
+// codes every ~253 new ones, the 16-bit build only at 65,535, yet with labels both refuse the
+// same events once the labels run out, and both widths write the same files with and without
+// labels. The four runs go side by side: each is a long historical population.
+TEST(FullLocus, LabelsRunOutAtTheSameEventInBothWidths) {
+  const std::vector<std::vector<std::string>> widths = {{"-o"}, {"-16bit", "-o"}};
+  std::vector<TempDir> dirs(4);
+  std::vector<std::future<e2e::Run>> futures;
+  for (int k = 0; k < 4; ++k)
+    futures.push_back(std::async(std::launch::async, [&, k] {
+      return e2e::RunControl(dirs[k], "run.prm",
+                             Control("400 [0] 400 [8300]", 2, "all 2", "0.01", k >= 2),
+                             e2e::SeedFileText(1414), "out", widths[k % 2], 300);
+    }));
+  std::vector<e2e::Run> runs;
+  for (auto& f : futures) runs.push_back(f.get());
+  for (int labels = 0; labels < 2; ++labels) {
+    SCOPED_TRACE(labels ? "with labels" : "without labels");
+    const e2e::Run& a = runs[2 * labels];
+    const e2e::Run& b = runs[2 * labels + 1];
+    ASSERT_EQ(a.Result.Status, 0) << a.Result.Out << a.Result.Err;
+    ASSERT_EQ(b.Result.Status, 0) << b.Result.Out << b.Result.Err;
+    // With labels every marker makes the alleles labelled 3 to 65,251 and no more.
+    const long newAlleles = 2 * (65251 - 2);
+    if (labels)
+      EXPECT_EQ(Figure(a.Result.Out, "No. marker mutation events"), newAlleles);
+    else
+      EXPECT_GT(Figure(a.Result.Out, "No. marker mutation events"), newAlleles);
+    EXPECT_EQ(Lost(a.Result.Err) > 0, labels == 1) << a.Result.Err;
+    EXPECT_EQ(Lost(a.Result.Err), Lost(b.Result.Err));
+    EXPECT_EQ(Figure(a.Result.Out, "No. marker mutation events"),
+              Figure(b.Result.Out, "No. marker mutation events"));
+    e2e::ExpectSameFiles(a.Files, b.Files);
   }
 }
 

@@ -149,6 +149,15 @@ TEST(BlupSolver, NoInformationGivesZeroSolutionsNotNaN) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(pop.A(i).EBV, 0.0);
 }
 
+// Parents inbred to 1 leave their offspring no Mendelian sampling; the solutions stay finite.
+TEST(BlupSolver, FullyInbredParentsGiveFiniteSolutions) {
+  CEBVPop<unsigned char> pop(SPopSpec(), 40, 3);
+  pop.AddGeneration(12);
+  for (int i = 0; i < 10; ++i) pop.A(i).F = 1.0;  // the founders
+  Solve(pop, 3.0);
+  for (double v : pop.EBVs()) ASSERT_TRUE(std::isfinite(v));
+}
+
 TEST(BlupSolver, BothAlleleWidthsGiveIdenticalSolutions) {
   CEBVPop<unsigned char> narrow(SPopSpec(), 50, 11);
   CEBVPop<unsigned short> wide(SPopSpec(), 50, 11);

@@ -1,6 +1,7 @@
 // Whole runs at the edges of heritability: with h2 = 0 or 1, under every way of estimating
 // breeding values, with and without male records, every run completes without a warning and
-// no file it writes holds a NaN or an infinity.
+// no file it writes holds a NaN or an infinity; nor with external breeding values at their
+// largest accepted size.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -127,4 +128,32 @@ TEST(HeritabilityEdges, NoOutputFileHoldsNaNOrInfinity) {
           EXPECT_EQ(NotANumber(orvak_test::ReadFile(dir / "data.tmp")), "") << "data.tmp";
         }
       }
+}
+
+// External breeding values of the largest accepted size, all alike or of both signs: their
+// sums of squares over animals and replicates stay finite in every statistic.
+TEST(HeritabilityEdges, ExternalValuesAtTheirLimitKeepEveryFileFinite) {
+  const char* const scripts[] = {
+      "awk 'NR == 1 { print \"id ebv\" } NR > 1 { print $1, 1e100 }' data.tmp > my_bv.txt\n",
+      "awk 'NR == 1 { print \"id ebv\" } NR > 1 { print $1, ($1 % 2 ? \"1e100\" : \"-1e100\") }' "
+      "data.tmp > my_bv.txt\n",
+  };
+  const std::string seed =
+      orvak_test::ReadFile(std::string(ORVAK_SOURCE_DIR) + "/tests/golden/seed.txt");
+  for (const char* script : scripts) {
+    SCOPED_TRACE(script);
+    orvak_test::TempDir dir;
+    dir.Write("bv.sh", script);
+    dir.Write("seed.txt", seed);
+    dir.Write("edge.prm",
+              Control("0.5", "sd = ebv;\n  ebv_est = external_bv \"sh ./bv.sh\";", true));
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const orvak_test::RunResult r = orvak_test::RunOrvak({"-o", "edge.prm"}, opt);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("my_bv 9 rec"), std::string::npos) << r.Out;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "out"))
+      EXPECT_EQ(NotANumber(orvak_test::ReadFile(entry.path().string())), "")
+          << entry.path().filename();
+  }
 }

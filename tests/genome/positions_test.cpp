@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 #include "foundation/my_rnd.h"
@@ -230,6 +231,89 @@ TEST(GenomeWideScatter, TheKindNotScatteredKeepsItsPlaces) {
   }
   EXPECT_EQ(s.Chrom[0].NoMrk + s.Chrom[1].NoMrk, 500);
   EXPECT_GT(s.Chrom[1].NoMrk, 100);
+}
+
+// Chromosome 1 draws 5 or 6 marker alleles with drawn frequencies and 3 or 4 QTL alleles at
+// equal frequencies; chromosome 2 lists 2 alleles at fixed frequencies for every locus. Loci
+// scattered over the genome keep the rules of the chromosome that declared them in every
+// replicate, wherever the previous replicate put them.
+TEST(GenomeWideScatter, EveryLocusKeepsTheAlleleRulesOfItsChromosome) {
+  std::vector<LocusSpec> two = Loci(30, 3);
+  for (LocusSpec& l : two) l.Alleles = 2;
+  G8 g({{100, Loci(30, 3)}, {100, two}});
+  SimClass<unsigned char>& s = *g.sim;
+  s.RMposG = s.RQposG = true;
+  SChrom<unsigned char>& c1 = s.Chrom[0];
+  std::strcpy(c1.NmaMode, "rnd");
+  c1.NmaList[0] = 5;
+  c1.NmaList[1] = 6;
+  c1.NmaCount = 2;
+  std::strcpy(c1.MafMode, "rnd");
+  std::strcpy(c1.NqaMode, "rnd");
+  c1.NqaList[0] = 3;
+  c1.NqaList[1] = 4;
+  c1.NqaCount = 2;
+  std::strcpy(c1.QafMode, "eql");
+  MyRnd.init_genrand(23);
+  int movedAway = 0;
+  for (int rep = 1; rep <= 6; ++rep) {
+    SCOPED_TRACE(testing::Message() << "replicate " << rep);
+    s.SampleParam(rep);
+    for (int c = 0; c < 2; ++c) {
+      const SChrom<unsigned char>& chr = s.Chrom[c];
+      for (int k = 0; k < chr.NoMrkInput + chr.NoQTLInput; ++k) {
+        const SLocus<unsigned char>& l = chr.LocusBlock[k];
+        const int n = l.NoAlleleInput;
+        double sum = 0;
+        for (int a = 0; a < n; ++a) sum += l.Freq[a];
+        EXPECT_NEAR(sum, 1.0, 1e-12);
+        if (c == 1) {
+          ASSERT_EQ(n, 2) << "locus " << k << " of chromosome 2";
+          EXPECT_EQ(l.Freq[0], 0.5);
+        } else if (l.Type == 0) {
+          ASSERT_TRUE(n == 5 || n == 6) << n;
+        } else {
+          ASSERT_TRUE(n == 3 || n == 4) << n;
+          EXPECT_EQ(l.Freq[0], 1.0 / n);
+        }
+      }
+    }
+    // Loci of chromosome 1 do sit on chromosome 2 when the next replicate draws.
+    for (int k = 0; k < s.Chrom[1].NoMrk + s.Chrom[1].NoQTL; ++k)
+      movedAway += s.Chrom[1].Loci[k] < s.Chrom[1].LocusBlock;
+  }
+  EXPECT_GT(movedAway, 0);
+}
+
+// In the first replicate every locus still sits on its own chromosome: the scatter comes after
+// the allele draws, which are those of the same design without it.
+TEST(GenomeWideScatter, FirstReplicateDrawsAllelesAsWithoutScatter) {
+  std::vector<std::vector<std::pair<int, std::vector<double>>>> drawn(2);
+  for (int scatter = 0; scatter < 2; ++scatter) {
+    G8 g({{100, Loci(20, 2)}, {60, Loci(10, 2)}});
+    SimClass<unsigned char>& s = *g.sim;
+    s.RMposG = s.RQposG = scatter == 1;
+    for (int c = 0; c < 2; ++c) {
+      SChrom<unsigned char>& chr = s.Chrom[c];
+      std::strcpy(chr.NmaMode, "rnd");
+      chr.NmaList[0] = 2 + c;
+      chr.NmaList[1] = 7;
+      chr.NmaCount = 2;
+      std::strcpy(chr.MafMode, "rnd");
+      std::strcpy(chr.MPosMode, "rnd");
+      std::strcpy(chr.QPosMode, "rnd");
+    }
+    MyRnd.init_genrand(29);
+    s.SampleParam(1);
+    for (int c = 0; c < 2; ++c) {
+      const SChrom<unsigned char>& chr = s.Chrom[c];
+      for (int k = 0; k < chr.NoMrkInput + chr.NoQTLInput; ++k) {
+        const SLocus<unsigned char>& l = chr.LocusBlock[k];
+        drawn[scatter].push_back({l.NoAlleleInput, {l.Freq, l.Freq + l.NoAlleleInput}});
+      }
+    }
+  }
+  EXPECT_EQ(drawn[0], drawn[1]);
 }
 
 }  // namespace

@@ -142,17 +142,18 @@ TEST_F(MutateTest, LociPastTheLabelLimitLoseNewAllelesWhileRecurrentOnesGoOn) {
   EXPECT_GT(g.mut.NoMrkMut, 0u);
   EXPECT_EQ(g.mut.NoMrkMutLost, 0u);
 
-  // With lasting labels, a 16-bit locus stops taking new alleles before the labels they would
-  // get at the next re-indexing pass 65535.
+  // With lasting labels the limit holds for the labels already promised to the codes created
+  // since the last re-indexing, not only for those given: a 16-bit locus, which re-indexes
+  // seldom, stops at the same new allele as an 8-bit one.
   _MAXNOALLELE = 65535;
   AlleleFixture<unsigned short> w({0}, {4}, n);
   w.mut.AlleleLabel = true;
   w.loci[0].MaxLabel = 65000;
-  w.loci[0].NoAllele = 530;  // code c > 4 is labelled 65000 + (c - 4): room up to code 539
+  w.loci[0].NoAllele = 200;  // code c > 4 is labelled 65000 + (c - 4): codes up to 255
   w.mut.MrkMutRate = 0.3;
   w.mut.Mutate(w.recs.data(), n);
-  EXPECT_EQ(w.loci[0].NoAllele, 539);
-  EXPECT_EQ(w.mut.NoMrkMut, 9u);
+  EXPECT_EQ(w.loci[0].NoAllele, 255);
+  EXPECT_EQ(w.mut.NoMrkMut, 55u);
   EXPECT_GT(w.mut.NoMrkMutLost, 0u);
 }
 

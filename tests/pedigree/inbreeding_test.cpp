@@ -234,5 +234,23 @@ TEST(Inbreeding, SireOrderSortsByTheSireEntry) {
   }
 }
 
+// A full-sib line bred for hundreds of generations drives F to 1. Rounding can carry it just
+// above, as a founder whose sampling variance is a hair above 1 does here: F stops at 1.
+TEST(Inbreeding, FullSibLinesReachOneAndNeverPassIt) {
+  SPlan plan;
+  plan.Founders = 2;
+  for (int g = 0; g < 300; ++g) plan.Gens.push_back({{2 * g, 2 * g + 1}, {2 * g, 2 * g + 1}});
+  for (double founderVar : {1.0, 1.0 + 1e-9}) {
+    SCOPED_TRACE(testing::Message() << "founder variance 1 + " << founderVar - 1.0);
+    CPedigreeFixture<unsigned char> f(plan);
+    for (int id : {1, 2}) f.Inbred.RedD[f.Inbred.PedIdx[id]->RedIdx] = founderVar;
+    for (std::size_t a = 2; a < f.Anim.size(); ++a) f.Anim[a].F = -1.0;
+    f.Inbred.ComputeF(3, false);
+    const std::vector<double> F = f.F();
+    EXPECT_LE(*std::max_element(F.begin(), F.end()), 1.0);
+    EXPECT_GT(F.back(), 1.0 - 1e-12);
+  }
+}
+
 }  // namespace
 }  // namespace pedigree_test

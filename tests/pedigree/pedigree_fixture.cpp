@@ -152,7 +152,7 @@ void CPedigreeFixture<T>::EnterParent(int a) {
   Inbred.RedPed[k][0] = e->Sire->RedIdx;
   Inbred.RedPed[k][1] = e->Dam->RedIdx;
   Inbred.RedPed[k][2] = e->Seq;
-  Inbred.RedD[k] = 0.5 - 0.25 * (r.Sire->F + r.Dam->F);
+  Inbred.RedD[k] = MendelianVariance(r.Sire->F, r.Dam->F);
 }
 
 template <class T>

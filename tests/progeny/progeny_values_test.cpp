@@ -99,6 +99,44 @@ TEST(PolygenePhenotype, MendelianSamplingAndResidualsFollowTheirVariances) {
   }
 }
 
+// Parents of a long closed line reach F = 1, and rounding can carry F just above: their
+// offspring's Mendelian sampling variance is 0, never below, so a newborn's polygenic value is
+// its parents' mean, and the parents enter the reduced pedigree with variance 0.
+TEST(PolygenePhenotype, FullyInbredParentsPassOnTheirMean) {
+  const double above = std::nextafter(1.0, 2.0);
+  const double pairs[][2] = {{1.0, 1.0}, {above, above}, {1.0, above}};
+  for (const auto& fp : pairs) {
+    SCOPED_TRACE(testing::Message() << "F 1 + " << fp[0] - 1.0 << ", 1 + " << fp[1] - 1.0);
+    SimFixture<unsigned char> f(kGenome);
+    f.Populate(3, 4, {{1, 1, 1}, {1, 1}}, {2, 2});
+    SimClass<unsigned char>& s = *f.sim;
+    s.VarPoly = 2.0;
+    s.VarRes = 1.0;
+    SRec<unsigned char>& sire = f.anim[2];
+    SRec<unsigned char>& dam = f.anim[6];
+    sire.F = fp[0], dam.F = fp[1], sire.Polygene = 1.0, dam.Polygene = 3.0;
+    // Founder 1, a sire of generation 1, descends from them.
+    f.anim[0].Sire = &sire;
+    f.anim[0].Dam = &dam;
+    s.Inbred.PedIdx[1]->Sire = s.Inbred.PedIdx[3];
+    s.Inbred.PedIdx[1]->Dam = s.Inbred.PedIdx[7];
+    s.EnterParentsIntoRedPed(1);
+    EXPECT_EQ(s.Inbred.RedD[s.Inbred.PedIdx[1]->RedIdx], 0.0);
+
+    for (int i = 8; i < 11; ++i) {
+      f.anim[i].Sire = &sire;
+      f.anim[i].Dam = &dam;
+      f.anim[i].HasRec = true;
+    }
+    MyRnd.init_genrand(5);
+    s.SetPolygenePhenotype(8, 10);
+    for (int i = 8; i < 11; ++i) {
+      EXPECT_EQ(f.anim[i].Polygene, 2.0);
+      EXPECT_TRUE(std::isfinite(f.anim[i].Phen));
+    }
+  }
+}
+
 // Draws per animal: two for the polygene when VarPoly > 0, two for the residual when the animal
 // has a record; none otherwise, and then the values are 0.
 TEST(PolygenePhenotype, DrawsOnlyWhatIsNeeded) {
