@@ -45,7 +45,7 @@ void SimClass<T>::SortLPos_CheckLPos(int chr) {
   LPosQSort(0, n - 1, loci);
 
   auto fail = [&](short code, double pos) {
-    Abort("%s (Chromosome: %d, Position: %10.5f)\nCheck control file!\n", ErrMsg->GetErrMsg(code),
+    Abort("%s (Chromosome: %d, Position: %10.5f)\nCheck control file!\n", ErrMsg->GetErrText(code),
           chr + 1, pos);
   };
   if (loci[0]->Pos < 1e-10) fail(62, loci[0]->Pos);

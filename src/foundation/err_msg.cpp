@@ -115,3 +115,9 @@ const char* CErrMsg::GetErrMsg(short code) {
     if (e->Code == code) return e->Text;
   Abort("Message is not fonud!\n");
 }
+
+const char* CErrMsg::GetErrText(short code) {
+  const char* text = GetErrMsg(code);
+  static const char kTag[] = "Error - ";
+  return std::strncmp(text, kTag, sizeof kTag - 1) == 0 ? text + sizeof kTag - 1 : text;
+}

@@ -12,6 +12,9 @@ class CErrMsg {
   void SetErrMsg(short code, const char* text);
   // Text of the first entry with code; an unknown code stops the run.
   const char* GetErrMsg(short code);
+  // The same text without its leading "Error - ", for printers that add the tag themselves
+  // (Abort).
+  const char* GetErrText(short code);
 
  private:
   struct SEntry {

@@ -73,17 +73,9 @@ LockResult LockFolder(const std::string& folder) {
 
 bool IsPathBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// Trims white space, appends "/" and folds runs of "/"; false when the result does not fit.
+// Rewrites path as PreparedFolderPath does; false when the result does not fit.
 bool NormalisePath(char* path) {
-  std::string s(path);
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsPathBlank(s[b])) ++b;
-  while (e > b && IsPathBlank(s[e - 1])) --e;
-  s = s.substr(b, e - b);
-  if (s.empty() || s.back() != '/') s += '/';
-  std::string out;
-  for (char c : s)
-    if (c != '/' || out.empty() || out.back() != '/') out += c;
+  const std::string out = PreparedFolderPath(path);
   if (out.size() >= kFolderBuf) return false;
   std::memcpy(path, out.c_str(), out.size() + 1);
   return true;
@@ -175,6 +167,19 @@ bool ReadAnswer(std::string& word) {
 }
 
 }  // namespace
+
+std::string PreparedFolderPath(const char* path) {
+  std::string s(path);
+  std::size_t b = 0, e = s.size();
+  while (b < e && IsPathBlank(s[b])) ++b;
+  while (e > b && IsPathBlank(s[e - 1])) --e;
+  s = s.substr(b, e - b);
+  if (s.empty() || s.back() != '/') s += '/';
+  std::string out;
+  for (char c : s)
+    if (c != '/' || out.empty() || out.back() != '/') out += c;
+  return out;
+}
 
 void GetOutPutFolderName(const char* paramFile, char* out) {
   const char* slash = std::strrchr(paramFile, '/');

@@ -1,10 +1,15 @@
 #pragma once
 // The output folder of a run and the file opening the whole program uses.
 #include <cstdio>
+#include <string>
 
 // Writes "r_" and the control file's base name without its last extension into out
 // (sim.prm and dir/sim.prm both give r_sim). out must hold 500 characters.
 void GetOutPutFolderName(const char* paramFile, char* out);
+
+// The output folder `path` as MyMkTree rewrites it: surrounding white space trimmed, runs of "/"
+// folded into one, a final "/" added. Changes nothing on disk.
+std::string PreparedFolderPath(const char* path);
 
 // The lock file a run holds in its output folder from its preparation to the run's end. The
 // lock is the kernel's (flock), so it goes with its process; the file is removed at exit.

@@ -19,6 +19,21 @@ namespace {
 // Longest file name, as the 512-byte name buffers of the file layer allow.
 constexpr std::size_t kMaxFileName = 511;
 
+// The ending MyOpenMergeFile gives a name: ".txt" with one file for all replicates, else the
+// replicate number and ".txt".
+std::string ReplicateSuffix(bool attachRep, int rep) {
+  if (attachRep) return ".txt";
+  char suffix[32];
+  std::snprintf(suffix, sizeof suffix, "_%03d.txt", rep);
+  return suffix;
+}
+
+void RefuseLongName(const std::string& name) {
+  if (name.size() > kMaxFileName)
+    Abort("File name is longer than %d characters: [%s]\n", static_cast<int>(kMaxFileName),
+          name.c_str());
+}
+
 template <class T>
 bool AnyPopulationWritesSeq(const SimClass<T>& s) {
   for (int p = 0; p < s.NoPop; ++p)
@@ -62,15 +77,8 @@ FILE* SimClass<T>::MyOpenMergeFile(int rep, bool banner, const char* fmt, ...) {
   if (len > 0) std::vsnprintf(&name[0], name.size() + 1, fmt, again);
   va_end(again);
 
-  char suffix[32];
-  if (AttachRep)
-    std::snprintf(suffix, sizeof suffix, ".txt");
-  else
-    std::snprintf(suffix, sizeof suffix, "_%03d.txt", rep);
-  name += suffix;
-  if (name.size() > kMaxFileName)
-    Abort("File name is longer than %d characters: [%s]\n", static_cast<int>(kMaxFileName),
-          name.c_str());
+  name += ReplicateSuffix(AttachRep, rep);
+  RefuseLongName(name);
 
   FILE* fp = Myfopen(name.c_str(), (AttachRep && rep > 1) ? "a" : "w");
   if (AttachRep && banner) PrintALineFormat1(80, '~', fp, "Replicate %3d", rep);
@@ -95,8 +103,10 @@ void SimClass<T>::OpenOutputStreams(int rep, bool runWide) {
 template <class T>
 void SimClass<T>::CheckOutputNames() {
   std::map<std::string, SOutFile> seen;
-  auto add = [&seen](const SOutFile& f) {
+  std::string longest;  // the first of the longest names in the order of opening
+  auto add = [&seen, &longest](const SOutFile& f) {
     if (!f.Wanted) return;
+    if (f.Name.size() > longest.size()) longest = f.Name;
     auto it = seen.find(f.Name);
     if (it == seen.end()) {
       seen.emplace(f.Name, f);
@@ -111,6 +121,13 @@ void SimClass<T>::CheckOutputNames() {
   for (const SOutFile& f : RunWideFiles(*this, AnyPopulationWritesSeq(*this))) add(f);
   for (int p = 0; p < NoPop; ++p)
     for (const SOutFile& f : PopulationFiles(*this, Pop[p])) add(f);
+
+  // Every path must fit the opener's limit; the last replicate has the longest number. The run
+  // checks this before it prepares the output folder, so a run that could not open one of its
+  // files is refused with the previous results in place instead of stopping halfway.
+  const std::string folder = PreparedFolderPath(OutputFolder);
+  const std::string suffix = ReplicateSuffix(AttachRep, NRep);
+  RefuseLongName(folder + longest + suffix);
 }
 
 template <class T>

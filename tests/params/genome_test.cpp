@@ -9,6 +9,7 @@
 
 #include "foundation/globals.h"
 #include "param_harness.h"
+#include "support/run_binary.h"
 
 using param_test::AbortText;
 using param_test::ErrorReport;
@@ -50,11 +51,12 @@ std::vector<double> Freqs(const SLocus<T>& l) {
   return std::vector<double>(l.Freq, l.Freq + l.NoAlleleInput);
 }
 
+// The whole standard error of a refused position: one tag, the catalogue's message, where.
 std::string PositionAbort(const char* message, double pos) {
   char buf[200];
   std::snprintf(buf, sizeof buf, "%s (Chromosome: 1, Position: %10.5f)\nCheck control file!\n",
                 message, pos);
-  return AbortText(buf);
+  return std::string(buf) + "Aborted.\n";
 }
 
 }  // namespace
@@ -381,8 +383,18 @@ TEST(GenomeStatements, RefusedFixedPositionsStopWithChromosomeAndPosition) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    EXPECT_TRUE(StoppedWith(TranslateInChild(WithChroms(c.Chroms)), c.Want));
+    const param_test::SChildResult r = TranslateInChild(WithChroms(c.Chroms));
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, c.Want);
   }
+  // the same text reaches the console of a run
+  orvak_test::TempDir dir;
+  dir.Write("pos.prm", WithChroms(cases[1].Chroms));
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  const orvak_test::RunResult run = orvak_test::RunOrvak({"pos.prm"}, opt);
+  EXPECT_EQ(run.Status, 1);
+  EXPECT_EQ(run.Err, cases[1].Want);
   // a single fixed locus is not checked
   auto t = Translate<unsigned char>(WithChroms(
       Block({{"nmloci", "nmloci = 1;"}, {"mpos", "mpos = pd 0;"}, {"nqloci", "nqloci = 0;"}})));
