@@ -88,6 +88,7 @@ int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAlle
   sim->CheckParam();
   HoldMessages(false);
   sim->CheckControlFileName(lex->FileName);
+  sim->RefuseByParameters();
   RefuseDesignBeyondMemory(LeastReplicateMemory(*sim));
   // The user's seed file may lie in the output folder: it is read before the folder is cleared.
   MyRnd.PrepareSeed();
