@@ -17,8 +17,7 @@ void SimClass<T>::RunRep(int) {
 
   // Generation 0: the founders.
   const int last0 = p.Gen[0].Last;
-  std::printf("G%-5d Size=%-7d", 0, p.Gen[0].Size);
-  std::fflush(stdout);
+  Progress("G%-5d Size=%-7d", 0, p.Gen[0].Size);
   ChooseFromRecentPop();
   ComputeLDStat(0, 0, last0, p.Anim);
   SaveGenotypesOf(0, last0, 0);
@@ -30,15 +29,14 @@ void SimClass<T>::RunRep(int) {
   Inbred.ComputeF(p.Anim[0].ID, SkipInbreeding);
   PedigreeCopies(0, last0);
   EstimateEBV_Base();
-  std::printf("\n");
+  Progress("\n");
   if (p.OutCrossover) WriteCrossoverHeader();
   const bool coancestry = p.MatingDesign == MatingMinF || p.MatingDesign == MatingMaxF;
   if (coancestry) AllocCoanMat();
 
   for (int g = 1; g <= p.NoGen; ++g) {
     const int first = p.Gen[g].First, last = p.Gen[g].Last;
-    std::printf("G%-5d Size=%-7d", g, p.Gen[g].Size);
-    std::fflush(stdout);
+    Progress("G%-5d Size=%-7d", g, p.Gen[g].Size);
     ProgenySimulator(g, first, last);
     ComputeMeanVar(g, first, last);
     ComputeLDStat(g, first, last, p.Anim);
@@ -54,7 +52,7 @@ void SimClass<T>::RunRep(int) {
     }
     for (int r = first; r <= last; ++r) FreeIfUnheld(&p.Anim[r]);
     PedigreeCopies(first, last);
-    std::printf("\n");
+    Progress("\n");
     PW.DumpWarn(rptfp);
   }
 
