@@ -143,14 +143,7 @@ int main(int argc, char** argv) try {
   delete[] banner;  // the driver releases it; this covers a driver that returned early
   if (result != 0) return 1;
 
-  if (NoWarn == 0)
-    Info("Completed normally.\n");
-  else
-    Info("Completed (%d warnings!).\n", NoWarn);
-  if (rptfp) {
-    std::fclose(rptfp);
-    rptfp = nullptr;
-  }
+  FinishRun();
   return 0;
 } catch (const std::bad_alloc&) {
   Abort("Out of memory: %s could not be allocated.\n", MemoryUse());
