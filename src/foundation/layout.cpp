@@ -80,12 +80,7 @@ std::string CleanLine(const char* text) {
   for (const char* p = text; *p; ++p) {
     char c = (*p == '\t' || *p == '\n' || *p == '\r') ? ' ' : *p;
     if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-    if ((c > 0 && c < ' ') || c == 0x7f) {
-      out += '^';
-      out += c == 0x7f ? '?' : static_cast<char>(c + '@');
-      continue;
-    }
-    out += c;
+    AppendShown(out, c);
   }
   if (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
@@ -110,6 +105,23 @@ char ustr[15][1000];
 int ustr_i = 0;
 
 }  // namespace
+
+int AppendShown(std::string& out, char c) {
+  if ((c > 0 && c < ' ' && c != '\t' && c != '\n') || c == 0x7f) {
+    out += '^';
+    out += c == 0x7f ? '?' : static_cast<char>(c + '@');
+    return 2;
+  }
+  out += c;
+  return 1;
+}
+
+std::size_t CountChars(const std::string& text) {
+  std::size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
 
 void PrintALineFormat1(unsigned long width, char fill, FILE* file, const char* fmt, ...) {
   char text[1000];
@@ -150,8 +162,16 @@ void PrintTextInBox(unsigned long, const char* text, FILE* file) {
 void PrintMax40CharInBox(int, FILE* file, const char* text) {
   if (!text) return;
   std::string s = CleanLine(text);
-  if (s.size() > 43) s = s.substr(0, 40) + "...";
-  DrawBox(file, {{s, s.size()}});
+  // Sized by characters, so that a title in UTF-8 fills its box as one in ASCII does; a cut
+  // never splits a character.
+  if (CountChars(s) > 43) {
+    std::size_t end = 0;
+    for (std::size_t chars = 0; end < s.size(); ++end) {
+      if ((static_cast<unsigned char>(s[end]) & 0xC0) != 0x80 && chars++ == 40) break;
+    }
+    s = s.substr(0, end) + "...";
+  }
+  DrawBox(file, {{s, CountChars(s)}});
 }
 
 void PrintALineInFixedBox(int, int, FILE* file, const char* text) {
