@@ -2,7 +2,9 @@
 // folder is prepared so that a refused run leaves the previous results in place. The run itself
 // keeps its own stops for what only the draws decide.
 #include <algorithm>
+#include <cstring>
 
+#include "foundation/err_msg.h"
 #include "foundation/layout.h"
 #include "foundation/messages.h"
 #include "sim/instantiate.h"
@@ -116,11 +118,35 @@ void SimClass<T>::RefuseShortFounderGroups() {
   }
 }
 
+// QTL that can only ever carry one allele leave the last historical generation without QTL
+// variance to scale to the requested one; unless mutation makes new alleles, no draw changes
+// that. (With "pd" effects each QTL is scaled on its own, and one without variance is named by
+// the run.)
+template <class T>
+void SimClass<T>::RefuseQTLWithoutVariance() {
+  if (VarQTL <= 1e-6 || (Mut.QTLMutRate > 0 && !Mut.QTLRecurrent) || NoChr == 0 ||
+      std::strcmp(Chrom[0].QaeMode, "pd") == 0)
+    return;
+  for (int c = 0; c < NoChr; ++c) {
+    const SChrom<T>& chr = Chrom[c];
+    if (std::strcmp(chr.NqaMode, "rnd") == 0 || std::strcmp(chr.NqaMode, "rnd1") == 0) {
+      for (int i = 0; i < chr.NqaCount; ++i)
+        if (chr.NqaList[i] > 1) return;
+    } else {
+      for (int i = 0; i < chr.NoMrk + chr.NoQTL; ++i)
+        if (chr.Loci[i]->Type == 1 && chr.Loci[i]->NoAlleleInput > 1) return;
+    }
+  }
+  Warn("%s\n", ErrMsg->GetErrMsg(56));
+  Abort("Error(s) detected!\n");
+}
+
 template <class T>
 void SimClass<T>::RefuseByParameters() {
   CheckHistSexes();
   RefuseRndUGLitterClasses();
   RefuseShortFounderGroups();
+  RefuseQTLWithoutVariance();
 }
 
 template void SimClass<unsigned char>::AbortShortFounders(const CPopulation<unsigned char>&,
@@ -131,4 +157,5 @@ template void SimClass<unsigned short>::AbortShortFounders(const CPopulation<uns
                                                            int);
 SIM_INSTANTIATE(void, RefuseRndUGLitterClasses, ())
 SIM_INSTANTIATE(void, RefuseShortFounderGroups, ())
+SIM_INSTANTIATE(void, RefuseQTLWithoutVariance, ())
 SIM_INSTANTIATE(void, RefuseByParameters, ())

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -95,8 +96,8 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
     string head;
     string pop;
     std::function<void(const TempDir&)> setup;
-    string error;   // the end of standard error
-    string hgSize;  // replaces the historical population's sizes when given
+    string error;  // the end of standard error
+    string from, to;  // an edit of the control file, when given
   };
   const string females40 =
       "  ng = 2;\n  begin_founder;\n    male [n = 5, pop = \"hp\"];\n"
@@ -105,66 +106,69 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
       {"the checks find an error", "", string(frame_test::kPopulation) + "  cd = ebv;\n",
        nullptr,
        "Error - Pop \"p1\": EBV estimation method is not specified\n"
-       "Error - Error(s) detected in the control file!\nAborted.\n", ""},
+       "Error - Error(s) detected in the control file!\nAborted.\n", "", ""},
       {"a stale seed lock", "", frame_test::kPopulation,
        [](const TempDir& d) { d.Write("seed.lck", "seed.prv file is locked.\n"); },
        "Seed file [seed.prv] is apparently being used by another process in this directory.\n"
-       "If this is not true, remove [seed.lck] and retry.\n", ""},
+       "If this is not true, remove [seed.lck] and retry.\n", "", ""},
       {"a short seed file", "seed = \"my_seed\";\n", frame_test::kPopulation,
        [](const TempDir& d) { d.Write("my_seed", "title\n1 2 3\n"); },
-       "Error - Invalid seed number in [my_seed]\nAborted.\n", ""},
+       "Error - Invalid seed number in [my_seed]\nAborted.\n", "", ""},
       // What the first replicate would stop at, known from the control file alone. The last
       // historical generation has 30 males and 30 females.
       {"too few historical females", "", females40, nullptr,
        "Error - Pop \"p1\": 40 females requested but 30 females found in the last historical "
-       "generation.\nAborted.\n", ""},
+       "generation.\nAborted.\n", "", ""},
       {"not_founder_yet after an earlier population", "",
        WithSecondPop("    male [n = 26, pop = \"hp\"] /not_founder_yet;\n"
                      "    female [n = 26, pop = \"hp\"];\n"),
        nullptr,
        "Error - Pop \"p2\": 26 males requested but 25 males found in the last historical "
-       "generation.\nAborted.\n", ""},
+       "generation.\nAborted.\n", "", ""},
       {"two groups of one population", "",
        WithSecondPop("    male [n = 5, pop = \"hp\"];\n    female [n = 20, pop = \"hp\"];\n"
                      "    female [n = 11, pop = \"hp\"];\n"),
        nullptr,
        "Error - Pop \"p2\": 11 females requested but 10 females found in the last historical "
-       "generation.\nAborted.\n", ""},
+       "generation.\nAborted.\n", "", ""},
       {"not_founder_yet from founders", "",
        WithSecondPop("    male [n = 5, pop = \"hp\"];\n    female [n = 5, pop = \"hp\"];\n"
                      "    female [n = 1, pop = \"p1\", gen = 0] /not_founder_yet;\n"),
        nullptr,
        "Error - Pop \"p2\": 1 females requested but 0 females found in generation 0 of "
-       "population \"p1\".\nAborted.\n", ""},
+       "population \"p1\".\nAborted.\n", "", ""},
       {"more founders than the source's founders", "",
        WithSecondPop("    male [n = 6, pop = \"p1\", gen = 0];\n"
                      "    female [n = 10, pop = \"hp\"];\n"),
        nullptr,
        "Error - Pop \"p2\": 6 males requested but 5 males found in generation 0 of "
-       "population \"p1\".\nAborted.\n", ""},
+       "population \"p1\".\nAborted.\n", "", ""},
       {"founders already taken from the historical population", "",
        WithSecondPop("    male [n = 5, pop = \"hp\"];\n    female [n = 30, pop = \"hp\"];\n"
                      "    female [n = 1, pop = \"p1\", gen = 0];\n"),
        nullptr,
        "Error - Pop \"p2\": 1 females requested but 0 females found in generation 0 of "
-       "population \"p1\".\nAborted.\n", ""},
+       "population \"p1\".\nAborted.\n", "", ""},
       {"rnd_ug with two litter-size classes", "",
        "  ng = 2;\n  begin_founder;\n    male [n = 5, pop = \"hp\"];\n"
        "    female [n = 10, pop = \"hp\"];\n  end_founder;\n  ls = 4 6 [0.5];\n  md = rnd_ug;\n",
        nullptr,
        "Error - Pop \"p1\": With rnd_ug (random union of gametes) mating design, 'ls' is "
        "treated as average number of progeny per dam (instead of litter size) therefore only "
-       "one value should be specified for 'ls'\nAborted.\n", ""},
+       "one value should be specified for 'ls'\nAborted.\n", "", ""},
       {"a historical generation without males", "", frame_test::kPopulation, nullptr,
        "Error - Historical generation 3 has no males, so generation 4 would have no sire.\n"
        "Raise 'nmfhg' or the sizes in 'hg_size'.\nAborted.\n",
-       "60 [0] 2 [3] 60 [5];\n  nmfhg = 10"},
+       "60 [0] 60 [5];", "60 [0] 2 [3] 60 [5];\n  nmfhg = 10;"},
+      {"QTL with one allele each", "", frame_test::kPopulation, nullptr,
+       "2) all individuals have the same QTL genotype\nError - Error(s) detected!\nAborted.\n",
+       "nqa = all 2;", "nqa = all 1;"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     string prm = ControlFile(c.head, "output_folder = \"out\";\n", c.pop);
-    if (!c.hgSize.empty()) prm.replace(prm.find("60 [0] 60 [5]"), 13, c.hgSize);
+    if (!c.from.empty()) prm.replace(prm.find(c.from), c.from.size(), c.to);
     dir.Write("run.prm", prm);
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
     dir.Write("out/report.txt", "earlier report\n");
@@ -181,25 +185,32 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
   }
 }
 
-TEST(StartupRefusal, FounderGroupsThatJustFitRun) {
-  // The edges of the refusals above: each group finds exactly what it asks for.
+TEST(StartupRefusal, DesignsNextToTheseRefusalsRun) {
+  // The edges of the refusals above: each group finds exactly what it asks for; one QTL that
+  // can vary is enough.
   struct Case {
     const char* what;
     string pop;
+    std::vector<std::pair<string, string>> edits;  // of the control file: from, to
   };
   const Case cases[] = {
       {"not_founder_yet takes the rest",
        WithSecondPop("    male [n = 25, pop = \"hp\"] /not_founder_yet;\n"
-                     "    female [n = 30, pop = \"hp\"];\n")},
+                     "    female [n = 30, pop = \"hp\"];\n"),
+       {}},
       {"every founder of the source",
        WithSecondPop("    male [n = 5, pop = \"p1\", gen = 0];\n"
-                     "    female [n = 20, pop = \"hp\"];\n")},
-      {"rnd_ug with one litter size", string(frame_test::kPopulation) + "  md = rnd_ug;\n"},
+                     "    female [n = 20, pop = \"hp\"];\n"),
+       {}},
+      {"rnd_ug with one litter size", string(frame_test::kPopulation) + "  md = rnd_ug;\n", {}},
+      {"one QTL of two with one allele", frame_test::kPopulation, {{"nqa = all 2;", "nqa = pd 1 2;"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    dir.Write("run.prm", ControlFile("", "", c.pop));
+    string prm = ControlFile("", "", c.pop);
+    for (const auto& e : c.edits) prm.replace(prm.find(e.first), e.first.size(), e.second);
+    dir.Write("run.prm", prm);
     RunResult r = RunIn(dir, {"run.prm"});
     EXPECT_EQ(r.Status, 0) << r.Err;
   }
