@@ -143,10 +143,12 @@ void SimClass<T>::RefuseQTLWithoutVariance() {
 
 template <class T>
 void SimClass<T>::RefuseByParameters() {
+  // In the order the first replicate would meet them.
   CheckHistSexes();
   RefuseRndUGLitterClasses();
-  RefuseShortFounderGroups();
+  CheckOutputNameLengths();
   RefuseQTLWithoutVariance();
+  RefuseShortFounderGroups();
 }
 
 template void SimClass<unsigned char>::AbortShortFounders(const CPopulation<unsigned char>&,

@@ -6,6 +6,10 @@
 // (sim.prm and dir/sim.prm both give r_sim). out must hold 500 characters.
 void GetOutPutFolderName(const char* paramFile, char* out);
 
+// The folder path as MyMkTree prepares it, in place: white space around it trimmed, one "/"
+// at its end and no repeated "/". False when the result would not fit 500 characters.
+bool NormalisePath(char* path);
+
 // The lock file a run holds in its output folder from its preparation to the run's end. The
 // lock is the kernel's (flock), so it goes with its process; the file is removed at exit.
 extern const char* const kFolderLockName;

@@ -113,6 +113,26 @@ void SimClass<T>::CheckOutputNames() {
     for (const SOutFile& f : PopulationFiles(*this, Pop[p])) add(f);
 }
 
+// The names of the first replicate's files follow from the folder and the output requests: one
+// beyond the file layer's limit is refused before the folder is prepared, not when the file is
+// opened.
+template <class T>
+void SimClass<T>::CheckOutputNameLengths() {
+  char folder[sizeof OutputFolder];
+  std::snprintf(folder, sizeof folder, "%s", OutputFolder);
+  if (!NormalisePath(folder)) return;  // refused where the folder is prepared
+  const std::string suffix = AttachRep ? ".txt" : "_001.txt";
+  auto check = [&](const SOutFile& f) {
+    const std::string name = folder + f.Name + suffix;
+    if (f.Wanted && name.size() > kMaxFileName)
+      Abort("File name is longer than %d characters: [%s]\n", static_cast<int>(kMaxFileName),
+            name.c_str());
+  };
+  for (const SOutFile& f : RunWideFiles(*this, AnyPopulationWritesSeq(*this))) check(f);
+  for (int p = 0; p < NoPop; ++p)
+    for (const SOutFile& f : PopulationFiles(*this, Pop[p])) check(f);
+}
+
 template <class T>
 void SimClass<T>::CheckControlFileName(const char* controlFile) {
   const char* slash = std::strrchr(controlFile, '/');
@@ -141,4 +161,5 @@ void SimClass<T>::CheckControlFileName(const char* controlFile) {
 SIM_INSTANTIATE(FILE*, MyOpenMergeFile, (int, bool, const char*, ...))
 SIM_INSTANTIATE(void, OpenOutputStreams, (int, bool))
 SIM_INSTANTIATE(void, CheckOutputNames, ())
+SIM_INSTANTIATE(void, CheckOutputNameLengths, ())
 SIM_INSTANTIATE(void, CheckControlFileName, (const char*))

@@ -1,10 +1,12 @@
 // What a run refuses at its start, and that it refuses it before the output folder is touched:
 // control files named like a file of the run, failed checks, seeds that cannot be had. Also the
 // clock seed of runs started within one second.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <map>
 #include <functional>
 #include <string>
 #include <utility>
@@ -32,6 +34,28 @@ RunResult RunIn(const TempDir& dir, const std::vector<string>& args, int timeout
 string WithSecondPop(const string& founders, const string& p1 = frame_test::kPopulation) {
   return p1 + "end_pop;\nbegin_pop = \"p2\";\n  ng = 1;\n  begin_founder;\n" + founders +
          "  end_founder;\n  ls = 2;\n";
+}
+
+// Every entry below `folder` by its path, with the content of each file ("/" for a folder).
+std::map<string, string> Tree(const string& folder) {
+  std::map<string, string> out;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      const string path = folder + "/" + name;
+      struct stat st;
+      if (stat(path.c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        out[path] = "/";
+        for (const auto& sub : Tree(path)) out.insert(sub);
+      } else {
+        out[path] = ReadFile(path);
+      }
+    }
+    closedir(d);
+  }
+  return out;
 }
 
 string ClashMessage(const string& file, const string& owner, const string& control) {
@@ -99,6 +123,8 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
     string error;  // the end of standard error
     string from, to;  // an edit of the control file, when given
   };
+  // An output folder of 497 characters, in two levels: its files' names exceed 511.
+  const string longFolder = "out/" + string(240, 'd') + "/" + string(252, 'e');
   const string females40 =
       "  ng = 2;\n  begin_founder;\n    male [n = 5, pop = \"hp\"];\n"
       "    female [n = 40, pop = \"hp\"];\n  end_founder;\n  ls = 6;\n";
@@ -163,6 +189,15 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
       {"QTL with one allele each", "", frame_test::kPopulation, nullptr,
        "2) all individuals have the same QTL genotype\nError - Error(s) detected!\nAborted.\n",
        "nqa = all 2;", "nqa = all 1;"},
+      {"a file name beyond 511 characters", "", frame_test::kPopulation,
+       [&](const TempDir& d) {
+         ASSERT_EQ(mkdir((d / ("out/" + longFolder.substr(4, 240))).c_str(), 0700), 0);
+         ASSERT_EQ(mkdir((d / longFolder).c_str(), 0700), 0);
+         d.Write(longFolder + "/notes.txt", "the user's notes\n");
+       },
+       "Error - File name is longer than 511 characters: [" + longFolder +
+           "/pedigree_001.txt]\nAborted.\n",
+       "\"out\"", "\"" + longFolder + "\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -174,7 +209,9 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
     dir.Write("out/report.txt", "earlier report\n");
     dir.Write("out/pedigree_001.txt", "earlier pedigree\n");
     if (c.setup) c.setup(dir);
+    const std::map<string, string> before = Tree(dir / "out");
     RunResult r = RunIn(dir, {"-o", "run.prm"});
+    EXPECT_EQ(Tree(dir / "out"), before);
     EXPECT_EQ(r.Status, 1);
     ASSERT_GE(r.Err.size(), c.error.size()) << r.Err;
     EXPECT_EQ(r.Err.substr(r.Err.size() - c.error.size()), c.error);
