@@ -176,43 +176,53 @@ void PrintMax40CharInBox(int, FILE* file, const char* text) {
 
 void PrintALineInFixedBox(int, int, FILE* file, const char* text) {
   if (!text) return;
-  std::string s = CleanLine(text);
+  // Rows are cut and filled by characters, so that a text in UTF-8 gets rows of the box's width.
+  std::vector<std::string> s;
+  for (char c : CleanLine(text)) {
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !s.empty())
+      s.back() += c;
+    else
+      s.emplace_back(1, c);
+  }
+  auto join = [&s](std::size_t from, std::size_t n) {
+    std::string out;
+    for (std::size_t k = from; k < from + n; ++k) out += s[k];
+    return out;
+  };
   if (s.size() < kFixedRow) {
-    DrawBox(file, {{s, s.size()}});
+    DrawBox(file, {{join(0, s.size()), s.size()}});
     return;
   }
   std::vector<SBoxRow> rows;
   std::size_t pos = 0;
   while (pos < s.size() && rows.size() < kMaxRows) {
-    std::string row;
+    const std::size_t from = pos;
+    std::size_t len;
     if (s.size() - pos <= kFixedRow) {
-      row = s.substr(pos);
+      len = s.size() - pos;
       pos = s.size();
     } else {
       std::size_t brk = 0;  // last break point within the row, 0 = none
       for (std::size_t j = 1; j < kFixedRow; ++j) {
-        char before = s[pos + j - 1];
-        if ((before == ' ' || before == '-') && s[pos + j] != ' ') brk = j;
+        const std::string& before = s[pos + j - 1];
+        if ((before == " " || before == "-") && s[pos + j] != " ") brk = j;
       }
-      char next = s[pos + kFixedRow];
-      if (next == ' ') {
+      if (s[pos + kFixedRow] == " ") {
         // A full row followed by a blank: the blank is dropped, also when the row holds no
         // break point, so that no row begins with a blank.
-        row = s.substr(pos, kFixedRow);
+        len = kFixedRow;
         pos += kFixedRow + 1;
       } else if (brk == 0) {
-        row = s.substr(pos, kFixedRow);
+        len = kFixedRow;
         pos += kFixedRow;
       } else {
         // Also for a hyphen right after a full row: keeping it would make the row one column
         // wider than the box, so the word it belongs to moves to the next row.
-        std::size_t keep = s[pos + brk - 1] == ' ' ? brk - 1 : brk;
-        row = s.substr(pos, keep);
+        len = s[pos + brk - 1] == " " ? brk - 1 : brk;
         pos += brk;
       }
     }
-    row.resize(kFixedRow, ' ');
-    rows.push_back({row, kFixedRow});
+    rows.push_back({join(from, len) + std::string(kFixedRow - len, ' '), kFixedRow});
   }
   DrawBox(file, rows);
 }

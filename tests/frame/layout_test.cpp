@@ -168,7 +168,9 @@ TEST(LayoutDeathTest, BoxTextOver2000CharactersStops) {
 
 TEST(Layout, FixedBoxWrapsAtBlanksAndHyphens) {
   const string x70(70, 'x'), y8(8, 'y');
-  auto pad = [](const string& s) { return s + string(74 - s.size(), ' '); };
+  string e70;  // 70 times the two bytes of e with an acute accent
+  for (int i = 0; i < 70; ++i) e70 += "\xc3\xa9";
+  auto pad = [](const string& s) { return s + string(74 - Columns(s), ' '); };
   struct Case {
     const char* name;
     string text;
@@ -184,6 +186,9 @@ TEST(Layout, FixedBoxWrapsAtBlanksAndHyphens) {
        {pad(string(60, 'x')), pad(string(13, 'y') + "-zz")}},
       {"control characters in caret notation", "\033[1mBold\033[0m title",
        {"^[[1mBold^[[0m title"}},
+      // UTF-8 is cut and filled by characters.
+      {"UTF-8 in its own width", "Z\xc3\xbcrich", {"Z\xc3\xbcrich"}},
+      {"UTF-8 over two rows", e70 + " " + y8, {e70 + string(4, ' '), pad(y8)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
