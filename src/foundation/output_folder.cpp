@@ -73,6 +73,21 @@ LockResult LockFolder(const std::string& folder) {
 
 bool IsPathBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Trims white space, appends "/" and folds runs of "/"; false when the result does not fit.
+bool NormalisePath(char* path) {
+  std::string s(path);
+  std::size_t b = 0, e = s.size();
+  while (b < e && IsPathBlank(s[b])) ++b;
+  while (e > b && IsPathBlank(s[e - 1])) --e;
+  s = s.substr(b, e - b);
+  if (s.empty() || s.back() != '/') s += '/';
+  std::string out;
+  for (char c : s)
+    if (c != '/' || out.empty() || out.back() != '/') out += c;
+  if (out.size() >= kFolderBuf) return false;
+  std::memcpy(path, out.c_str(), out.size() + 1);
+  return true;
+}
 
 // Checks or creates every component of the path (which ends with "/").
 bool MakeComponents(const char* path) {
@@ -161,20 +176,7 @@ bool ReadAnswer(std::string& word) {
 
 }  // namespace
 
-bool NormalisePath(char* path) {
-  std::string s(path);
-  std::size_t b = 0, e = s.size();
-  while (b < e && IsPathBlank(s[b])) ++b;
-  while (e > b && IsPathBlank(s[e - 1])) --e;
-  s = s.substr(b, e - b);
-  if (s.empty() || s.back() != '/') s += '/';
-  std::string out;
-  for (char c : s)
-    if (c != '/' || out.empty() || out.back() != '/') out += c;
-  if (out.size() >= kFolderBuf) return false;
-  std::memcpy(path, out.c_str(), out.size() + 1);
-  return true;
-}
+bool NormaliseFolderPath(char* path) { return NormalisePath(path); }
 
 void GetOutPutFolderName(const char* paramFile, char* out) {
   const char* slash = std::strrchr(paramFile, '/');

@@ -8,7 +8,7 @@ void GetOutPutFolderName(const char* paramFile, char* out);
 
 // The folder path as MyMkTree prepares it, in place: white space around it trimmed, one "/"
 // at its end and no repeated "/". False when the result would not fit 500 characters.
-bool NormalisePath(char* path);
+bool NormaliseFolderPath(char* path);
 
 // The lock file a run holds in its output folder from its preparation to the run's end. The
 // lock is the kernel's (flock), so it goes with its process; the file is removed at exit.

@@ -120,7 +120,7 @@ template <class T>
 void SimClass<T>::CheckOutputNameLengths() {
   char folder[sizeof OutputFolder];
   std::snprintf(folder, sizeof folder, "%s", OutputFolder);
-  if (!NormalisePath(folder)) return;  // refused where the folder is prepared
+  if (!NormaliseFolderPath(folder)) return;  // refused where the folder is prepared
   const std::string suffix = AttachRep ? ".txt" : "_001.txt";
   auto check = [&](const SOutFile& f) {
     const std::string name = folder + f.Name + suffix;
