@@ -86,9 +86,9 @@ int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAlle
   // place, after the copy of the control file, unless they stop the run here.
   HoldMessages(true);
   sim->CheckParam();
+  sim->RefuseByParameters();  // its message follows the checks' findings
   HoldMessages(false);
   sim->CheckControlFileName(lex->FileName);
-  sim->RefuseByParameters();
   RefuseDesignBeyondMemory(LeastReplicateMemory(*sim));
   // The user's seed file may lie in the output folder: it is read before the folder is cleared.
   MyRnd.PrepareSeed();
