@@ -41,6 +41,30 @@ int FindableFounders(SSourceCount& s, int& here, int n, bool notFounderYet) {
   return most;
 }
 
+// True when every locus of a kind (0 markers, 1 QTL) can only ever carry one allele: one in
+// generation 0 whatever is drawn, and no mutation that makes new alleles.
+template <class T>
+bool OneAlleleOnly(const SimClass<T>& s, int kind) {
+  const bool newAlleles = kind == 0 ? s.Mut.MrkMutRate > 0 && !s.Mut.MrkRecurrent
+                                    : s.Mut.QTLMutRate > 0 && !s.Mut.QTLRecurrent;
+  if (newAlleles) return false;
+  for (int c = 0; c < s.NoChr; ++c) {
+    const SChrom<T>& chr = s.Chrom[c];
+    const char* mode = kind == 0 ? chr.NmaMode : chr.NqaMode;
+    if (std::strcmp(mode, "unique") == 0) return false;
+    if (std::strcmp(mode, "rnd") == 0 || std::strcmp(mode, "rnd1") == 0) {
+      const int* list = kind == 0 ? chr.NmaList : chr.NqaList;
+      const int count = kind == 0 ? chr.NmaCount : chr.NqaCount;
+      for (int i = 0; i < count; ++i)
+        if (list[i] > 1) return false;
+    } else {
+      for (int i = 0; i < chr.NoMrk + chr.NoQTL; ++i)
+        if (chr.Loci[i]->Type == kind && chr.Loci[i]->NoAlleleInput > 1) return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 template <class T>
@@ -118,25 +142,17 @@ void SimClass<T>::RefuseShortFounderGroups() {
   }
 }
 
-// QTL that can only ever carry one allele leave the last historical generation without QTL
-// variance to scale to the requested one; unless mutation makes new alleles, no draw changes
-// that. (With "pd" effects each QTL is scaled on its own, and one without variance is named by
-// the run.)
+// Loci that can only ever carry one allele do not segregate in the last historical generation:
+// with segregating-locus selection, markers and QTL of that kind leave nothing to select; QTL of
+// that kind leave no QTL variance to scale to the requested one. (With "pd" effects each QTL is
+// scaled on its own, and one without variance is named by the run.)
 template <class T>
-void SimClass<T>::RefuseQTLWithoutVariance() {
-  if (VarQTL <= 1e-6 || (Mut.QTLMutRate > 0 && !Mut.QTLRecurrent) || NoChr == 0 ||
-      std::strcmp(Chrom[0].QaeMode, "pd") == 0)
+void SimClass<T>::RefuseLociThatCannotSegregate() {
+  const bool qtlFixed = OneAlleleOnly(*this, 1);
+  if (SelectSegLoci && qtlFixed && OneAlleleOnly(*this, 0))
+    Abort("Markers and QTLs are not segregating in last HP!\n");
+  if (!qtlFixed || VarQTL <= 1e-6 || NoChr == 0 || std::strcmp(Chrom[0].QaeMode, "pd") == 0)
     return;
-  for (int c = 0; c < NoChr; ++c) {
-    const SChrom<T>& chr = Chrom[c];
-    if (std::strcmp(chr.NqaMode, "rnd") == 0 || std::strcmp(chr.NqaMode, "rnd1") == 0) {
-      for (int i = 0; i < chr.NqaCount; ++i)
-        if (chr.NqaList[i] > 1) return;
-    } else {
-      for (int i = 0; i < chr.NoMrk + chr.NoQTL; ++i)
-        if (chr.Loci[i]->Type == 1 && chr.Loci[i]->NoAlleleInput > 1) return;
-    }
-  }
   Warn("%s\n", ErrMsg->GetErrMsg(56));
   Abort("Error(s) detected!\n");
 }
@@ -147,7 +163,7 @@ void SimClass<T>::RefuseByParameters() {
   CheckHistSexes();
   RefuseRndUGLitterClasses();
   CheckOutputNameLengths();
-  RefuseQTLWithoutVariance();
+  RefuseLociThatCannotSegregate();
   RefuseShortFounderGroups();
 }
 
@@ -159,5 +175,5 @@ template void SimClass<unsigned short>::AbortShortFounders(const CPopulation<uns
                                                            int);
 SIM_INSTANTIATE(void, RefuseRndUGLitterClasses, ())
 SIM_INSTANTIATE(void, RefuseShortFounderGroups, ())
-SIM_INSTANTIATE(void, RefuseQTLWithoutVariance, ())
+SIM_INSTANTIATE(void, RefuseLociThatCannotSegregate, ())
 SIM_INSTANTIATE(void, RefuseByParameters, ())

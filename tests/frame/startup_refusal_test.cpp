@@ -121,7 +121,7 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
     string pop;
     std::function<void(const TempDir&)> setup;
     string error;  // the end of standard error
-    string from, to;  // an edit of the control file, when given
+    std::vector<std::pair<string, string>> edits;  // of the control file: from, to
   };
   // An output folder of 497 characters, in two levels: its files' names exceed 511.
   const string longFolder = "out/" + string(240, 'd') + "/" + string(252, 'e');
@@ -132,63 +132,68 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
       {"the checks find an error", "", string(frame_test::kPopulation) + "  cd = ebv;\n",
        nullptr,
        "Error - Pop \"p1\": EBV estimation method is not specified\n"
-       "Error - Error(s) detected in the control file!\nAborted.\n", "", ""},
+       "Error - Error(s) detected in the control file!\nAborted.\n", {}},
       {"a stale seed lock", "", frame_test::kPopulation,
        [](const TempDir& d) { d.Write("seed.lck", "seed.prv file is locked.\n"); },
        "Seed file [seed.prv] is apparently being used by another process in this directory.\n"
-       "If this is not true, remove [seed.lck] and retry.\n", "", ""},
+       "If this is not true, remove [seed.lck] and retry.\n", {}},
       {"a short seed file", "seed = \"my_seed\";\n", frame_test::kPopulation,
        [](const TempDir& d) { d.Write("my_seed", "title\n1 2 3\n"); },
-       "Error - Invalid seed number in [my_seed]\nAborted.\n", "", ""},
+       "Error - Invalid seed number in [my_seed]\nAborted.\n", {}},
       // What the first replicate would stop at, known from the control file alone. The last
       // historical generation has 30 males and 30 females.
       {"too few historical females", "", females40, nullptr,
        "Error - Pop \"p1\": 40 females requested but 30 females found in the last historical "
-       "generation.\nAborted.\n", "", ""},
+       "generation.\nAborted.\n", {}},
       {"not_founder_yet after an earlier population", "",
        WithSecondPop("    male [n = 26, pop = \"hp\"] /not_founder_yet;\n"
                      "    female [n = 26, pop = \"hp\"];\n"),
        nullptr,
        "Error - Pop \"p2\": 26 males requested but 25 males found in the last historical "
-       "generation.\nAborted.\n", "", ""},
+       "generation.\nAborted.\n", {}},
       {"two groups of one population", "",
        WithSecondPop("    male [n = 5, pop = \"hp\"];\n    female [n = 20, pop = \"hp\"];\n"
                      "    female [n = 11, pop = \"hp\"];\n"),
        nullptr,
        "Error - Pop \"p2\": 11 females requested but 10 females found in the last historical "
-       "generation.\nAborted.\n", "", ""},
+       "generation.\nAborted.\n", {}},
       {"not_founder_yet from founders", "",
        WithSecondPop("    male [n = 5, pop = \"hp\"];\n    female [n = 5, pop = \"hp\"];\n"
                      "    female [n = 1, pop = \"p1\", gen = 0] /not_founder_yet;\n"),
        nullptr,
        "Error - Pop \"p2\": 1 females requested but 0 females found in generation 0 of "
-       "population \"p1\".\nAborted.\n", "", ""},
+       "population \"p1\".\nAborted.\n", {}},
       {"more founders than the source's founders", "",
        WithSecondPop("    male [n = 6, pop = \"p1\", gen = 0];\n"
                      "    female [n = 10, pop = \"hp\"];\n"),
        nullptr,
        "Error - Pop \"p2\": 6 males requested but 5 males found in generation 0 of "
-       "population \"p1\".\nAborted.\n", "", ""},
+       "population \"p1\".\nAborted.\n", {}},
       {"founders already taken from the historical population", "",
        WithSecondPop("    male [n = 5, pop = \"hp\"];\n    female [n = 30, pop = \"hp\"];\n"
                      "    female [n = 1, pop = \"p1\", gen = 0];\n"),
        nullptr,
        "Error - Pop \"p2\": 1 females requested but 0 females found in generation 0 of "
-       "population \"p1\".\nAborted.\n", "", ""},
+       "population \"p1\".\nAborted.\n", {}},
       {"rnd_ug with two litter-size classes", "",
        "  ng = 2;\n  begin_founder;\n    male [n = 5, pop = \"hp\"];\n"
        "    female [n = 10, pop = \"hp\"];\n  end_founder;\n  ls = 4 6 [0.5];\n  md = rnd_ug;\n",
        nullptr,
        "Error - Pop \"p1\": With rnd_ug (random union of gametes) mating design, 'ls' is "
        "treated as average number of progeny per dam (instead of litter size) therefore only "
-       "one value should be specified for 'ls'\nAborted.\n", "", ""},
+       "one value should be specified for 'ls'\nAborted.\n", {}},
       {"a historical generation without males", "", frame_test::kPopulation, nullptr,
        "Error - Historical generation 3 has no males, so generation 4 would have no sire.\n"
        "Raise 'nmfhg' or the sizes in 'hg_size'.\nAborted.\n",
-       "60 [0] 60 [5];", "60 [0] 2 [3] 60 [5];\n  nmfhg = 10;"},
+       {{"60 [0] 60 [5];", "60 [0] 2 [3] 60 [5];\n  nmfhg = 10;"}}},
       {"QTL with one allele each", "", frame_test::kPopulation, nullptr,
        "2) all individuals have the same QTL genotype\nError - Error(s) detected!\nAborted.\n",
-       "nqa = all 2;", "nqa = all 1;"},
+       {{"nqa = all 2;", "nqa = all 1;"}}},
+      {"select_seg_loci with loci of one allele each", "", frame_test::kPopulation, nullptr,
+       "Error - Markers and QTLs are not segregating in last HP!\nAborted.\n",
+       {{"nqa = all 2;", "nqa = all 1;"},
+        {"nma = all 2;", "nma = all 1;"},
+        {"begin_genome;\n", "begin_genome;\n  select_seg_loci;\n"}}},
       {"a file name beyond 511 characters", "", frame_test::kPopulation,
        [&](const TempDir& d) {
          ASSERT_EQ(mkdir((d / ("out/" + longFolder.substr(4, 240))).c_str(), 0700), 0);
@@ -197,13 +202,13 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
        },
        "Error - File name is longer than 511 characters: [" + longFolder +
            "/pedigree_001.txt]\nAborted.\n",
-       "\"out\"", "\"" + longFolder + "\""},
+       {{"\"out\"", "\"" + longFolder + "\""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     string prm = ControlFile(c.head, "output_folder = \"out\";\n", c.pop);
-    if (!c.from.empty()) prm.replace(prm.find(c.from), c.from.size(), c.to);
+    for (const auto& e : c.edits) prm.replace(prm.find(e.first), e.first.size(), e.second);
     dir.Write("run.prm", prm);
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
     dir.Write("out/report.txt", "earlier report\n");
@@ -224,7 +229,7 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
 
 TEST(StartupRefusal, DesignsNextToTheseRefusalsRun) {
   // The edges of the refusals above: each group finds exactly what it asks for; one QTL that
-  // can vary is enough.
+  // can vary is enough, and so are markers to select without QTL variance.
   struct Case {
     const char* what;
     string pop;
@@ -241,6 +246,10 @@ TEST(StartupRefusal, DesignsNextToTheseRefusalsRun) {
        {}},
       {"rnd_ug with one litter size", string(frame_test::kPopulation) + "  md = rnd_ug;\n", {}},
       {"one QTL of two with one allele", frame_test::kPopulation, {{"nqa = all 2;", "nqa = pd 1 2;"}}},
+      {"select_seg_loci keeps the markers", frame_test::kPopulation,
+       {{"nqa = all 2;", "nqa = all 1;"},
+        {"qtlh2 = 0.1;", "qtlh2 = 0;"},
+        {"begin_genome;\n", "begin_genome;\n  select_seg_loci;\n"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
