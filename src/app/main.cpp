@@ -145,14 +145,7 @@ int main(int argc, char** argv) try {
   delete[] banner;  // the driver releases it; this covers a driver that returned early
   if (result != 0) return 1;
 
-  if (NoWarn == 0)
-    Info("Completed normally.\n");
-  else
-    Info("Completed (%d warnings!).\n", NoWarn);
-  if (rptfp) {
-    std::fclose(rptfp);
-    rptfp = nullptr;
-  }
+  FinishRun();
   return 0;
 } catch (const CThreadStartFailed& e) {
   // Every stop below comes here after the workers have ended.

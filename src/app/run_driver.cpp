@@ -113,6 +113,7 @@ int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAlle
   // place, after the copy of the control file, unless they stop the run here.
   HoldMessages(true);
   sim->CheckParam();
+  sim->RefuseByParameters();  // its message follows the checks' findings
   HoldMessages(false);
   sim->CheckControlFileName(lex->FileName);
   RefuseWorkingFiles(*sim, lex->FileName);

@@ -7,3 +7,9 @@ class CErrMsg;
 
 int Run8bit(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner);
 int Run16bit(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner);
+
+// The end of a completed run: "Completed normally." or "Completed (N warnings!)." goes into the
+// report, the report is closed, and only then is the line shown on the console. A write the
+// system delayed to the close stops the run there (status 1), so the console never shows
+// "Completed" above a report that was cut short.
+void FinishRun();

@@ -17,8 +17,6 @@ void SimClass<T>::Run() {
   NThread = ResolveThreadCount(NThread);
   Inbred.NoThread = NThread;
   PrintRunSummary();
-  // Nothing the run can refuse by its parameters should surface in the middle of a replicate.
-  CheckHistSexes();
 
   AllocGlobalMem();
   Mut.Loci = Chrom[0].Loci;

@@ -56,7 +56,8 @@ void SimClass<T>::RunUserCommand(int rep) {
   if (!SystemGiven) return;
   std::string cmd = SystemCmd;
   if (SystemNRep) cmd += " " + std::to_string(rep);
-  // The command's own output follows what the run has printed so far.
+  // The command's own output follows what the run has printed so far, on a line of its own.
+  EndProgressLine();
   std::fflush(stdout);
   // The command's own result does not matter to the run.
   int ignored = std::system(cmd.c_str());

@@ -18,8 +18,7 @@ void SimClass<T>::RunRep(int) {
 
   // Generation 0: the founders.
   const int last0 = p.Gen[0].Last;
-  std::printf("G%-5d Size=%-7d", 0, p.Gen[0].Size);
-  std::fflush(stdout);
+  Progress("G%-5d Size=%-7d", 0, p.Gen[0].Size);
   // Each step names itself as the memory use, for the message when memory runs out.
   SetGenerationUse("founders", 0);
   ChooseFromRecentPop();
@@ -37,15 +36,14 @@ void SimClass<T>::RunRep(int) {
   PedigreeCopies(0, last0);
   SetGenerationUse("breeding values", 0);
   EstimateEBV_Base();
-  std::printf("\n");
+  Progress("\n");
   if (p.OutCrossover) WriteCrossoverHeader();
   const bool coancestry = p.MatingDesign == MatingMinF || p.MatingDesign == MatingMaxF;
   if (coancestry) AllocCoanMat();
 
   for (int g = 1; g <= p.NoGen; ++g) {
     const int first = p.Gen[g].First, last = p.Gen[g].Last;
-    std::printf("G%-5d Size=%-7d", g, p.Gen[g].Size);
-    std::fflush(stdout);
+    Progress("G%-5d Size=%-7d", g, p.Gen[g].Size);
     ProgenySimulator(g, first, last);
     SetGenerationUse("statistics", g);
     ComputeMeanVar(g, first, last);
@@ -67,7 +65,7 @@ void SimClass<T>::RunRep(int) {
     SetGenerationUse("pedigree", g);
     for (int r = first; r <= last; ++r) FreeIfUnheld(&p.Anim[r]);
     PedigreeCopies(first, last);
-    std::printf("\n");
+    Progress("\n");
     PW.DumpWarn(rptfp);
   }
 

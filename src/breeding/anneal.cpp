@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "foundation/globals.h"
+#include "foundation/messages.h"
 #include "foundation/my_rnd.h"
 #include "foundation/print_warn.h"
 #include "sim/instantiate.h"
@@ -25,8 +26,7 @@ template <class T>
 void SimClass<T>::Anneal(int g, bool maximize) {
   const SGenRec& gen = CurPop->Gen[g];
   const int nSires = gen.NoSires, nDams = gen.NoDams;
-  std::printf(", Mating:");
-  std::fflush(stdout);
+  Progress(", Mating:");
 
   // Initial solution: both lists shuffled twice, sires first, then the dams spread evenly over
   // the sires. The random mating list makes the second pair of shuffles and the spreading.
@@ -50,14 +50,12 @@ void SimClass<T>::Anneal(int g, bool maximize) {
     for (long long k = 0; k < attempts && accepted < enough; ++k)
       ChooseCheckAccept(gen.LitterSizes, accepted, temperature, maximize);
     if (accepted <= frozen) {
-      std::printf(" optimized");
-      std::fflush(stdout);
+      Progress(" optimized");
       return;
     }
     temperature *= kCooling;
   }
-  std::printf(" not optimized");
-  std::fflush(stdout);
+  Progress(" not optimized");
   PW.Warn("%s - Pop \"%s\" G%d: After %d temperature steps, matings were not optimized.\n",
           WarnTag, CurPop->Name, g, kMaxTemperatureSteps);
   ++NoWarn;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "foundation/globals.h"
+#include "foundation/messages.h"
 #include "foundation/print_warn.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
@@ -32,8 +33,7 @@ void SimClass<T>::EstimateEBV(int g, int first, int last) {
 template <class T>
 void SimClass<T>::EstimateEBV_Blup(int first, int last) {
   CPopulation<T>& p = *CurPop;
-  std::printf(", BLUP:");
-  std::fflush(stdout);
+  Progress(", BLUP:");
 
   std::vector<double> rhs(Inbred.NoPed);
   for (int i = 0; i < Inbred.NoPed; ++i) {
@@ -56,9 +56,9 @@ void SimClass<T>::EstimateEBV_Blup(int first, int last) {
   }
 
   if (MME.Converged) {
-    std::printf(" converged %-4d", MME.NoIter);
+    Progress(" converged %-4d", MME.NoIter);
   } else {
-    std::printf(" not converged");
+    Progress(" not converged");
     PW.Warn("%s - solutions were not converged after %d iterations.\n", WarnTag, MME.NoIter);
     ++NoWarn;
   }

@@ -20,6 +20,8 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
 
   // A file left by an earlier call must not pass for this call's answer.
   std::remove("my_bv.txt");
+  // The command's output starts on a line of its own; the progress line goes on after it.
+  EndProgressLine();
   std::fflush(stdout);
   const int status = std::system(CurPop->ExternalBvCommand);
   // A failed command may have answered in part; its answer is read all the same, but the run
@@ -36,8 +38,7 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
   }
 
   const int applied = ReadExternalBV();
-  std::printf(", my_bv %d rec", applied);
-  std::fflush(stdout);
+  Progress(", my_bv %d rec", applied);
 }
 
 SIM_INSTANTIATE(void, InputBV, (int, int, int, bool))

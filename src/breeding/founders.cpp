@@ -1,7 +1,6 @@
 // Founder choice: the founders of every population, taken from the last historical generation
 // or from a generation of an earlier population. A founder is a copy of the chosen record and
 // shares its genome.
-#include "foundation/layout.h"
 #include "foundation/messages.h"
 #include "genome/share_count.h"
 #include "sim/instantiate.h"
@@ -12,8 +11,6 @@ namespace {
 // Bits of SimClass::IDFlag.
 constexpr unsigned char kFounderAnywhere = 1;  // taken by some population in this replicate
 constexpr unsigned char kFounderHere = 2;      // already a founder of the population being filled
-
-const char* SexWord(bool male) { return male ? "males" : "females"; }
 
 }  // namespace
 
@@ -61,11 +58,7 @@ void SimClass<T>::ChooseFromHistPop() {
       if (grp.Src) continue;
       Sort.SortLHG(&HistPop, grp.Design, grp.High, MaleRec);
       const int taken = TakeFounders(pop, grp, HistPop.List, n, true);
-      if (taken < grp.N)
-        Abort("Pop \"%s\": %s %s requested but %s %s found in the last historical "
-              "generation.\n",
-              pop.Name, FormatNum(grp.N), SexWord(grp.IsMale), FormatNum(taken),
-              SexWord(grp.IsMale));
+      if (taken < grp.N) AbortShortFounders(pop, grp, taken);
     }
     for (int f = 0; f < pop.NoFoundersChosen; ++f) IDFlag[pop.Anim[f].ID] &= ~kFounderHere;
   }
@@ -100,11 +93,7 @@ void SimClass<T>::ChooseFromRecentPop() {
     const int n = last - first + 1;
     const int taken = TakeFounders(pop, grp, cand, n, false);
     for (SRec<T>* r = src->Anim + first; r <= src->Anim + last; ++r) FreeIfUnheld(r);
-    if (taken < grp.N)
-      Abort("Pop \"%s\": %s %s requested but %s %s found in generation %d of population "
-            "\"%s\".\n",
-            pop.Name, FormatNum(grp.N), SexWord(grp.IsMale), FormatNum(taken),
-            SexWord(grp.IsMale), g, src->Name);
+    if (taken < grp.N) AbortShortFounders(pop, grp, taken);
   }
 
   pop.Stat[0].NMale = pop.NoFounderMales;

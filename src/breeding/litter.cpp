@@ -76,12 +76,8 @@ void SimClass<T>::SimLitterSize(int rep) {
       gen.Last = p.NoAnim - 1;
     }
 
+    // Several litter-size classes with rnd_ug were refused before the run (RefuseByParameters).
     if (p.MatingDesign == MatingRndUG && rep == 1) {
-      if (p.NoLitterClasses > 1)
-        Abort("Pop \"%s\": With rnd_ug (random union of gametes) mating design, 'ls' is treated "
-              "as average number of progeny per dam (instead of litter size) therefore only one "
-              "value should be specified for 'ls'\n",
-              p.Name);
       // A note for the console only.
       std::printf("Info - Pop \"%s\": With rnd_ug (random union of gametes) mating design, dams "
                   "may not have the same number of progeny.\nAverage number of progeny per dam: "

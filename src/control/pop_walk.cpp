@@ -52,6 +52,9 @@ void SimClass<T>::AddPopName(SCom* token, int index, CLex* lex) {
   if (index >= NoPop) Abort("Mismatched number of populations!\n");
   const std::string name = CheckPopName(token, lex);
   if (name == "hp") lex->PrintError(token, true, true, 47, "\n");
+  // The name begins the names of the population's files: "." and ".." would make them hidden
+  // files ("._data_001.txt"), refused as they are for the output folder.
+  if (name == "." || name == "..") lex->PrintError(token, true, true, 25, "\n");
   CPopulation<T>& pop = Pop[index];
   pop.Name = new char[name.size() + 1];
   std::strcpy(pop.Name, name.c_str());

@@ -10,6 +10,7 @@
 #include "control/range_terminal.h"
 #include "foundation/err_msg.h"
 #include "foundation/globals.h"
+#include "foundation/layout.h"
 #include "foundation/messages.h"
 #include "foundation/output_folder.h"
 
@@ -40,9 +41,17 @@ void CLex::ShowSourceLine(const SCom* tok, bool caret, int caretCol) {
   }
   std::fclose(fp);
   if (!found) return;
-  WarnLong(line);
+  // Control characters in caret notation: an escape sequence in the file must not reach the
+  // terminal. The caret moves by the columns they take beyond one.
+  std::string shown;
+  int widened = 0;
+  for (std::size_t k = 0; k < line.size(); ++k) {
+    const int cols = AppendShown(shown, line[k]);
+    if (static_cast<int>(k) + 1 < caretCol) widened += cols - 1;
+  }
+  WarnLong(shown);
   if (caret) {
-    for (int k = 1; k < caretCol; ++k) Warn(" ");
+    for (int k = 1; k < caretCol + widened; ++k) Warn(" ");
     Warn("^");
   }
   Warn("\n");

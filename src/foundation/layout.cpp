@@ -80,12 +80,7 @@ std::string CleanLine(const char* text) {
   for (const char* p = text; *p; ++p) {
     char c = (*p == '\t' || *p == '\n' || *p == '\r') ? ' ' : *p;
     if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-    if ((c > 0 && c < ' ') || c == 0x7f) {
-      out += '^';
-      out += c == 0x7f ? '?' : static_cast<char>(c + '@');
-      continue;
-    }
-    out += c;
+    AppendShown(out, c);
   }
   if (!out.empty() && out.back() == ' ') out.pop_back();
   return out;
@@ -110,6 +105,23 @@ char ustr[15][1000];
 int ustr_i = 0;
 
 }  // namespace
+
+int AppendShown(std::string& out, char c) {
+  if ((c > 0 && c < ' ' && c != '\t' && c != '\n') || c == 0x7f) {
+    out += '^';
+    out += c == 0x7f ? '?' : static_cast<char>(c + '@');
+    return 2;
+  }
+  out += c;
+  return 1;
+}
+
+std::size_t CountChars(const std::string& text) {
+  std::size_t n = 0;
+  for (unsigned char c : text)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
 
 void PrintALineFormat1(unsigned long width, char fill, FILE* file, const char* fmt, ...) {
   char text[1000];
@@ -150,49 +162,67 @@ void PrintTextInBox(unsigned long, const char* text, FILE* file) {
 void PrintMax40CharInBox(int, FILE* file, const char* text) {
   if (!text) return;
   std::string s = CleanLine(text);
-  if (s.size() > 43) s = s.substr(0, 40) + "...";
-  DrawBox(file, {{s, s.size()}});
+  // Sized by characters, so that a title in UTF-8 fills its box as one in ASCII does; a cut
+  // never splits a character.
+  if (CountChars(s) > 43) {
+    std::size_t end = 0;
+    for (std::size_t chars = 0; end < s.size(); ++end) {
+      if ((static_cast<unsigned char>(s[end]) & 0xC0) != 0x80 && chars++ == 40) break;
+    }
+    s = s.substr(0, end) + "...";
+  }
+  DrawBox(file, {{s, CountChars(s)}});
 }
 
 void PrintALineInFixedBox(int, int, FILE* file, const char* text) {
   if (!text) return;
-  std::string s = CleanLine(text);
+  // Rows are cut and filled by characters, so that a text in UTF-8 gets rows of the box's width.
+  std::vector<std::string> s;
+  for (char c : CleanLine(text)) {
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !s.empty())
+      s.back() += c;
+    else
+      s.emplace_back(1, c);
+  }
+  auto join = [&s](std::size_t from, std::size_t n) {
+    std::string out;
+    for (std::size_t k = from; k < from + n; ++k) out += s[k];
+    return out;
+  };
   if (s.size() < kFixedRow) {
-    DrawBox(file, {{s, s.size()}});
+    DrawBox(file, {{join(0, s.size()), s.size()}});
     return;
   }
   std::vector<SBoxRow> rows;
   std::size_t pos = 0;
   while (pos < s.size() && rows.size() < kMaxRows) {
-    std::string row;
+    const std::size_t from = pos;
+    std::size_t len;
     if (s.size() - pos <= kFixedRow) {
-      row = s.substr(pos);
+      len = s.size() - pos;
       pos = s.size();
     } else {
       std::size_t brk = 0;  // last break point within the row, 0 = none
       for (std::size_t j = 1; j < kFixedRow; ++j) {
-        char before = s[pos + j - 1];
-        if ((before == ' ' || before == '-') && s[pos + j] != ' ') brk = j;
+        const std::string& before = s[pos + j - 1];
+        if ((before == " " || before == "-") && s[pos + j] != " ") brk = j;
       }
-      char next = s[pos + kFixedRow];
-      if (next == ' ') {
+      if (s[pos + kFixedRow] == " ") {
         // A full row followed by a blank: the blank is dropped, also when the row holds no
         // break point, so that no row begins with a blank.
-        row = s.substr(pos, kFixedRow);
+        len = kFixedRow;
         pos += kFixedRow + 1;
       } else if (brk == 0) {
-        row = s.substr(pos, kFixedRow);
+        len = kFixedRow;
         pos += kFixedRow;
       } else {
         // Also for a hyphen right after a full row: keeping it would make the row one column
         // wider than the box, so the word it belongs to moves to the next row.
-        std::size_t keep = s[pos + brk - 1] == ' ' ? brk - 1 : brk;
-        row = s.substr(pos, keep);
+        len = s[pos + brk - 1] == " " ? brk - 1 : brk;
         pos += brk;
       }
     }
-    row.resize(kFixedRow, ' ');
-    rows.push_back({row, kFixedRow});
+    rows.push_back({join(from, len) + std::string(kFixedRow - len, ' '), kFixedRow});
   }
   DrawBox(file, rows);
 }

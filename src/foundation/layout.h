@@ -1,8 +1,10 @@
 #pragma once
 // Console and file layout: centred title lines, boxes, the date line and numbers with
 // thousands separators.
+#include <cstddef>
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 extern const char* const Margin1;  // border of a box row
 extern const char* const Margin2;  // inner margin of a box row
@@ -18,6 +20,12 @@ void PrintTextInBox(unsigned long width, const char* text, FILE* file);
 void PrintMax40CharInBox(int, FILE* file, const char* text);
 // A text wrapped into rows of 74 characters in a box of at most 80 columns.
 void PrintALineInFixedBox(int, int, FILE* file, const char* text);
+// Appends c to out; a control character other than a tab or a line end goes in caret notation
+// ("^[" for the escape character), so that it never reaches a terminal or a file raw. Returns
+// the columns it took.
+int AppendShown(std::string& out, char c);
+// Characters of a UTF-8 text: its bytes less the continuation bytes.
+std::size_t CountChars(const std::string& text);
 // "hh:mm:ss  Weekday, Month day, year" and a newline.
 void PrintDateTime(FILE* file, long time);
 // n with "," between groups of three digits. The text stays valid for 15 further calls.

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -47,6 +48,9 @@ struct SHeldText {
   Route To;
   std::string Text;
 };
+// Standard output holds an unfinished progress line. Abort may read it on a worker thread.
+std::atomic<bool> progressOpen{false};
+
 bool holding = false;
 std::vector<SHeldText> held;
 
@@ -97,12 +101,30 @@ void WritePlain(std::string text, FILE* file) {
 
 }  // namespace
 
+void Progress(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  const std::string text = Format(fmt, ap);
+  va_end(ap);
+  if (text.empty()) return;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+  progressOpen = text.back() != '\n';
+}
+
+void EndProgressLine() {
+  if (!progressOpen.exchange(false)) return;
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
 void Info(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
   const std::string text = Format(fmt, ap);
   va_end(ap);
   if (Held(Route::Info, text)) return;
+  EndProgressLine();
   // The report first: when it cannot take the text (the run then stops), the console does not
   // show it either, so a completion line never stands above the error.
   if (rptfp) {
@@ -139,6 +161,7 @@ void Warn(const char* fmt, ...) {
   std::vsnprintf(buf, sizeof buf, fmt, ap);
   va_end(ap);
   if (Held(Route::Warn, buf)) return;
+  EndProgressLine();
   if (!IsTerminal) RemoveColourCodes(buf);
   std::fflush(stdout);  // the console keeps the order of both streams, also when merged
   std::fputs(buf, stderr);
@@ -180,8 +203,9 @@ void Abort(const char* fmt, ...) {
     }
   }
 
-  // The whole message in one write, after anything still buffered for standard output and
-  // standard error.
+  // The whole message in one write, on a line of its own, after anything still buffered for
+  // standard output and standard error.
+  EndProgressLine();
   std::fflush(stdout);
   std::fflush(stderr);
   std::string line = std::string(ErrorTag) + " - " + buf;

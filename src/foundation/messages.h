@@ -14,6 +14,13 @@ void Warn(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // Prints the error and ends the process with status 1. Any thread may call it; when several do,
 // the first one prints its message and ends the process, the others wait for the end.
 [[noreturn]] void Abort(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// A progress line is text on standard output that later pieces continue (a generation's
+// "G1     Size=60     , LD ..."). Progress prints a piece, flushes it and notes whether the line
+// is left open. EndProgressLine ends an open line, so that whatever comes next starts on a line
+// of its own: Info, Warn, Abort and the deferred warnings call it, and so does the run before
+// a user's command. Pieces printed after it start a new line, which their own end closes.
+void Progress(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void EndProgressLine();
 // Removes the colour codes from text (in place) and writes it to the report, when both exist.
 void Write2Report(char* text);
 

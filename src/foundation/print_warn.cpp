@@ -33,6 +33,7 @@ void CPrintWarn::Warn(const char* fmt, ...) {
 
 void CPrintWarn::DumpWarn(FILE* file) {
   if (Len == 0) return;
+  EndProgressLine();
   std::fflush(stdout);  // the warnings follow the progress line they belong to
   std::fwrite(Data, 1, static_cast<std::size_t>(Len), stderr);
   if (file) {

@@ -5,18 +5,18 @@
 #include <limits>
 #include <vector>
 
+#include "foundation/messages.h"
 #include "foundation/work_queue.h"
 #include "sim/mutation_types.h"
 
 template <class T>
 void CMutation<T>::IndexAlleles(SRec<T>* recs, int n, bool all) {
-  std::printf("Indexing alleles ...");
-  std::fflush(stdout);
+  Progress("Indexing alleles ...");
   CThread_WQ wq(0, static_cast<unsigned long>(NoMrk + NoQTL), NoThreads, 256, 8, 3);
   wq.StartWorkers([this, &wq, recs, n, all] { IndexAlleles_Thread(&wq, recs, n, all); });
   wq.WakeupAllThreads(true);
   wq.Terminate();
-  std::printf(" done.\n");
+  Progress(" done.\n");
 }
 
 template <class T>

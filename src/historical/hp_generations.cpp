@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "foundation/layout.h"
+#include "foundation/messages.h"
 #include "foundation/my_rnd.h"
 #include "foundation/work_queue.h"
 #include "historical/hist_schedule.h"
@@ -37,9 +38,8 @@ SRec<T>* SimClass<T>::HPGenerations(SRec<T>* cur, SRec<T>* spare, const int* sch
     const bool rowDue = g % step == 0;
     const bool listed = i < hp.NoPoints && g == hp.Gen[i];
     if (rows && (rowDue || listed) && g != lastGen) {
-      printf(listed ? "*%-5s %8s %8s %8s" : " %-5s %8s %8s %8s", FormatNum(g), FormatNum(n),
-             FormatNum(males), FormatNum(females));
-      fflush(stdout);
+      Progress(listed ? "*%-5s %8s %8s %8s" : " %-5s %8s %8s %8s", FormatNum(g), FormatNum(n),
+               FormatNum(males), FormatNum(females));
     }
     info = SHPInfo<T>{spare, cur, males, parentMales, parentFemales};
     // Items of exactly 8 offspring; one seed per offspring, drawn here in offspring order.
@@ -57,7 +57,7 @@ SRec<T>* SimClass<T>::HPGenerations(SRec<T>* cur, SRec<T>* spare, const int* sch
       HPHomozygosity(cur, n, males, types);
       if (monitored) SaveHPHomo(g);
       if (rowDue || listed) {
-        if (rows && g != lastGen) printf("   %8.4f   %8.4f\n", HomoMrk, HomoQTL);
+        if (rows && g != lastGen) Progress("   %8.4f   %8.4f\n", HomoMrk, HomoQTL);
         if (listed) ++i;
       }
     }

@@ -57,16 +57,14 @@ void SimClass<T>::ComputeLDStat(int gen, int first, int last, SRec<T>* recs) {
     p.LDSkippedGen[gen] = 1;
     return;
   }
-  std::printf(", LD");
-  std::fflush(stdout);
+  Progress(", LD");
 
   LDFirst = first;
   LDLast = last;
   LDRecs = recs;
   LDMaxAllele = maxAllele;
   SampleLDMarkers(first, last, recs, p.LDMaft);
-  std::printf(" %5d Mrk", LDNoSel);
-  std::fflush(stdout);
+  Progress(" %5d Mrk", LDNoSel);
 
   LDSlices = LDSlicesOf(LDNoSel, NThread);
   const int workers = static_cast<int>(LDSlices.size());

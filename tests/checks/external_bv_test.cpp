@@ -7,6 +7,7 @@
 
 #include "bv_world.h"
 #include "foundation/globals.h"
+#include "foundation/messages.h"
 #include "foundation/print_warn.h"
 #include "checks_harness.h"
 
@@ -138,7 +139,8 @@ TEST(ExternalBV, AFailedCommandIsWarnedAndItsAnswerRead) {
           SBVWorld<unsigned char> w(command);
           NoWarn = 0;
           w.S->InputBV(1, 4, 7, false);
-          std::printf(" %d warning(s), EBV %g\n", NoWarn, w.S->Inbred.PedIdx[7]->Rec->EBV);
+          // Ends the progress line the call continued, as the generation's end would.
+          Progress(" %d warning(s), EBV %g\n", NoWarn, w.S->Inbred.PedIdx[7]->Rec->EBV);
           PW.DumpWarn(nullptr);
           return 0;
         },

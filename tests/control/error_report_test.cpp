@@ -196,6 +196,13 @@ TEST(ErrorReport, WholeFileErrors) {
        "begin_hp; hg_size = 100 [0]; end_hp;\n"
        "                                    ^\n"},
       {"empty file", "// only a comment\n", "Error - The control file holds no statements.\n"},
+      // An escape sequence in the file never reaches the terminal raw; the caret stays under
+      // the token.
+      {"control characters in caret notation",
+       "nrep = 1; title = \"\033[2J\aRed\"  h2 = 0.3;\n",
+       "Line 1 : Error - Missing ';' before this statement\n"
+       "nrep = 1; title = \"^[[2J^GRed\"  h2 = 0.3;\n" +
+           std::string(32, ' ') + "^\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -83,3 +83,46 @@ TEST(ConsoleOrder, MergedLogKeepsWarningsAndUserOutputInPlaceAndTitleClean) {
   EXPECT_EQ(TitleBox(log), want);
   EXPECT_EQ(report.find_first_of("\033\a"), std::string::npos);
 }
+
+TEST(ConsoleOrder, WhatInterruptsAProgressLineStartsALineOfItsOwn) {
+  // Progress lines are open while a generation runs; the user's program and a stop come in
+  // the middle of one.
+  struct Case {
+    const char* what;
+    std::string pop2;        // the body of a second population
+    std::string marks[2];    // texts that must each begin a line of the merged log
+    int status;
+  };
+  const std::string founders = "  begin_founder;\n    male [n = 4, pop = \"hp\"];\n"
+                               "    female [n = 10, pop = \"hp\"];\n  end_founder;\n";
+  const Case cases[] = {
+      {"the external_bv command",
+       "  ng = 1;\n" + founders + "  ls = 1;\n"
+       "  ebv_est = external_bv \"sh bv.sh\";\n"
+       "  sd = ebv;\n",
+       {"USER-OUT", "USER-ERR"}, 0},
+      {"a stop while founders are chosen",
+       "  ng = 1;\n  begin_founder;\n    male [n = 6, pop = \"p\", gen = 1];\n"
+       "    female [n = 12, pop = \"hp\"];\n  end_founder;\n  ls = 1;\n",
+       {"Error - Pop \"q\": 6 males requested but 5 males found in generation 1", "Aborted."}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string control = kControl;
+    control.insert(control.find("begin_genome"), "begin_pop = \"q\";\n" + c.pop2 + "end_pop;\n");
+    TempDir dir;
+    dir.Write("order.prm", control);
+    dir.Write("seed.txt", e2e::SeedFileText(20261212));
+    dir.Write("bv.sh", "echo USER-OUT\necho USER-ERR >&2\necho 'ID BV' > my_bv.txt\n");
+    orvak_test::RunOptions options;
+    options.WorkDir = dir.Path();
+    options.ErrToOut = true;
+    const orvak_test::RunResult r = orvak_test::RunOrvak({"-o", "order.prm"}, options);
+    EXPECT_EQ(r.Status, c.status) << r.Out;
+    for (const std::string& mark : c.marks) {
+      const std::size_t at = r.Out.find(mark);
+      ASSERT_NE(at, std::string::npos) << mark << "\n" << r.Out;
+      EXPECT_TRUE(at == 0 || r.Out[at - 1] == '\n') << mark << "\n" << r.Out;
+    }
+  }
+}

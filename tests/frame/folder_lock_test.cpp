@@ -1,12 +1,14 @@
 // One run per output folder: a run holds its folder's lock from its preparation to its end; a
 // second run into that folder is refused and removes nothing; the lock goes with its process.
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -47,45 +49,62 @@ bool WaitFor(const string& path) {
 }  // namespace
 
 TEST(FolderLock, SecondRunIntoABusyFolderIsRefusedAndRemovesNothing) {
-  TempDir dir;
-  // The first run's command waits after its replicate (for at most 10 s) until "go" exists.
-  dir.Write("wait.sh",
-            "touch started\ni=0\nwhile [ ! -e go ] && [ $i -lt 200 ]; do sleep 0.05; i=$((i+1)); "
-            "done\n");
-  dir.Write("first.prm", ControlFile("system = \"sh wait.sh\";\n", "output_folder = \"out\";\n"));
-  dir.Write("second.prm", ControlFile("", "output_folder = \"out\";\n"));
-  RunResult first;
-  std::thread running([&] { first = RunIn(dir, "first.prm"); });
-  if (!WaitFor(dir / "started")) {
+  // The first run finds its folder empty, or full of an earlier run's and the user's files,
+  // which "-o" clears around the lock it has just taken.
+  struct Case {
+    const char* what;
+    std::vector<string> earlier;  // files in the output folder before the first run
+  };
+  const Case cases[] = {
+      {"an empty folder", {}},
+      {"a folder with earlier results", {"pedigree_001.txt", "report.txt", "notes.txt"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+    for (const string& f : c.earlier) dir.Write("out/" + f, "earlier\n");
+    // The first run's command waits after its replicate (for at most 10 s) until "go" exists.
+    dir.Write("wait.sh",
+              "touch started\ni=0\nwhile [ ! -e go ] && [ $i -lt 200 ]; do sleep 0.05; "
+              "i=$((i+1)); done\n");
+    dir.Write("first.prm",
+              ControlFile("system = \"sh wait.sh\";\n", "output_folder = \"out\";\n"));
+    dir.Write("second.prm", ControlFile("", "output_folder = \"out\";\n"));
+    RunResult first;
+    std::thread running([&] { first = RunIn(dir, "first.prm"); });
+    if (!WaitFor(dir / "started")) {
+      running.join();
+      FAIL() << "the first run did not reach its command: " << first.Err;
+    }
+    const std::set<string> before = Names(dir / "out");
+    EXPECT_EQ(before.count("run.lck"), 1u);  // the clearing kept the run's own lock
+    const string report = ReadFile(dir / "out/report.txt");
+
+    RunResult second = RunIn(dir, "second.prm");
+    EXPECT_EQ(second.Status, 1);
+    const string refusal =
+        "Error - Output destination [out/] is in use by another run; wait until it ends or "
+        "choose another output folder.\n";
+    EXPECT_EQ(second.Err.substr(0, refusal.size()), refusal);
+    EXPECT_EQ(second.Out.find("Removing"), string::npos);
+    EXPECT_EQ(Names(dir / "out"), before);
+    EXPECT_EQ(ReadFile(dir / "out/report.txt"), report);
+
+    dir.Write("go", "");
     running.join();
-    FAIL() << "the first run did not reach its command: " << first.Err;
+    EXPECT_EQ(first.Status, 0) << first.Err;
+    EXPECT_NE(first.Out.find("Completed normally.\n"), string::npos);
+    // The lock file goes with the run; the folder holds the results only.
+    EXPECT_EQ(Names(dir / "out"),
+              (std::set<string>{"first.prm", "pedigree_001.txt", "report.txt", "seed"}));
+
+    // Free again: the second run now takes the folder.
+    second = RunIn(dir, "second.prm");
+    EXPECT_EQ(second.Status, 0) << second.Err;
+    EXPECT_EQ(Names(dir / "out"),
+              (std::set<string>{"second.prm", "pedigree_001.txt", "report.txt", "seed"}));
   }
-  const std::set<string> before = Names(dir / "out");
-  const string report = ReadFile(dir / "out/report.txt");
-
-  RunResult second = RunIn(dir, "second.prm");
-  EXPECT_EQ(second.Status, 1);
-  const string refusal =
-      "Error - Output destination [out/] is in use by another run; wait until it ends or "
-      "choose another output folder.\n";
-  EXPECT_EQ(second.Err.substr(0, refusal.size()), refusal);
-  EXPECT_EQ(second.Out.find("Removing"), string::npos);
-  EXPECT_EQ(Names(dir / "out"), before);
-  EXPECT_EQ(ReadFile(dir / "out/report.txt"), report);
-
-  dir.Write("go", "");
-  running.join();
-  EXPECT_EQ(first.Status, 0) << first.Err;
-  EXPECT_NE(first.Out.find("Completed normally.\n"), string::npos);
-  // The lock file goes with the run; the folder holds the results only.
-  EXPECT_EQ(Names(dir / "out"),
-            (std::set<string>{"first.prm", "pedigree_001.txt", "report.txt", "seed"}));
-
-  // Free again: the second run now takes the folder.
-  second = RunIn(dir, "second.prm");
-  EXPECT_EQ(second.Status, 0) << second.Err;
-  EXPECT_EQ(Names(dir / "out"),
-            (std::set<string>{"second.prm", "pedigree_001.txt", "report.txt", "seed"}));
 }
 
 TEST(FolderLock, LockOfAKilledRunDoesNotBlockTheNext) {

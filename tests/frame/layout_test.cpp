@@ -22,11 +22,18 @@ using std::string;
 
 namespace {
 
+// Columns of a UTF-8 text on a terminal (every character here takes one).
+std::size_t Columns(const string& text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
 string Box(const std::vector<string>& rows) {
   std::size_t w = 0;
-  for (const string& r : rows) w = std::max(w, r.size());
+  for (const string& r : rows) w = std::max(w, Columns(r));
   string out = " ." + string(w + 2, '-') + ". \n";
-  for (const string& r : rows) out += "|  " + r + string(w - r.size(), ' ') + "  |\n";
+  for (const string& r : rows) out += "|  " + r + string(w - Columns(r), ' ') + "  |\n";
   return out + " `" + string(w + 2, '-') + "' \n";
 }
 
@@ -123,6 +130,8 @@ TEST(LayoutDeathTest, OverlongColourCodeInABoxStops) {
 TEST(Layout, OneLineBoxCutsLongTitlesAndCleansBlanks) {
   const string s43(43, 't'), s44(44, 'u'), s45 = "A title of forty-five characters for the box";
   ASSERT_EQ(s45.size() + 1, 45u);
+  string e43;  // 43 times the two bytes of e with an acute accent
+  for (int i = 0; i < 43; ++i) e43 += "\xc3\xa9";
   struct Case {
     string text, row;
   } cases[] = {
@@ -135,6 +144,10 @@ TEST(Layout, OneLineBoxCutsLongTitlesAndCleansBlanks) {
       {"\033[31mRed\033[0m herd\a", "^[[31mRed^[[0m herd^G"},
       {"del\x7f \x01x", "del^? ^Ax"},
       {"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},  // bytes of a UTF-8 text stay
+      // UTF-8 is sized and cut by characters, never inside one.
+      {e43, e43},
+      {e43 + "\xc3\xa9", e43.substr(0, 80) + "..."},
+      {"Z\xc3\xbcrich " + s44, "Z\xc3\xbcrich " + string(33, 'u') + "..."},
       {string(38, 'e') + "\033[0m", string(38, 'e') + "^[[0m"},  // 43 columns: whole
       {string(39, 'e') + "\033[0m", string(39, 'e') + "^..."},   // 44: cut to 40 and "..."
   };
@@ -155,7 +168,9 @@ TEST(LayoutDeathTest, BoxTextOver2000CharactersStops) {
 
 TEST(Layout, FixedBoxWrapsAtBlanksAndHyphens) {
   const string x70(70, 'x'), y8(8, 'y');
-  auto pad = [](const string& s) { return s + string(74 - s.size(), ' '); };
+  string e70;  // 70 times the two bytes of e with an acute accent
+  for (int i = 0; i < 70; ++i) e70 += "\xc3\xa9";
+  auto pad = [](const string& s) { return s + string(74 - Columns(s), ' '); };
   struct Case {
     const char* name;
     string text;
@@ -171,6 +186,9 @@ TEST(Layout, FixedBoxWrapsAtBlanksAndHyphens) {
        {pad(string(60, 'x')), pad(string(13, 'y') + "-zz")}},
       {"control characters in caret notation", "\033[1mBold\033[0m title",
        {"^[[1mBold^[[0m title"}},
+      // UTF-8 is cut and filled by characters.
+      {"UTF-8 in its own width", "Z\xc3\xbcrich", {"Z\xc3\xbcrich"}},
+      {"UTF-8 over two rows", e70 + " " + y8, {e70 + string(4, ' '), pad(y8)}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,12 +1,15 @@
 // What a run refuses at its start, and that it refuses it before the output folder is touched:
 // control files named like a file of the run, failed checks, seeds that cannot be had. Also the
 // clock seed of runs started within one second.
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
+#include <map>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +28,34 @@ RunResult RunIn(const TempDir& dir, const std::vector<string>& args, int timeout
   opt.WorkDir = dir.Path();
   opt.TimeoutSeconds = timeout;
   return RunOrvak(args, opt);
+}
+
+// The body of population "p1" as in every small run, then a population "p2" with `founders`.
+string WithSecondPop(const string& founders, const string& p1 = frame_test::kPopulation) {
+  return p1 + "end_pop;\nbegin_pop = \"p2\";\n  ng = 1;\n  begin_founder;\n" + founders +
+         "  end_founder;\n  ls = 2;\n";
+}
+
+// Every entry below `folder` by its path, with the content of each file ("/" for a folder).
+std::map<string, string> Tree(const string& folder) {
+  std::map<string, string> out;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      const string path = folder + "/" + name;
+      struct stat st;
+      if (stat(path.c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode)) {
+        out[path] = "/";
+        for (const auto& sub : Tree(path)) out.insert(sub);
+      } else {
+        out[path] = ReadFile(path);
+      }
+    }
+    closedir(d);
+  }
+  return out;
 }
 
 string ClashMessage(const string& file, const string& owner, const string& control) {
@@ -154,34 +185,96 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
     string head;
     string pop;
     std::function<void(const TempDir&)> setup;
-    string error;            // the end of standard error
+    string error;                                  // the end of standard error
+    std::vector<std::pair<string, string>> edits;  // of the control file: from, to
     long fileSizeLimit = 0;  // bytes any file of the run may grow to; 0: no limit
   };
+  const string females40 =
+      "  ng = 2;\n  begin_founder;\n    male [n = 5, pop = \"hp\"];\n"
+      "    female [n = 40, pop = \"hp\"];\n  end_founder;\n  ls = 6;\n";
   const Case cases[] = {
       {"the checks find an error", "", string(frame_test::kPopulation) + "  cd = ebv;\n",
        nullptr,
        "Error - Pop \"p1\": EBV estimation method is not specified\n"
-       "Error - Error(s) detected in the control file!\nAborted.\n"},
+       "Error - Error(s) detected in the control file!\nAborted.\n", {}},
       {"a short seed file", "seed = \"my_seed\";\n", frame_test::kPopulation,
        [](const TempDir& d) { d.Write("my_seed", "title\n1 2 3\n"); },
-       "Error - Invalid seed number in [my_seed]\nAborted.\n"},
+       "Error - Invalid seed number in [my_seed]\nAborted.\n", {}},
       // "seed.prv" (8,138 bytes) cannot be written whole under a 4,000-byte file-size limit: a
       // clock seed that is not recorded could be taken again by the next run.
       {"the clock seed cannot be recorded", "", frame_test::kPopulation, nullptr,
-       "Error - Could not write [seed.prv]; File too large\nAborted.\n", 4000},
+       "Error - Could not write [seed.prv]; File too large\nAborted.\n", {}, 4000},
+      // What the first replicate would stop at, known from the control file alone. The last
+      // historical generation has 30 males and 30 females.
+      {"too few historical females", "", females40, nullptr,
+       "Error - Pop \"p1\": 40 females requested but 30 females found in the last historical "
+       "generation.\nAborted.\n", {}},
+      {"not_founder_yet after an earlier population", "",
+       WithSecondPop("    male [n = 26, pop = \"hp\"] /not_founder_yet;\n"
+                     "    female [n = 26, pop = \"hp\"];\n"),
+       nullptr,
+       "Error - Pop \"p2\": 26 males requested but 25 males found in the last historical "
+       "generation.\nAborted.\n", {}},
+      {"two groups of one population", "",
+       WithSecondPop("    male [n = 5, pop = \"hp\"];\n    female [n = 20, pop = \"hp\"];\n"
+                     "    female [n = 11, pop = \"hp\"];\n"),
+       nullptr,
+       "Error - Pop \"p2\": 11 females requested but 10 females found in the last historical "
+       "generation.\nAborted.\n", {}},
+      {"not_founder_yet from founders", "",
+       WithSecondPop("    male [n = 5, pop = \"hp\"];\n    female [n = 5, pop = \"hp\"];\n"
+                     "    female [n = 1, pop = \"p1\", gen = 0] /not_founder_yet;\n"),
+       nullptr,
+       "Error - Pop \"p2\": 1 females requested but 0 females found in generation 0 of "
+       "population \"p1\".\nAborted.\n", {}},
+      {"more founders than the source's founders", "",
+       WithSecondPop("    male [n = 6, pop = \"p1\", gen = 0];\n"
+                     "    female [n = 10, pop = \"hp\"];\n"),
+       nullptr,
+       "Error - Pop \"p2\": 6 males requested but 5 males found in generation 0 of "
+       "population \"p1\".\nAborted.\n", {}},
+      {"founders already taken from the historical population", "",
+       WithSecondPop("    male [n = 5, pop = \"hp\"];\n    female [n = 30, pop = \"hp\"];\n"
+                     "    female [n = 1, pop = \"p1\", gen = 0];\n"),
+       nullptr,
+       "Error - Pop \"p2\": 1 females requested but 0 females found in generation 0 of "
+       "population \"p1\".\nAborted.\n", {}},
+      {"rnd_ug with two litter-size classes", "",
+       "  ng = 2;\n  begin_founder;\n    male [n = 5, pop = \"hp\"];\n"
+       "    female [n = 10, pop = \"hp\"];\n  end_founder;\n  ls = 4 6 [0.5];\n  md = rnd_ug;\n",
+       nullptr,
+       "Error - Pop \"p1\": With rnd_ug (random union of gametes) mating design, 'ls' is "
+       "treated as average number of progeny per dam (instead of litter size) therefore only "
+       "one value should be specified for 'ls'\nAborted.\n", {}},
+      {"a historical generation without males", "", frame_test::kPopulation, nullptr,
+       "Error - Historical generation 3 has no males, so generation 4 would have no sire.\n"
+       "Raise 'nmfhg' or the sizes in 'hg_size'.\nAborted.\n",
+       {{"60 [0] 60 [5];", "60 [0] 2 [3] 60 [5];\n  nmfhg = 10;"}}},
+      {"QTL with one allele each", "", frame_test::kPopulation, nullptr,
+       "2) all individuals have the same QTL genotype\nError - Error(s) detected!\nAborted.\n",
+       {{"nqa = all 2;", "nqa = all 1;"}}},
+      {"select_seg_loci with loci of one allele each", "", frame_test::kPopulation, nullptr,
+       "Error - Markers and QTLs are not segregating in last HP!\nAborted.\n",
+       {{"nqa = all 2;", "nqa = all 1;"},
+        {"nma = all 2;", "nma = all 1;"},
+        {"begin_genome;\n", "begin_genome;\n  select_seg_loci;\n"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    dir.Write("run.prm", ControlFile(c.head, "output_folder = \"out\";\n", c.pop));
+    string prm = ControlFile(c.head, "output_folder = \"out\";\n", c.pop);
+    for (const auto& e : c.edits) prm.replace(prm.find(e.first), e.first.size(), e.second);
+    dir.Write("run.prm", prm);
     ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
     dir.Write("out/report.txt", "earlier report\n");
     dir.Write("out/pedigree_001.txt", "earlier pedigree\n");
     if (c.setup) c.setup(dir);
+    const std::map<string, string> before = Tree(dir / "out");
     RunOptions opt;
     opt.WorkDir = dir.Path();
     opt.FileSizeLimit = c.fileSizeLimit;
     RunResult r = RunOrvak({"-o", "run.prm"}, opt);
+    EXPECT_EQ(Tree(dir / "out"), before);
     EXPECT_EQ(r.Status, 1);
     ASSERT_GE(r.Err.size(), c.error.size()) << r.Err;
     EXPECT_EQ(r.Err.substr(r.Err.size() - c.error.size()), c.error);
@@ -189,6 +282,41 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
     EXPECT_EQ(ReadFile(dir / "out/report.txt"), "earlier report\n");
     EXPECT_EQ(ReadFile(dir / "out/pedigree_001.txt"), "earlier pedigree\n");
     EXPECT_FALSE(FileExists(dir / "out/seed"));
+  }
+}
+
+TEST(StartupRefusal, DesignsNextToTheseRefusalsRun) {
+  // The edges of the refusals above: each group finds exactly what it asks for; one QTL that
+  // can vary is enough, and so are markers to select without QTL variance.
+  struct Case {
+    const char* what;
+    string pop;
+    std::vector<std::pair<string, string>> edits;  // of the control file: from, to
+  };
+  const Case cases[] = {
+      {"not_founder_yet takes the rest",
+       WithSecondPop("    male [n = 25, pop = \"hp\"] /not_founder_yet;\n"
+                     "    female [n = 30, pop = \"hp\"];\n"),
+       {}},
+      {"every founder of the source",
+       WithSecondPop("    male [n = 5, pop = \"p1\", gen = 0];\n"
+                     "    female [n = 20, pop = \"hp\"];\n"),
+       {}},
+      {"rnd_ug with one litter size", string(frame_test::kPopulation) + "  md = rnd_ug;\n", {}},
+      {"one QTL of two with one allele", frame_test::kPopulation, {{"nqa = all 2;", "nqa = pd 1 2;"}}},
+      {"select_seg_loci keeps the markers", frame_test::kPopulation,
+       {{"nqa = all 2;", "nqa = all 1;"},
+        {"qtlh2 = 0.1;", "qtlh2 = 0;"},
+        {"begin_genome;\n", "begin_genome;\n  select_seg_loci;\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    string prm = ControlFile("", "", c.pop);
+    for (const auto& e : c.edits) prm.replace(prm.find(e.first), e.first.size(), e.second);
+    dir.Write("run.prm", prm);
+    RunResult r = RunIn(dir, {"run.prm"});
+    EXPECT_EQ(r.Status, 0) << r.Err;
   }
 }
 

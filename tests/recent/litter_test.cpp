@@ -98,7 +98,7 @@ TEST(LitterSizes, RandomUnionOfGametesWantsOneClass) {
   const auto refused = orvak_test::RunInChild([] {
     SLitters l(1, 10, {2, 3}, {0.5, 0.5});
     l.Rep.P(0).MatingDesign = MatingRndUG;
-    l.Rep.S->SimLitterSize(1);
+    l.Rep.S->RefuseRndUGLitterClasses();  // before the run, from the parameters alone
     return 0;
   });
   EXPECT_EQ(refused.Status, 1);
