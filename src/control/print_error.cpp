@@ -42,11 +42,13 @@ void CLex::ShowSourceLine(const SCom* tok, bool caret, int caretCol) {
   std::fclose(fp);
   if (!found) return;
   // Control characters in caret notation: an escape sequence in the file must not reach the
-  // terminal. The caret moves by the columns they take beyond one.
+  // terminal. The caret moves by the columns they take beyond one, and back by the trailing
+  // bytes of UTF-8 characters, which take none.
   std::string shown;
   int widened = 0;
   for (std::size_t k = 0; k < line.size(); ++k) {
-    const int cols = AppendShown(shown, line[k]);
+    int cols = AppendShown(shown, line[k]);
+    if ((static_cast<unsigned char>(line[k]) & 0xC0) == 0x80) cols = 0;
     if (static_cast<int>(k) + 1 < caretCol) widened += cols - 1;
   }
   WarnLong(shown);

@@ -203,6 +203,12 @@ TEST(ErrorReport, WholeFileErrors) {
        "Line 1 : Error - Missing ';' before this statement\n"
        "nrep = 1; title = \"^[[2J^GRed\"  h2 = 0.3;\n" +
            std::string(32, ' ') + "^\n"},
+      // Two- and three-byte UTF-8 characters take one column each.
+      {"UTF-8 text before the token",
+       "nrep = 1; title = \"F\xc3\xbcr K\xc3\xbche \xe2\x82\xac\"  h2 = 0.3;\n",
+       "Line 1 : Error - Missing ';' before this statement\n"
+       "nrep = 1; title = \"F\xc3\xbcr K\xc3\xbche \xe2\x82\xac\"  h2 = 0.3;\n" +
+           std::string(32, ' ') + "^\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
