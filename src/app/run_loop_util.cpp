@@ -1,6 +1,7 @@
 // "nrep.txt" and the time lines of the replicate loop.
 #include "app/run_loop_util.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -9,14 +10,6 @@
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/output_folder.h"
-
-namespace {
-
-bool IsBlank(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
-
-}  // namespace
 
 int ReadWantedReplicates(const char* folder, int nrep) {
   std::string path = std::string(folder) + "nrep.txt";
@@ -30,8 +23,8 @@ int ReadWantedReplicates(const char* folder, int nrep) {
   while (text.size() <= 4096 && (n = std::fread(buf, 1, sizeof buf, fp)) > 0) text.append(buf, n);
   std::fclose(fp);
   std::size_t b = 0, e = text.size();
-  while (b < e && IsBlank(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && IsBlank(static_cast<unsigned char>(text[e - 1]))) --e;
+  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
   // Nothing written yet: nothing to read.
   if (b == e) return nrep;
   // Only one whole number is taken: "1e3", "2.9" or "3abc" would otherwise be read as 1, 2
