@@ -9,6 +9,7 @@
 
 #include "control/lex.h"
 #include "foundation/err_msg.h"
+#include "support/read_control.h"
 
 namespace reader_test {
 
@@ -33,16 +34,9 @@ struct SChildResult {
 // Runs body in a child process with plain message tags; status 0 when body returns.
 SChildResult RunInChild(const std::function<void()>& body);
 
-// The reader with its catalogue, after reading, building the grammar and matching.
-struct SMatched {
-  std::unique_ptr<CErrMsg> Msgs;
-  std::unique_ptr<CLex> Lex;
-  bool Result = false;
-};
-SMatched ReadAndMatch(const std::string& path);
-
-// The entry's report over the marked tokens and its stop when any error was counted.
-void ReportMarks(SMatched& m);
+using orvak_test::ReadAndMatch;
+using orvak_test::ReportMarks;
+using orvak_test::SMatched;
 
 // A small valid control file with one place per section for the statements under test.
 // Its lines: 1 global statements, 2 historical population, 3-4 population head and

@@ -14,14 +14,6 @@ using std::string;
 
 namespace {
 
-bool Sanitized() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return true;
-#else
-  return false;
-#endif
-}
-
 // The binary in a fresh folder, under a shell that first limits its address space (in MiB).
 RunResult RunLimited(const string& control, long mib) {
   TempDir dir;

@@ -7,12 +7,10 @@
 #include <sstream>
 #include <string>
 
-#include "control/lex.h"
-#include "foundation/err_msg.h"
 #include "foundation/globals.h"
-#include "foundation/messages.h"
 #include "param_harness.h"
 #include "sim/sim_class.h"
+#include "support/read_control.h"
 #include "support/run_binary.h"
 
 using param_test::SFile;
@@ -29,24 +27,10 @@ orvak_test::RunResult ReadAndTranslate(const std::string& text) {
     ErrorTag = "Error";
     WarnTag = "Warning";
     IsTerminal = false;
-    CErrMsg msgs;
-    CLex lex;
-    lex.ErrMsg = &msgs;
-    std::snprintf(lex.FileName, sizeof lex.FileName, "%s", path.c_str());
-    lex.ReadParamFile();
-    lex.MakeUpGramBuf();
-    lex.Cur = lex.Head;
-    lex.NoErr = 0;
-    lex.FirstFail = nullptr;
-    lex.MyLexer(lex.Grammar);
-    for (SCom* tok = lex.Head; tok; tok = tok->Next)
-      if (tok->ErrCode != 0) lex.PrintError(tok, true, false, tok->ErrCode, "\n");
-    if (lex.NoErr > 0) {
-      Warn("Error(s) detected in the control file!\n");
-      Abort("There may be more errors.\n");
-    }
+    orvak_test::SMatched m = orvak_test::ReadAndMatch(path);
+    orvak_test::ReportMarks(m);
     SimClass<unsigned char> sim;
-    sim.RetrieveParam(&lex);
+    sim.RetrieveParam(m.Lex.get());
     return 0;
   });
 }

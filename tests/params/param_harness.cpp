@@ -5,8 +5,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "foundation/globals.h"
+#include "support/read_control.h"
 #include "support/run_binary.h"
 
 namespace param_test {
@@ -38,16 +40,8 @@ std::string CTempDir::Write(const std::string& name, const std::string& text) co
 
 namespace {
 
-// Reads and matches; returns the marks of tokens the grammar refused ("" when none).
-std::string ReadAndMatch(CLex& lex, CErrMsg& msgs, const std::string& path) {
-  lex.ErrMsg = &msgs;
-  std::snprintf(lex.FileName, sizeof lex.FileName, "%s", path.c_str());
-  lex.ReadParamFile();
-  lex.MakeUpGramBuf();
-  lex.Cur = lex.Head;
-  lex.NoErr = 0;
-  lex.FirstFail = nullptr;
-  lex.MyLexer(lex.Grammar);
+// The marks of tokens the grammar refused ("" when none).
+std::string Marks(const CLex& lex) {
   std::string marks;
   for (const SCom* t = lex.Head; t; t = t->Next)
     if (t->ErrCode != 0)
@@ -59,9 +53,10 @@ std::string ReadAndMatch(CLex& lex, CErrMsg& msgs, const std::string& path) {
 
 template <class T>
 void TranslateInto(STranslated<T>& out, const std::string& path) {
-  out.Msgs = std::make_unique<CErrMsg>();
-  out.Lex = std::make_unique<CLex>();
-  const std::string marks = ReadAndMatch(*out.Lex, *out.Msgs, path);
+  orvak_test::SMatched m = orvak_test::ReadAndMatch(path);
+  out.Msgs = std::move(m.Msgs);
+  out.Lex = std::move(m.Lex);
+  const std::string marks = Marks(*out.Lex);
   if (!marks.empty()) {
     ADD_FAILURE() << "the grammar refused the control file:\n" << marks;
     std::fflush(stdout);

@@ -151,14 +151,6 @@ TEST(RelationshipTrace, ScratchGivenBackServesTheNextPedigrees) {
     }
 }
 
-bool Sanitized() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  return true;
-#else
-  return false;
-#endif
-}
-
 // Bytes of address space the process holds now.
 long AddressSpaceBytes() {
   long pages = 0;
@@ -174,7 +166,7 @@ long AddressSpaceBytes() {
 // set), so that no memory freed by earlier tests can serve the large scratch.
 TEST(RelationshipTrace, ShortOfMemoryTracesOneFamilyAtATime) {
   // The sanitizers reserve far more address space than a limit can leave room for.
-  if (Sanitized()) GTEST_SKIP() << "address-space limits do not work under the sanitizers";
+  if (orvak_test::Sanitized()) GTEST_SKIP() << "address-space limits do not work under the sanitizers";
   if (!std::getenv("ORVAK_TRACE_SHORT_OF_MEMORY")) {
     char self[4096];
     const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);

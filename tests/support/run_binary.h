@@ -62,4 +62,14 @@ std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& content);
 bool FileExists(const std::string& path);
 
+// True in a build under AddressSanitizer or ThreadSanitizer, whose shadow memory takes more
+// address space than any limit a test may set with ulimit -v or setrlimit.
+inline bool Sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  return true;
+#else
+  return false;
+#endif
+}
+
 }  // namespace orvak_test
