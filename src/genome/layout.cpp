@@ -1,5 +1,5 @@
-// Haplotype layout: one animal's haplotype arrays, its marker homozygosity, and the marker and
-// QTL index lists over the locus table.
+// Haplotype layout: one animal's haplotype arrays, and the marker and QTL index lists over the
+// locus table.
 #include <new>
 
 #include "foundation/messages.h"
@@ -26,24 +26,6 @@ void SimClass<T>::AllocRecChr(SRec<T>* rec) {
 }
 
 template <class T>
-int SimClass<T>::MrkHomozy(SRec<T>* rec) {
-  const T* pat = rec->PatHap[0];
-  const T* mat = rec->MatHap[0];
-  int count = 0;
-  for (int c = 0; c < NoChr; ++c) {
-    const SChrom<T>& chr = Chrom[c];
-    // A male carries one X: his two X copies are equal by construction and say nothing.
-    if (chr.XChr && rec->Sex == 1) continue;
-    for (int m = 0; m < chr.NoMrk; ++m) {
-      const int h = chr.MrkIdx[m];
-      if (pat[h] == mat[h]) ++count;
-    }
-  }
-  rec->Homo = NoMrk > 0 ? static_cast<double>(count) / NoMrk : 0.0;
-  return count;
-}
-
-template <class T>
 void SimClass<T>::GetMrkQTLIdx() {
   int i = 0, j = 0, h = 0;
   for (int c = 0; c < NoChr; ++c) {
@@ -65,8 +47,7 @@ void SimClass<T>::GetMrkQTLIdx() {
 }
 
 #define LAYOUT_INSTANTIATE(T)                         \
-  template void SimClass<T>::AllocRecChr(SRec<T>*); \
-  template int SimClass<T>::MrkHomozy(SRec<T>*);
+  template void SimClass<T>::AllocRecChr(SRec<T>*);
 LAYOUT_INSTANTIATE(unsigned char)
 LAYOUT_INSTANTIATE(unsigned short)
 SIM_INSTANTIATE(void, GetMrkQTLIdx, ())

@@ -6,6 +6,7 @@
 // run loop allocates every table before use. Member functions live in the subsystem folders;
 // their declarations are grouped by area in sim/decl/.
 #include <cstdio>
+#include <vector>
 
 #include <boost/thread/mutex.hpp>
 
@@ -43,6 +44,8 @@ class SimClass {
   SChrom<T>* Chrom;
   int* MrkIdx;
   int* QTLIdx;
+  // 1 at the haplotype index of every QTL, 0 at every marker; rebuilt with the index lists.
+  std::vector<char> LocusQTL;
   double H2, QTLH2, PhVar;
   double VarPoly, VarQTL, VarRes;
   bool MaleRec;

@@ -84,6 +84,7 @@ class Genome {
     s.QTLIdx = qtlIdx_.data();
     s.MeanCrossover = 1.0;
     s.GetMrkQTLIdx();
+    s.GetLocusQTLMask();
   }
 
   ~Genome() {

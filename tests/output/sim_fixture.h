@@ -192,6 +192,7 @@ class SimFixture {
     s.MrkIdx = mrkIdx.data();
     s.QTLIdx = qtlIdx.data();
     s.GetMrkQTLIdx();
+    s.GetLocusQTLMask();
   }
 
   static void FreeHaps(SRec<T>& a) {
