@@ -36,6 +36,7 @@ TYPED_TEST(LayoutTest, PointersAndIndexListsFollowTheLocusTable) {
   // Markers and QTL interleaved by position: each list gives its kind's places in genome order.
   EXPECT_EQ(std::vector<int>(s.MrkIdx, s.MrkIdx + s.NoMrk), (std::vector<int>{0, 2, 4, 5, 6}));
   EXPECT_EQ(std::vector<int>(s.QTLIdx, s.QTLIdx + s.NoQTL), (std::vector<int>{1, 3}));
+  EXPECT_EQ(s.LocusQTL, (std::vector<char>{0, 1, 0, 1, 0, 0, 0}));
   // Slices: chromosome 2 points at the next free entries; chromosome 3's first marker is its
   // first haplotype index + 1 because a QTL comes first.
   const int mrkSlice[] = {0, 2, 2, 3}, qtlSlice[] = {0, 1, 1, 2};
