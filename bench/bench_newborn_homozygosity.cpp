@@ -5,8 +5,6 @@
 // were written by its meiosis just before, so a few animals are counted over and over and stay
 // in the caches.
 //   bench_newborn_homozygosity
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -21,17 +19,6 @@ constexpr int kRounds = 40;  // counts of every animal per timing
 constexpr int kChrom = 10;
 constexpr int kMarkers = 5000;  // per chromosome
 constexpr int kQTLEvery = 101;  // one locus in 101 is a QTL: 50 per chromosome
-
-template <class F>
-double Best(F run) {
-  double best = 1e30;
-  for (int pass = 0; pass < 5; ++pass) {
-    auto start = std::chrono::steady_clock::now();
-    run();
-    best = std::min(best, Seconds(start));
-  }
-  return best;
-}
 
 template <class T>
 void Run(const char* width) {
@@ -57,14 +44,18 @@ void Run(const char* width) {
     }
   }
   long long oldSum = 0, newSum = 0;
-  const double before = Best([&] {
-    for (int round = 0; round < kRounds; ++round)
-      for (int a = 0; a < kAnimals; ++a) oldSum += RefMrkHomozy(sim, w.bufA[a]);
-  });
-  const double now = Best([&] {
-    for (int round = 0; round < kRounds; ++round)
-      for (int a = 0; a < kAnimals; ++a) newSum += sim.MrkHomozy(&w.bufA[a]);
-  });
+  const double before = Best(
+      [&] {
+        for (int round = 0; round < kRounds; ++round)
+          for (int a = 0; a < kAnimals; ++a) oldSum += RefMrkHomozy(sim, w.bufA[a]);
+      },
+      5);
+  const double now = Best(
+      [&] {
+        for (int round = 0; round < kRounds; ++round)
+          for (int a = 0; a < kAnimals; ++a) newSum += sim.MrkHomozy(&w.bufA[a]);
+      },
+      5);
   const double markers = double(kAnimals) * kRounds * sim.NoMrk;
   printf("  %-6s per-marker loop %6.3f ns, branch-free count %6.3f ns a marker; ratio %6.2f%s\n",
          width, before / markers * 1e9, now / markers * 1e9, before / now,
