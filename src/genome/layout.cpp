@@ -44,6 +44,8 @@ void SimClass<T>::GetMrkQTLIdx() {
     }
   }
   if (i != NoMrk || j != NoQTL) Abort("Function GetMrkQTLIdx()\n");
+  // The homozygosity count reads the QTL mask: it follows every change of the index lists.
+  GetLocusQTLMask();
 }
 
 #define LAYOUT_INSTANTIATE(T)                         \

@@ -29,7 +29,6 @@ void SimClass<T>::HPSimulator(int rep) {
 
   SampleParam(rep);
   GetMrkQTLIdx();
-  GetLocusQTLMask();
 
   // Allele counts and labels start afresh every replicate.
   SLocus<T>** table = Chrom[0].Loci;

@@ -187,7 +187,6 @@ void SimClass<T>::SelectSegregatingLoci_LHG(SRec<T>* recs) {
 
   for (int c = 0; c < NoChr; ++c) Chrom[c].Loci = Chrom[c].LociSelected;
   GetMrkQTLIdx();
-  GetLocusQTLMask();
 
   // Allele numbers of the kept loci; a kind with no locus left shows zeros rather than the
   // figures of the loci it lost.

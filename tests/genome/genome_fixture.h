@@ -84,7 +84,6 @@ class Genome {
     s.QTLIdx = qtlIdx_.data();
     s.MeanCrossover = 1.0;
     s.GetMrkQTLIdx();
-    s.GetLocusQTLMask();
   }
 
   ~Genome() {

@@ -49,7 +49,6 @@ HistWorld<T>::HistWorld(const std::vector<ChromSpec>& chroms, int threads)
   s.MrkIdx = mrkIdx_.data();
   s.QTLIdx = qtlIdx_.data();
   s.GetMrkQTLIdx();
-  s.GetLocusQTLMask();
   types.resize(nLoci);
   for (int i = 0; i < nLoci; ++i) types[i] = static_cast<char>(table_[i]->Type);
   s.NThread = threads;

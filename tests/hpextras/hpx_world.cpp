@@ -62,7 +62,6 @@ HpxWorld<T>::HpxWorld(const std::vector<ChrSpec>& chroms, int nRecs, int threads
   s.MrkIdx = mrkIdx_.data();
   s.QTLIdx = qtlIdx_.data();
   s.GetMrkQTLIdx();
-  s.GetLocusQTLMask();
   s.NThread = threads;
   s.MafThrMrk = s.MafThrQTL = -1;
   s.AscertBias1 = s.AscertBias2 = -1;

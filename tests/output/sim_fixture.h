@@ -192,7 +192,6 @@ class SimFixture {
     s.MrkIdx = mrkIdx.data();
     s.QTLIdx = qtlIdx.data();
     s.GetMrkQTLIdx();
-    s.GetLocusQTLMask();
   }
 
   static void FreeHaps(SRec<T>& a) {
