@@ -1,0 +1,65 @@
+#include "genome/hap_pool.h"
+
+#include <cstdlib>
+#include <new>
+
+CHapPool::CHapPool(std::size_t blockBytes) {
+  if (blockBytes < sizeof(void*)) blockBytes = sizeof(void*);
+  blockBytes_ = (blockBytes + kAlign - 1) / kAlign * kAlign;
+  perSlab_ = kSlabBytes / blockBytes_;
+  if (perSlab_ == 0) perSlab_ = 1;
+}
+
+CHapPool::~CHapPool() { Release(); }
+
+void* CHapPool::Take() {
+  boost::lock_guard<boost::mutex> guard(lock_);
+  void* block = free_;
+  if (block) {
+    free_ = *static_cast<void**>(block);
+  } else {
+    if (fresh_ == 0) {
+      // malloc's alignment (16 on the platforms built for) is the block alignment.
+      char* slab = static_cast<char*>(std::malloc(perSlab_ * blockBytes_));
+      if (!slab) throw std::bad_alloc();
+      try {
+        slabs_.push_back(slab);
+      } catch (...) {
+        std::free(slab);
+        throw;
+      }
+      fresh_ = perSlab_;
+    }
+    block = slabs_.back() + (perSlab_ - fresh_) * blockBytes_;
+    --fresh_;
+  }
+  ++outstanding_;
+  return block;
+}
+
+void CHapPool::Give(void* block) {
+  boost::lock_guard<boost::mutex> guard(lock_);
+  *static_cast<void**>(block) = free_;
+  free_ = block;
+  --outstanding_;
+}
+
+void CHapPool::Release() {
+  boost::lock_guard<boost::mutex> guard(lock_);
+  for (char* slab : slabs_) std::free(slab);
+  slabs_.clear();
+  slabs_.shrink_to_fit();
+  free_ = nullptr;
+  fresh_ = 0;
+  outstanding_ = 0;
+}
+
+long CHapPool::Outstanding() const {
+  boost::lock_guard<boost::mutex> guard(lock_);
+  return outstanding_;
+}
+
+long CHapPool::Capacity() const {
+  boost::lock_guard<boost::mutex> guard(lock_);
+  return static_cast<long>(slabs_.size() * perSlab_);
+}
