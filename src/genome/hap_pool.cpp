@@ -3,6 +3,24 @@
 #include <cstdlib>
 #include <new>
 
+// Under AddressSanitizer a block is poisoned while it is free, so a read through a freed
+// genome's pointers, or a block given back twice, is reported as it would be after a free.
+#if defined(__SANITIZE_ADDRESS__)
+#define HAP_POOL_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HAP_POOL_ASAN 1
+#endif
+#endif
+#ifdef HAP_POOL_ASAN
+#include <sanitizer/asan_interface.h>
+#define POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
+#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+#else
+#define POISON(p, n) ((void)(p), (void)(n))
+#define UNPOISON(p, n) ((void)(p), (void)(n))
+#endif
+
 CHapPool::CHapPool(std::size_t blockBytes) {
   if (blockBytes < sizeof(void*)) blockBytes = sizeof(void*);
   blockBytes_ = (blockBytes + kAlign - 1) / kAlign * kAlign;
@@ -16,6 +34,7 @@ void* CHapPool::Take() {
   boost::lock_guard<boost::mutex> guard(lock_);
   void* block = free_;
   if (block) {
+    UNPOISON(block, blockBytes_);
     free_ = *static_cast<void**>(block);
   } else {
     if (fresh_ == 0) {
@@ -29,8 +48,10 @@ void* CHapPool::Take() {
         throw;
       }
       fresh_ = perSlab_;
+      POISON(slab, perSlab_ * blockBytes_);
     }
     block = slabs_.back() + (perSlab_ - fresh_) * blockBytes_;
+    UNPOISON(block, blockBytes_);
     --fresh_;
   }
   ++outstanding_;
@@ -40,13 +61,17 @@ void* CHapPool::Take() {
 void CHapPool::Give(void* block) {
   boost::lock_guard<boost::mutex> guard(lock_);
   *static_cast<void**>(block) = free_;
+  POISON(block, blockBytes_);
   free_ = block;
   --outstanding_;
 }
 
 void CHapPool::Release() {
   boost::lock_guard<boost::mutex> guard(lock_);
-  for (char* slab : slabs_) std::free(slab);
+  for (char* slab : slabs_) {
+    UNPOISON(slab, perSlab_ * blockBytes_);
+    std::free(slab);
+  }
   slabs_.clear();
   slabs_.shrink_to_fit();
   free_ = nullptr;
