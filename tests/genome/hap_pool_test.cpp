@@ -109,6 +109,20 @@ TEST(HapPool, WorkersTakeAndGiveAtOnce) {
       << "blocks given back were taken again";
 }
 
+// The sanitizer tests keep catching a genome read after it was freed, or freed twice.
+TEST(HapPool, AFreedBlockIsPoisonedUnderAddressSanitizer) {
+#ifndef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "only AddressSanitizer watches the blocks";
+#else
+  CHapPool pool(256);
+  char* b = static_cast<char*>(pool.Take());
+  b[100] = 1;
+  pool.Give(b);
+  EXPECT_DEATH({ volatile char c = b[100]; (void)c; }, "use-after-poison");
+  EXPECT_DEATH(pool.Give(b), "use-after-poison");
+#endif
+}
+
 TEST(GenomeStore, GivesBackFromTheRoomAloneAndRetiresAnOlderSize) {
   CGenomeStore store;
   // Before the selection of segregating loci: the full genome.
