@@ -14,7 +14,7 @@ static_assert(sizeof(SBlockHeader) <= CGenomeStore::kHeader, "the header fits it
 
 void* CGenomeStore::Take(std::size_t bytes) {
   const std::size_t want = bytes + kHeader;
-  const std::size_t blockBytes = (want + CHapPool::kAlign - 1) / CHapPool::kAlign * CHapPool::kAlign;
+  const std::size_t blockBytes = CHapPool::Rounded(want);
   // One lock over the choice of pool and the take, so a pool cannot be retired in between.
   boost::lock_guard<boost::mutex> guard(lock_);
   auto same = std::find_if(pools_.begin(), pools_.end(),

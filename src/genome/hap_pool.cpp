@@ -21,9 +21,7 @@
 #define UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
 
-CHapPool::CHapPool(std::size_t blockBytes) {
-  if (blockBytes < sizeof(void*)) blockBytes = sizeof(void*);
-  blockBytes_ = (blockBytes + kAlign - 1) / kAlign * kAlign;
+CHapPool::CHapPool(std::size_t blockBytes) : blockBytes_(Rounded(blockBytes)) {
   perSlab_ = kSlabBytes / blockBytes_;
   if (perSlab_ == 0) perSlab_ = 1;
 }

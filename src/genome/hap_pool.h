@@ -25,6 +25,11 @@ class CHapPool {
   // Frees every slab; blocks still out must no longer be used.
   void Release();
 
+  // The size of the blocks a pool asked for `bytes` hands out.
+  static std::size_t Rounded(std::size_t bytes) {
+    if (bytes < sizeof(void*)) bytes = sizeof(void*);
+    return (bytes + kAlign - 1) / kAlign * kAlign;
+  }
   std::size_t BlockBytes() const { return blockBytes_; }
   std::size_t BlocksPerSlab() const { return perSlab_; }
   long Outstanding() const;  // blocks handed out and not given back
