@@ -4,8 +4,9 @@
 // assigns each sample to the generation the progress lines name. Each generation's peak is set
 // against the bytes the live animals need: their haplotypes (the generation's parents and
 // newborns), and the records and pedigree entries of the replicate so far.
-//   bench_memory [folder [binary]]   (the run's files go to the folder, by default the current
-//                                     one; another build of the program may be named to compare)
+//   bench_memory [folder [binary]]   (the run goes to a new folder under this one, by default the
+//                                     folder of this program, and is removed afterwards; another
+//                                     build of the program may be named to compare)
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -55,10 +56,23 @@ int GenerationOf(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string folder = argc > 1 ? argv[1] : ".";
+  std::string base = ".";
+  if (argc > 1) {
+    base = argv[1];
+  } else {
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n > 0) {
+      base.assign(self, static_cast<std::size_t>(n));
+      base = base.substr(0, base.rfind('/'));
+    }
+  }
   const char* binary = argc > 2 ? argv[2] : ORVAK_BINARY;
-  const std::string work = folder + "/bench_memory_run";
-  if (std::system(("rm -rf '" + work + "' && mkdir -p '" + work + "'").c_str()) != 0) return 1;
+  std::string work = base + "/bench_memory_XXXXXX";
+  if (!mkdtemp(&work[0])) {
+    std::printf("Cannot make a folder under %s\n", base.c_str());
+    return 1;
+  }
   {
     std::ofstream prm(work + "/run.prm");
     prm << kDesign;
@@ -105,6 +119,8 @@ int main(int argc, char** argv) {
   }
   int status = 0;
   waitpid(pid, &status, 0);
+  if (std::system(("rm -rf '" + work + "'").c_str()) != 0)
+    std::fprintf(stderr, "could not remove %s\n", work.c_str());
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "the run failed (status %d)\n", status);
     return 1;
