@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "sim/breeding_types.h"
 #include "sim/rec.h"
 
@@ -56,17 +57,7 @@ int GenerationOf(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string base = ".";
-  if (argc > 1) {
-    base = argv[1];
-  } else {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-      base.assign(self, static_cast<std::size_t>(n));
-      base = base.substr(0, base.rfind('/'));
-    }
-  }
+  const std::string base = BenchFolder(argc, argv);
   const char* binary = argc > 2 ? argv[2] : ORVAK_BINARY;
   std::string work = base + "/bench_memory_XXXXXX";
   if (!mkdtemp(&work[0])) {
