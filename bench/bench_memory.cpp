@@ -84,6 +84,17 @@ int main(int argc, char** argv) {
   // Peak per phase: -1 the historical population, then generations 0 .. kGens.
   std::map<int, long> peak;
   int phase = -1;
+  // A sample for the phase that ends and one for the phase that starts, however short it is.
+  auto sample = [&] {
+    const long kib = ResidentKiB(pid);
+    if (kib > peak[phase]) peak[phase] = kib;
+  };
+  auto enter = [&](int g) {
+    if (g < 0 || g == phase) return;
+    sample();
+    phase = g;
+    sample();
+  };
   std::string pending;
   for (bool open = true; open;) {
     pollfd p{out[0], POLLIN, 0};
@@ -98,15 +109,14 @@ int main(int argc, char** argv) {
         // A progress line is flushed before its newline: look at every text start.
         while ((at = pending.find('\n')) != std::string::npos) {
           const int g = GenerationOf(pending.substr(0, at));
-          if (g >= 0) phase = g;
+          enter(g);
           pending.erase(0, at + 1);
         }
         const int g = GenerationOf(pending);
-        if (g >= 0) phase = g;
+        enter(g);
       }
     }
-    const long kib = ResidentKiB(pid);
-    if (kib > peak[phase]) peak[phase] = kib;
+    sample();
   }
   int status = 0;
   waitpid(pid, &status, 0);
