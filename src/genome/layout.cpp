@@ -8,16 +8,22 @@
 #include "sim/sim_class.h"
 
 // Also runs on worker threads: a failure is thrown to the main thread, which stops the run.
+// Both haplotypes share one block of the replicate's genome store: the paternal then the
+// maternal pointer array, then the paternal then the maternal codes.
 template <class T>
 void SimClass<T>::AllocRecChr(SRec<T>* rec) {
+  const int chr = NoChr > 0 ? NoChr : 1;
+  const std::size_t pointers = 2 * static_cast<std::size_t>(chr) * sizeof(T*);
+  void* room;
   try {
-    rec->PatHap = new T*[NoChr];
-    rec->MatHap = new T*[NoChr];
-    rec->PatHap[0] = new T[NoLoci];
-    rec->MatHap[0] = new T[NoLoci];
+    room = Genomes.Take(pointers + 2 * static_cast<std::size_t>(NoLoci) * sizeof(T));
   } catch (const std::bad_alloc&) {
     throw CAllocFailed("(AllocRecChr) - Allocation failed!\n");
   }
+  rec->PatHap = static_cast<T**>(room);
+  rec->MatHap = rec->PatHap + chr;
+  rec->PatHap[0] = reinterpret_cast<T*>(rec->MatHap + chr);
+  rec->MatHap[0] = rec->PatHap[0] + NoLoci;
   for (int k = 1; k < NoChr; ++k) {
     const int span = Chrom[k - 1].NoMrk + Chrom[k - 1].NoQTL;
     rec->PatHap[k] = rec->PatHap[k - 1] + span;

@@ -12,6 +12,7 @@
 
 #include "foundation/my_time.h"
 #include "foundation/write_buffer.h"
+#include "genome/genome_store.h"
 #include "sim/breeding_types.h"
 #include "sim/genome_types.h"
 #include "sim/hist_pop_types.h"
@@ -93,6 +94,8 @@ class SimClass {
   SMD<T>* Mating;
   double** CoanMat;
   CWriteBuffer GenoBuf;
+  // Storage of every genome of the replicate (historical and recent), freed at its end.
+  CGenomeStore Genomes;
 
 #include "sim/decl/run_frame.inc"
 #include "sim/decl/run_loop.inc"

@@ -72,6 +72,9 @@ TEST(SegregatingLoci, KeepsTheSegregatingLociAndRewritesModelAndGenomes) {
 
   s.SelectSegregatingLoci_LHG(w->recs.data());
 
+  // Every genome was made anew at the smaller size; the storage of the old size is gone.
+  EXPECT_EQ(s.Genomes.Outstanding(), kN);
+  EXPECT_EQ(s.Genomes.Pools(), 1);
   EXPECT_EQ(KeptPlaces(s, before), (std::vector<int>{0, 1, 2, 3, 5, 10}));
   EXPECT_EQ(s.NoMrk, 4);
   EXPECT_EQ(s.NoQTL, 2);
