@@ -9,7 +9,7 @@
 // `pos`) in dst, starting on `start` and switching strand at every crossover at or above the
 // first locus position. A crossover at x lies between loci j and j+1 when pos[j] <= x < pos[j+1];
 // one at or beyond the last locus changes nothing. Run ends are found by bisection; empty runs
-// are left out. StreamCopyRuns then copies them.
+// are left out. CopyRuns then copies them.
 template <class T>
 void PlanGamete(std::vector<SCopyRun>& runs, T* dst, const T* start, const T* other,
                 const double* pos, int nLoci, const double* xo, int nXo);

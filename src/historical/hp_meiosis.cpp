@@ -1,10 +1,11 @@
 // Meiosis of the historical population: each offspring gets a random sire and dam of the previous
 // generation and one recombined gamete from each.
 //
-// The offspring's codes are not read again before the next generation, so they are written with
-// streaming stores that skip reading the target lines. A work item first makes every draw and
-// plans the block copies of all its offspring, then copies the blocks back to back, so that the
-// memory traffic is not held up by the draws.
+// A work item first makes every draw and plans the block copies of all its offspring, then
+// copies the blocks back to back, so that the memory traffic is not held up by the draws. A
+// generation far larger than the caches is written with streaming stores that skip reading the
+// target lines; a smaller one by memcpy, so that its codes are still in the caches when the
+// mutation and the next generation read them.
 #include <algorithm>
 #include <vector>
 
@@ -71,9 +72,9 @@ void SimClass<T>::MeiosisBase_Thread(CThread_WQ* wq, SHPInfo<T>* info, unsigned 
           runs.push_back({kid.PatHap[c], kid.MatHap[c], static_cast<std::size_t>(nLoci) * sizeof(T)});
       }
     }
-    StreamCopyRuns(runs.data(), runs.size());
-    // The offspring's codes are visible to the next generation's workers from here.
-    StreamFence();
+    CopyRuns(runs.data(), runs.size(), info->Stream);
+    // Streamed codes are visible to the next generation's workers from here.
+    if (info->Stream) StreamFence();
     {
       boost::lock_guard<boost::mutex> guard(Mutex);
       *nPat += pat;

@@ -31,12 +31,13 @@ const GameteCase kGameteCases[] = {
 
 template <class T>
 std::vector<T> RunCopy(const std::vector<double>& pos, const std::vector<double>& xo,
-                       const std::vector<T>& start, const std::vector<T>& other) {
+                       const std::vector<T>& start, const std::vector<T>& other,
+                       bool stream = true) {
   std::vector<T> out(pos.size(), 0);
   std::vector<SCopyRun> runs;
   PlanGamete(runs, out.data(), start.data(), other.data(), pos.data(), (int)pos.size(), xo.data(),
              (int)xo.size());
-  StreamCopyRuns(runs.data(), runs.size());
+  CopyRuns(runs.data(), runs.size(), stream);
   return out;
 }
 
@@ -70,8 +71,9 @@ void CompareWithReference(unsigned seed) {
       start[i] = static_cast<T>(1 + gen() % 200);
       other[i] = static_cast<T>(1 + gen() % 200);
     }
-    ASSERT_EQ(RunCopy(pos, xo, start, other), ReferenceGamete(start, other, pos, xo))
-        << "trial " << trial;
+    const std::vector<T> want = ReferenceGamete(start, other, pos, xo);
+    ASSERT_EQ(RunCopy(pos, xo, start, other, true), want) << "trial " << trial << ", streamed";
+    ASSERT_EQ(RunCopy(pos, xo, start, other, false), want) << "trial " << trial << ", memcpy";
   }
 }
 
