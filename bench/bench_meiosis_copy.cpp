@@ -12,11 +12,11 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
-#include <random>
 #include <utility>
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_genome.h"
 #include "foundation/my_rnd.h"
 #include "foundation/stream_copy.h"
 #include "foundation/work_queue.h"
@@ -38,32 +38,14 @@ struct Case {
 
 enum Method { kChosen, kMemcpy, kStreamed };
 
-std::vector<ChromSpec> Genome(const Case& c) {
-  std::vector<ChromSpec> chroms;
-  std::mt19937 gen(1);
-  std::uniform_real_distribution<double> u(0.0, 100.0);
-  for (int k = 0; k < c.chrom; ++k) {
-    ChromSpec s{100, {}, {}};
-    std::vector<std::pair<double, int>> loci;
-    for (int m = 0; m < c.markers; ++m) loci.push_back({u(gen), 0});
-    for (int q = 0; q < 10; ++q) loci.push_back({u(gen), 1});
-    std::sort(loci.begin(), loci.end());
-    for (auto& l : loci) {
-      s.pos.push_back(l.first);
-      s.type.push_back(l.second);
-    }
-    chroms.push_back(s);
-  }
-  return chroms;
-}
-
 // The historical generations of one case on the program's meiosis body, with the copy method
 // given per block of generations.
 template <class T>
 class MeiosisLoop {
  public:
   MeiosisLoop(const Case& c, int threads)
-      : w_(Genome(c), threads), wq_(0, static_cast<unsigned long>(c.animals), threads, 8, 8, 3),
+      : w_(RandomGenome(c.chrom, c.markers, 10), threads),
+        wq_(0, static_cast<unsigned long>(c.animals), threads, 8, 8, 3),
         animals_(c.animals) {
     MyRnd.init_genrand(2718);
     w_.SetSchedule({0, 2}, {c.animals, c.animals}, c.animals / 2, c.animals / 2);
