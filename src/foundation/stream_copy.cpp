@@ -64,14 +64,6 @@ void StreamCopyRuns(const SCopyRun* runs, std::size_t n) {
   }
 }
 
-void CopyRuns(const SCopyRun* runs, std::size_t n, bool stream) {
-  if (stream) {
-    StreamCopyRuns(runs, n);
-    return;
-  }
-  for (std::size_t r = 0; r < n; ++r) std::memcpy(runs[r].Dst, runs[r].Src, runs[r].Bytes);
-}
-
 void StreamFence() {
 #if defined(__SSE2__)
   _mm_sfence();

@@ -20,10 +20,6 @@ void StreamCopy(void* dst, const void* src, std::size_t n);
 // so that a list of scattered runs streams with few waits on memory.
 void StreamCopyRuns(const SCopyRun* runs, std::size_t n);
 
-// Copies n runs in order: streamed as StreamCopyRuns does, or else by memcpy, which leaves the
-// copied bytes in the caches.
-void CopyRuns(const SCopyRun* runs, std::size_t n, bool stream);
-
 // Whether a pass that writes `bytes` in all, to be read by the next pass, should stream them.
 // Below kStreamPassBytes the written bytes and their sources stay in the caches, where the next
 // reader finds them at once; streaming would send them to memory and make it fetch them back.

@@ -1,5 +1,5 @@
 // Streaming copies: the bytes of memcpy at every length and alignment, nothing written outside
-// the target, and runs copied in order, streamed or by memcpy.
+// the target, and runs copied in order.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,20 +27,17 @@ TEST(StreamCopy, WritesExactlyTheTargetBytesAtEveryLengthAndAlignment) {
       }
 }
 
-TEST(StreamCopy, RunsAreCopiedInOrderStreamedOrNot) {
+TEST(StreamCopy, RunsAreCopiedInOrder) {
   // The third run reads what the first wrote, as a male's second X copy reads his first.
-  for (bool stream : {true, false}) {
-    SCOPED_TRACE(stream ? "streamed" : "memcpy");
-    std::vector<unsigned char> a(3000, 1), b(3000, 2), c(3000, 0), d(3000, 0);
-    const SCopyRun runs[] = {{c.data(), a.data(), 1000},
-                             {c.data() + 1000, b.data() + 1000, 2000},
-                             {d.data(), c.data(), 3000}};
-    CopyRuns(runs, 3, stream);
-    StreamFence();
-    for (int k = 0; k < 3000; ++k) {
-      ASSERT_EQ(c[k], k < 1000 ? 1 : 2) << k;
-      ASSERT_EQ(d[k], c[k]) << k;
-    }
+  std::vector<unsigned char> a(3000, 1), b(3000, 2), c(3000, 0), d(3000, 0);
+  const SCopyRun runs[] = {{c.data(), a.data(), 1000},
+                           {c.data() + 1000, b.data() + 1000, 2000},
+                           {d.data(), c.data(), 3000}};
+  StreamCopyRuns(runs, 3);
+  StreamFence();
+  for (int k = 0; k < 3000; ++k) {
+    ASSERT_EQ(c[k], k < 1000 ? 1 : 2) << k;
+    ASSERT_EQ(d[k], c[k]) << k;
   }
 }
 
