@@ -139,10 +139,10 @@ void Sweep(int threads) {
   for (int markers : {200, 1000, 2000, 3200, 5000, 8000}) {
     const Case c{"", 1000, 10, markers, 0.0, 0, 0};
     MeiosisLoop<unsigned char> loop(c, threads);
-    const int gens = std::max(4, static_cast<int>(4e8 / loop.BytesPerGeneration()));
+    const int gens = std::max(4, static_cast<int>(1.6e9 / loop.BytesPerGeneration()));
     loop.Run(2, kMemcpy);
     double mem = 1e30, str = 1e30;
-    for (int b = 0; b < 5; ++b) {
+    for (int b = 0; b < 7; ++b) {
       mem = std::min(mem, loop.Run(gens, kMemcpy).all);
       str = std::min(str, loop.Run(gens, kStreamed).all);
     }
