@@ -12,12 +12,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_genome.h"
 #include "foundation/my_rnd.h"
 #include "foundation/work_queue.h"
 #include "historical/hist_world.h"
@@ -32,29 +31,10 @@ constexpr int kBlock = 100;  // generations timed together, about ten of them wi
 
 using Clock = std::chrono::steady_clock;
 
-std::vector<ChromSpec> Genome() {
-  std::vector<ChromSpec> chroms;
-  std::mt19937 gen(1);
-  std::uniform_real_distribution<double> u(0.0, 100.0);
-  for (int c = 0; c < kChrom; ++c) {
-    ChromSpec s{100, {}, {}};
-    std::vector<std::pair<double, int>> loci;
-    for (int k = 0; k < kMarkers; ++k) loci.push_back({u(gen), 0});
-    for (int k = 0; k < kQTL; ++k) loci.push_back({u(gen), 1});
-    std::sort(loci.begin(), loci.end());
-    for (auto& l : loci) {
-      s.pos.push_back(l.first);
-      s.type.push_back(l.second);
-    }
-    chroms.push_back(s);
-  }
-  return chroms;
-}
-
 // Seconds per generation of the meiosis loop: the best of the blocks of kBlock generations.
 double TimeHistory(int threads, int generations) {
   MyRnd.init_genrand(2718);
-  HistWorld<unsigned char> w(Genome(), threads);
+  HistWorld<unsigned char> w(RandomGenome(kChrom, kMarkers, kQTL), threads);
   w.SetSchedule({0, kBlock}, {kAnimals, kAnimals}, kAnimals / 2, kAnimals / 2);
   w.SampleFirstGeneration();
   double best = 1e30;

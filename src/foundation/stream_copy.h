@@ -20,6 +20,13 @@ void StreamCopy(void* dst, const void* src, std::size_t n);
 // so that a list of scattered runs streams with few waits on memory.
 void StreamCopyRuns(const SCopyRun* runs, std::size_t n);
 
+// Whether a pass that writes `bytes` in all, to be read by the next pass, should stream them.
+// Below kStreamPassBytes the written bytes and their sources stay in the caches, where the next
+// reader finds them at once; streaming would send them to memory and make it fetch them back.
+// Measured (bench_meiosis_copy sweep), streaming loses up to 64 MB a pass and wins from 100 MB.
+constexpr std::size_t kStreamPassBytes = std::size_t(64) << 20;
+inline bool StreamPass(std::size_t bytes) { return bytes >= kStreamPassBytes; }
+
 // Orders this thread's streamed stores before its later stores (a lock release included), so
 // that a thread which sees the later ones also sees the copied bytes.
 void StreamFence();

@@ -1,6 +1,6 @@
 #pragma once
 // One gamete of one chromosome from a parent's two strands and its crossover positions, planned
-// as a list of block copies.
+// as a list of block copies or copied at once.
 #include <vector>
 
 #include "foundation/stream_copy.h"
@@ -13,3 +13,8 @@
 template <class T>
 void PlanGamete(std::vector<SCopyRun>& runs, T* dst, const T* start, const T* other,
                 const double* pos, int nLoci, const double* xo, int nXo);
+
+// The same gamete copied at once, run by run, by memcpy.
+template <class T>
+void CopyGamete(T* dst, const T* start, const T* other, const double* pos, int nLoci,
+                const double* xo, int nXo);

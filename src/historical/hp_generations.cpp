@@ -1,12 +1,14 @@
 // The historical generations after the first: random mating on one meiosis pool kept for all of
 // them, with the two generation buffers swapped every generation.
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <utility>
 
 #include "foundation/layout.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
+#include "foundation/stream_copy.h"
 #include "foundation/work_queue.h"
 #include "historical/hist_schedule.h"
 #include "sim/sim_class.h"
@@ -41,7 +43,8 @@ SRec<T>* SimClass<T>::HPGenerations(SRec<T>* cur, SRec<T>* spare, const int* sch
       Progress(listed ? "*%-5s %8s %8s %8s" : " %-5s %8s %8s %8s", FormatNum(g), FormatNum(n),
                FormatNum(males), FormatNum(females));
     }
-    info = SHPInfo<T>{spare, cur, males, parentMales, parentFemales};
+    const std::size_t bytes = 2 * static_cast<std::size_t>(n) * NoLoci * sizeof(T);
+    info = SHPInfo<T>{spare, cur, males, parentMales, parentFemales, StreamPass(bytes)};
     // Items of exactly 8 offspring; one seed per offspring, drawn here in offspring order.
     wq.Recut(0, static_cast<unsigned long>(n), 8);
     wq.DrawSeeds(MyRnd);

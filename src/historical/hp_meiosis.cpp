@@ -1,11 +1,14 @@
 // Meiosis of the historical population: each offspring gets a random sire and dam of the previous
 // generation and one recombined gamete from each.
 //
-// The offspring's codes are not read again before the next generation, so they are written with
-// streaming stores that skip reading the target lines. A work item first makes every draw and
-// plans the block copies of all its offspring, then copies the blocks back to back, so that the
-// memory traffic is not held up by the draws.
+// A generation far larger than the caches is written with streaming stores that skip reading
+// the target lines: a work item first makes every draw and plans the block copies of all its
+// offspring, then copies the blocks back to back, so that the memory traffic is not held up by
+// the draws. A smaller generation is copied at once by memcpy, so that its codes are still in the
+// caches when the mutation and the next generation read them.
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "foundation/my_rnd.h"
@@ -16,16 +19,23 @@
 
 namespace {
 
-// Plans one parent's gamete on chromosome c into dst; returns its number of crossovers. An X
-// passed whole (a sire's) is his maternal strand, with no draw.
+// A block of codes: planned for the streamed copy when `runs` is given, else copied at once.
+void PlanOrCopy(std::vector<SCopyRun>* runs, void* dst, const void* src, std::size_t bytes) {
+  if (runs)
+    runs->push_back({dst, src, bytes});
+  else
+    std::memcpy(dst, src, bytes);
+}
+
+// One parent's gamete on chromosome c into dst, planned or copied as PlanOrCopy says; returns its
+// number of crossovers. An X passed whole (a sire's) is his maternal strand, with no draw.
 template <class T>
-int PlanHistGamete(SimClass<T>& sim, int c, const SRec<T>& parent, T* dst, double mapScale,
-                   bool wholeX, CMyRnd& rnd, std::vector<double>& pos,
-                   std::vector<SCopyRun>& runs) {
+int HistGamete(SimClass<T>& sim, int c, const SRec<T>& parent, T* dst, double mapScale,
+               bool wholeX, CMyRnd& rnd, std::vector<double>& pos, std::vector<SCopyRun>* runs) {
   const SChrom<T>& chr = sim.Chrom[c];
   int nLoci = chr.NoMrk + chr.NoQTL;
   if (wholeX) {
-    runs.push_back({dst, parent.MatHap[c], static_cast<std::size_t>(nLoci) * sizeof(T)});
+    PlanOrCopy(runs, dst, parent.MatHap[c], static_cast<std::size_t>(nLoci) * sizeof(T));
     return 0;
   }
   short n = 0;
@@ -34,7 +44,10 @@ int PlanHistGamete(SimClass<T>& sim, int c, const SRec<T>& parent, T* dst, doubl
   const T* start = maternalFirst ? parent.MatHap[c] : parent.PatHap[c];
   const T* other = maternalFirst ? parent.PatHap[c] : parent.MatHap[c];
   const double* locusPos = sim.HPLocusPos.data() + (parent.PatHap[c] - parent.PatHap[0]);
-  PlanGamete(runs, dst, start, other, locusPos, nLoci, pos.data(), n);
+  if (runs)
+    PlanGamete(*runs, dst, start, other, locusPos, nLoci, pos.data(), n);
+  else
+    CopyGamete(dst, start, other, locusPos, nLoci, pos.data(), n);
   return n;
 }
 
@@ -50,6 +63,7 @@ void SimClass<T>::MeiosisBase_Thread(CThread_WQ* wq, SHPInfo<T>* info, unsigned 
   while (wq->GetWork(item)) {
     unsigned long long pat = 0, mat = 0;
     const int nm = info->NMaleParents, nf = info->NFemaleParents;
+    std::vector<SCopyRun>* plan = info->Stream ? &runs : nullptr;
     runs.clear();
     for (unsigned long o = item.First; o < item.Last; ++o) {
       rnd.init_genrand(wq->Seeds[o]);
@@ -62,18 +76,21 @@ void SimClass<T>::MeiosisBase_Thread(CThread_WQ* wq, SHPInfo<T>* info, unsigned 
         const SChrom<T>& chr = Chrom[c];
         int nLoci = chr.NoMrk + chr.NoQTL;
         if (nLoci == 0) continue;
-        pat += PlanHistGamete(*this, c, sire, kid.PatHap[c], chr.MaleMapScale, chr.XChr, rnd,
-                              pos, runs);
-        mat += PlanHistGamete(*this, c, dam, kid.MatHap[c], chr.FemaleMapScale, false, rnd, pos,
-                              runs);
+        pat += HistGamete(*this, c, sire, kid.PatHap[c], chr.MaleMapScale, chr.XChr, rnd, pos,
+                          plan);
+        mat += HistGamete(*this, c, dam, kid.MatHap[c], chr.FemaleMapScale, false, rnd, pos,
+                          plan);
         // A male carries his dam's X twice: copied after her gamete is in place.
         if (chr.XChr && o < static_cast<unsigned long>(info->NMaleOffspring))
-          runs.push_back({kid.PatHap[c], kid.MatHap[c], static_cast<std::size_t>(nLoci) * sizeof(T)});
+          PlanOrCopy(plan, kid.PatHap[c], kid.MatHap[c],
+                     static_cast<std::size_t>(nLoci) * sizeof(T));
       }
     }
-    StreamCopyRuns(runs.data(), runs.size());
-    // The offspring's codes are visible to the next generation's workers from here.
-    StreamFence();
+    if (plan) {
+      StreamCopyRuns(runs.data(), runs.size());
+      // The offspring's codes are visible to the next generation's workers from here.
+      StreamFence();
+    }
     {
       boost::lock_guard<boost::mutex> guard(Mutex);
       *nPat += pat;

@@ -25,6 +25,7 @@ struct SHPInfo {
   int NMaleOffspring;
   int NMaleParents;    // sires are drawn among the first NMaleParents records
   int NFemaleParents;  // dams among the NFemaleParents records after the males
+  bool Stream;         // write the offspring's codes with streaming stores (StreamPass)
 };
 
 // How generation 0 gets its codes at one locus. The entries of all loci stand in one array in

@@ -1,5 +1,5 @@
-// Planning and copying one gamete in runs between crossovers, against the locus-by-locus
-// reference.
+// Planning and streaming, or copying at once, one gamete in runs between crossovers, against the
+// locus-by-locus reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,10 +29,17 @@ const GameteCase kGameteCases[] = {
     {"single locus", {7}, {3, 8}, {1}},
 };
 
+// The gamete planned and streamed, or (stream false) copied at once.
 template <class T>
 std::vector<T> RunCopy(const std::vector<double>& pos, const std::vector<double>& xo,
-                       const std::vector<T>& start, const std::vector<T>& other) {
+                       const std::vector<T>& start, const std::vector<T>& other,
+                       bool stream = true) {
   std::vector<T> out(pos.size(), 0);
+  if (!stream) {
+    CopyGamete(out.data(), start.data(), other.data(), pos.data(), (int)pos.size(), xo.data(),
+               (int)xo.size());
+    return out;
+  }
   std::vector<SCopyRun> runs;
   PlanGamete(runs, out.data(), start.data(), other.data(), pos.data(), (int)pos.size(), xo.data(),
              (int)xo.size());
@@ -70,8 +77,9 @@ void CompareWithReference(unsigned seed) {
       start[i] = static_cast<T>(1 + gen() % 200);
       other[i] = static_cast<T>(1 + gen() % 200);
     }
-    ASSERT_EQ(RunCopy(pos, xo, start, other), ReferenceGamete(start, other, pos, xo))
-        << "trial " << trial;
+    const std::vector<T> want = ReferenceGamete(start, other, pos, xo);
+    ASSERT_EQ(RunCopy(pos, xo, start, other, true), want) << "trial " << trial << ", streamed";
+    ASSERT_EQ(RunCopy(pos, xo, start, other, false), want) << "trial " << trial << ", memcpy";
   }
 }
 

@@ -1,5 +1,6 @@
 // Random mating of the historical generations: parents, gametes, the X, crossover counts,
-// homozygosity, drift against theory, thread-count independence and memory.
+// homozygosity, drift against theory, streamed or plain copies, thread-count independence and
+// memory.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "foundation/my_rnd.h"
+#include "foundation/work_queue.h"
 #include "historical/hist_world.h"
 #include "support/run_binary.h"
 
@@ -213,6 +215,48 @@ TEST(HistDeterminism, SameSeedGivesTheSameHistoryForAnyThreadCountAndWidth) {
     EXPECT_TRUE(RunSmallHistory<unsigned char>(threads) == one);
   }
   EXPECT_TRUE(RunSmallHistory<unsigned short>(7) == one) << "16-bit codes";
+}
+
+// One generation made by the meiosis workers with the offspring's codes streamed or copied by
+// memcpy, from parents with random codes; returns the offspring's genomes.
+template <class T>
+std::vector<std::vector<unsigned>> OneGeneration(bool stream) {
+  // Chromosome slices of odd lengths start at every alignment; the X and the long chromosome
+  // have runs long enough to be streamed, and many crossovers make short ones too.
+  HistWorld<T> w({ChromSpec{100, Grid(37, 100), {}}, ChromSpec{150, Grid(901, 150), {}, true},
+                  ChromSpec{300, Grid(2503, 300), {}}},
+                 3);
+  SimClass<T>& s = *w.sim;
+  s.MeanCrossover = 3;
+  w.SetSchedule({0, 1}, {50, 50}, 20, 25);
+  std::mt19937 gen(31);
+  for (int i = 0; i < 50; ++i)
+    for (int k = 0; k < s.NoLoci; ++k) {
+      w.bufA[i].PatHap[0][k] = static_cast<T>(1 + gen() % 250);
+      w.bufA[i].MatHap[0][k] = static_cast<T>(1 + gen() % 250);
+    }
+  for (int k = 0; k < s.NoLoci; ++k) s.HPLocusPos.push_back(s.Chrom[0].Loci[k]->Pos);
+  SHPInfo<T> info{w.bufB.data(), w.bufA.data(), 25, 20, 30, stream};
+  MyRnd.init_genrand(99);
+  CThread_WQ wq(0, 50, 3, 8, 8, 3);
+  wq.DrawSeeds(MyRnd);
+  wq.StartWorkers([&] { s.MeiosisBase_Thread(&wq, &info, &s.NoPatCrossover, &s.NoMatCrossover); });
+  wq.WakeupAllThreads(true);
+  wq.Terminate();
+  EXPECT_GT(s.NoMatCrossover, 100u);
+  std::vector<std::vector<unsigned>> genomes;
+  for (int i = 0; i < 50; ++i) {
+    std::vector<T> g = Genome(w.bufB[i], s.NoLoci);
+    genomes.emplace_back(g.begin(), g.end());
+  }
+  return genomes;
+}
+
+TEST(HistMeiosis, StreamedAndPlainCopiesMakeTheSameOffspringInBothWidths) {
+  const auto want = OneGeneration<unsigned char>(false);
+  EXPECT_EQ(OneGeneration<unsigned char>(true), want);
+  EXPECT_EQ(OneGeneration<unsigned short>(false), want);
+  EXPECT_EQ(OneGeneration<unsigned short>(true), want);
 }
 
 long StatusKB(const char* key) {
