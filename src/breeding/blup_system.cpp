@@ -1,0 +1,237 @@
+// Set-up and preconditioned conjugate-gradient iteration of the BLUP equations: three passes
+// over the equations per iteration, each on the worker pool.
+#include "breeding/blup_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// r / M_ii; an entry held fixed has M_ii = 0 and never moves.
+inline double Precondition(double r, double d) { return d != 0.0 ? r / d : 0.0; }
+
+}  // namespace
+
+CBlupSystem::CBlupSystem(int n, int threads, bool limit)
+    : n_(n), limit_(limit), pool_(n, threads), rows_(n),
+      sire_(new int[n]), dam_(new int[n]), alpha_(new double[n]), diag_(new double[n]),
+      hasRec_(new unsigned char[n]), x_(new double[n + 1]), r_(new double[n]),
+      z_(new double[n + 1]), p_{std::unique_ptr<double[]>(new double[n + 1]),
+                                std::unique_ptr<double[]>(new double[n + 1])},
+      q_(new double[n]), w_(new double[n]),
+      partial_(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0) {
+  x_[n] = z_[n] = p_[0][n] = p_[1][n] = 0.0;
+}
+
+void CBlupSystem::SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs) {
+  rows_[i] = SRow{sire < 0 ? n_ : sire, dam < 0 ? n_ : dam, alpha, rhs, hasRec};
+}
+
+void CBlupSystem::Link() {
+  const int n = n_;
+  // The offspring of every dam, in entry order.
+  std::vector<int> famStart(static_cast<std::size_t>(n) + 2, 0), fam;
+  for (int i = 0; i < n; ++i) ++famStart[rows_[i].Dam + 1];
+  for (int i = 0; i <= n; ++i) famStart[i + 1] += famStart[i];
+  fam.resize(famStart[n]);
+  {
+    std::vector<int> next(famStart.begin(), famStart.begin() + n);
+    for (int i = 0; i < n; ++i)
+      if (rows_[i].Dam < n) fam[next[rows_[i].Dam]++] = i;
+  }
+  // The animals without a known dam in entry order, then, in the order so far, every animal's
+  // offspring as a dam. Each dam has her place before her offspring get theirs, so all get one.
+  order_.resize(n);
+  int tail = 0;
+  for (int i = 0; i < n; ++i)
+    if (rows_[i].Dam == n) order_[tail++] = i;
+  for (int head = 0; head < tail; ++head) {
+    const int o = order_[head];
+    for (int k = famStart[o]; k < famStart[o + 1]; ++k) order_[tail++] = fam[k];
+  }
+  std::vector<int>().swap(fam);
+  std::vector<int>().swap(famStart);
+  pos_.resize(static_cast<std::size_t>(n) + 1);
+  pos_[n] = n;
+  for (int k = 0; k < n; ++k) pos_[order_[k]] = k;
+
+  pool_.Run([&](int, int first, int last) {
+    for (int k = first; k < last; ++k) {
+      const SRow& row = rows_[order_[k]];
+      sire_[k] = pos_[row.Sire];
+      dam_[k] = pos_[row.Dam];
+      alpha_[k] = row.Alpha;
+      hasRec_[k] = row.HasRec;
+      // At the limit x starts at the records, which stay fixed.
+      x_[k] = limit_ && row.HasRec ? row.Rhs : 0.0;
+      r_[k] = row.Rhs;
+      p_[0][k] = p_[1][k] = 0.0;
+    }
+  });
+  std::vector<SRow>().swap(rows_);
+
+  // Progeny lists, each in entry order of the offspring; the unknown parent's list is the last.
+  childStart_.assign(static_cast<std::size_t>(n) + 2, 0);
+  for (int k = 0; k < n; ++k) {
+    ++childStart_[sire_[k] + 1];
+    ++childStart_[dam_[k] + 1];
+  }
+  for (int k = 0; k <= n; ++k) childStart_[k + 1] += childStart_[k];
+  child_.resize(childStart_[n + 1]);
+  {
+    std::vector<int> next(childStart_.begin(), childStart_.begin() + n + 1);
+    for (int i = 0; i < n; ++i) {
+      const int k = pos_[i];
+      child_[next[sire_[k]]++] = k;
+      child_[next[dam_[k]]++] = k;
+    }
+  }
+  // M_ii: the children's alpha / 4 from the youngest child down, then the animal's own alpha
+  // and its record. At the limit a recorded animal is held fixed by M_ii = 0.
+  pool_.Run([&](int, int first, int last) {
+    for (int i = first; i < last; ++i) {
+      double d = 0.0;
+      for (int k = childStart_[i + 1] - 1; k >= childStart_[i]; --k) d += alpha_[child_[k]] / 4.0;
+      d += alpha_[i] + (hasRec_[i] && !limit_ ? 1.0 : 0.0);
+      diag_[i] = limit_ && hasRec_[i] ? 0.0 : d;
+    }
+  });
+}
+
+void CBlupSystem::Direction(const double* z, const double* pOld, double* pNew, const double beta) {
+  const int* sire = sire_.get();
+  const int* dam = dam_.get();
+  const double* alpha = alpha_.get();
+  double* w = w_.get();
+  pool_.Run([&, beta](int, int first, int last) {
+    for (int i = first; i < last; ++i) {
+      const double p = z[i] + beta * pOld[i];
+      pNew[i] = p;
+      const int s = sire[i], d = dam[i];
+      const double ps = z[s] + beta * pOld[s];
+      const double pd = z[d] + beta * pOld[d];
+      w[i] = alpha[i] * (p - 0.5 * (ps + pd));
+    }
+  });
+}
+
+double CBlupSystem::Product(const double* p) {
+  const int* start = childStart_.data();
+  const int* child = child_.data();
+  const unsigned char* hasRec = hasRec_.get();
+  const double* w = w_.get();
+  double* q = q_.get();
+  const bool records = !limit_;
+  pool_.Run([&](int block, int first, int last) {
+    double pq = 0.0;
+    for (int i = first; i < last; ++i) {
+      double progeny = 0.0;
+      for (int k = start[i]; k < start[i + 1]; ++k) progeny += w[child[k]];
+      double qi = w[i] - 0.5 * progeny;
+      if (records && hasRec[i]) qi += p[i];
+      q[i] = qi;
+      pq += p[i] * qi;
+    }
+    partial_[block * kSums] = pq;
+  });
+  return Sum(0);
+}
+
+double CBlupSystem::Sum(int k) const {
+  double s = 0.0;
+  for (int b = 0; b < pool_.NoBlocks(); ++b) s += partial_[b * kSums + k];
+  return s;
+}
+
+void CBlupSystem::Solve(double tol) {
+  const int n = n_;
+  Link();
+  double* x = x_.get();
+  double* r = r_.get();
+  double* z = z_.get();
+  const double* diag = diag_.get();
+  const double* q = q_.get();
+
+  if (limit_) {
+    // The residual of the free entries is -(A^-1 x)_U for x at the records. A fixed entry's
+    // diagonal 0 keeps its z, and so its search direction and its solution, where they are.
+    Direction(x, p_[0].get(), p_[1].get(), 0.0);
+    Product(p_[1].get());
+    pool_.Run([&](int, int first, int last) {
+      for (int i = first; i < last; ++i) {
+        r[i] = diag[i] != 0.0 ? -q[i] : 0.0;
+        p_[1][i] = 0.0;
+      }
+    });
+  }
+  // z0 = r / M and the first rho = r.z.
+  pool_.Run([&](int block, int first, int last) {
+    double rz = 0.0, zz = 0.0;
+    for (int i = first; i < last; ++i) {
+      z[i] = Precondition(r[i], diag[i]);
+      rz += r[i] * z[i];
+      zz += z[i] * z[i];
+    }
+    partial_[block * kSums] = rz;
+    partial_[block * kSums + 1] = zz;
+  });
+  double rho = Sum(0);
+  const double z0 = std::sqrt(Sum(1));
+
+  double rhoOld = 0.0, zPrev = z0, zNorm = z0;
+  converged_ = false;
+  if (z0 == 0.0) {
+    // Nothing to solve (no equations, every right-hand side 0, or, at lambda 0, no animal
+    // without a record left): the start solves them exactly, and a step would divide 0 by 0.
+    noIter_ = 0;
+    relErr_ = 0.0;
+    converged_ = true;
+  }
+  for (int k = 1; k <= n && !converged_; ++k) {
+    const double beta = k > 1 ? rho / rhoOld : 0.0;
+    const double* pOld = p_[(k - 1) & 1].get();
+    double* p = p_[k & 1].get();
+    Direction(z, pOld, p, beta);
+    const double a = rho / Product(p);
+    rhoOld = rho;
+    pool_.Run([&, a](int block, int first, int last) {
+      double rz = 0.0, zz = 0.0, pp = 0.0, xx = 0.0;
+      for (int i = first; i < last; ++i) {
+        const double ri = r[i] - a * q[i];
+        const double zi = Precondition(ri, diag[i]);
+        const double xi = x[i] + a * p[i];
+        r[i] = ri;
+        z[i] = zi;
+        x[i] = xi;
+        rz += ri * zi;
+        zz += zi * zi;
+        pp += p[i] * p[i];
+        xx += xi * xi;
+      }
+      double* s = &partial_[block * kSums];
+      s[0] = rz;
+      s[1] = zz;
+      s[2] = pp;
+      s[3] = xx;
+    });
+    rho = Sum(0);
+    zNorm = std::sqrt(Sum(1));
+    const double change = std::fabs(zPrev - zNorm);
+    if (change > 1e-14 * zNorm) {
+      // Distance of x from the solution estimated from the rate at which |z| falls.
+      const double err = std::fabs(a) * (zNorm / change) * std::sqrt(Sum(2));
+      const double xNorm = std::sqrt(Sum(3));
+      if (0.5 * xNorm >= err && tol >= err / xNorm) {
+        noIter_ = k;
+        relErr_ = err / xNorm;
+        converged_ = true;
+        break;
+      }
+    }
+    zPrev = zNorm;
+  }
+  if (!converged_) {
+    noIter_ = n;
+    relErr_ = zNorm / z0;
+  }
+}

@@ -1,0 +1,75 @@
+#pragma once
+// The animal-model equations of one BLUP evaluation, (Z'Z + lambda A^-1) a = Z'y, one equation
+// per pedigree entry in entry order, and their preconditioned conjugate-gradient solution on a
+// worker pool. A^-1 is never stored: with T the matrix that takes each animal's value less its
+// parents' mean, lambda A^-1 = T' D T for the diagonal D of alpha = lambda / Mendelian variance,
+// so a product is a gather over each animal's parents (w = D T p) and then one over its
+// progeny (T' w), listed once per solve. Every row is written by one worker only, and every
+// sum is taken over fixed blocks of equations and added in block order, so the solutions do
+// not depend on the number of threads.
+//
+// The iteration keeps the equations in its own order, which puts the offspring of every dam
+// side by side right after the animals before her: the gathers over dams and over their
+// offspring then run through memory in one direction instead of jumping at random.
+#include <memory>
+#include <vector>
+
+#include "breeding/block_pool.h"
+
+class CBlupSystem {
+ public:
+  // n equations on up to `threads` workers. At lambda 0 (limit) the recorded animals are held
+  // at their records and the others solved from A^-1 alone.
+  CBlupSystem(int n, int threads, bool limit);
+
+  // Set-up of row i, from any worker of Pool() but each row once: the parents' equations (-1
+  // when unknown), alpha = lambda (1 at the limit) over the Mendelian sampling variance, whether
+  // the animal has a record, and its right-hand side.
+  void SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs);
+  // Solves from x = 0 (at the limit from the records). Stops at the first iteration whose
+  // estimated relative error is at most tol, or after n iterations.
+  void Solve(double tol);
+
+  CBlockPool& Pool() { return pool_; }
+  // The solution of equation i.
+  double X(int i) const { return x_[pos_[i]]; }
+  int NoIter() const { return noIter_; }
+  double RelErr() const { return relErr_; }
+  bool Converged() const { return converged_; }
+
+ private:
+  // The iteration's order of the equations, the rows in that order, the progeny lists and the
+  // diagonal of the matrix (the Jacobi preconditioner).
+  void Link();
+  // p = z + beta * pOld into pNew and w = alpha (p - parents' mean of p); the parents' p is
+  // formed from their z and pOld again, as their own rows form it.
+  void Direction(const double* z, const double* pOld, double* pNew, double beta);
+  // q = M p from w; returns p.q.
+  double Product(const double* p);
+  // Sum of slot k of the blocks' partial sums, in block order.
+  double Sum(int k) const;
+
+  int n_;
+  bool limit_;
+  CBlockPool pool_;
+  // The rows as set, in entry order, until Link puts them in the iteration's order.
+  struct SRow {
+    int Sire, Dam;
+    double Alpha, Rhs;
+    bool HasRec;
+  };
+  std::vector<SRow> rows_;
+  std::vector<int> order_, pos_;  // entry of place k, place of entry i (pos_[n_] = n_)
+  // Per place in the iteration's order; the parents' value n_ stands for an unknown parent, whose slot in x, z and
+  // both p vectors holds 0.
+  std::unique_ptr<int[]> sire_, dam_;
+  std::unique_ptr<double[]> alpha_, diag_;
+  std::unique_ptr<unsigned char[]> hasRec_;
+  std::vector<int> childStart_, child_;  // progeny of i: child_[childStart_[i] .. [i+1]-1]
+  std::unique_ptr<double[]> x_, r_, z_, p_[2], q_, w_;
+  std::vector<double> partial_;  // kSums per block
+  static constexpr int kSums = 4;
+  int noIter_ = 0;
+  double relErr_ = 0.0;
+  bool converged_ = false;
+};
