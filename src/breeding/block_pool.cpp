@@ -3,12 +3,13 @@
 
 #include <algorithm>
 
-CBlockPool::CBlockPool(int n, int threads) : n_(n), blocks_((n + kBlock - 1) / kBlock) {
+CBlockPool::CBlockPool(int n, int threads, int block)
+    : n_(n), block_(block), blocks_((n + block - 1) / block) {
   const int workers = std::min(threads, blocks_);
   if (workers <= 1) return;
-  queue_ = std::make_unique<CThread_WQ>(0, static_cast<unsigned long>(n), workers, kBlock, 8, 3);
+  queue_ = std::make_unique<CThread_WQ>(0, static_cast<unsigned long>(n), workers, block, 8, 3);
   // Items of exactly one block each, so that an item's Id is its block.
-  queue_->Recut(0, static_cast<unsigned long>(n), kBlock);
+  queue_->Recut(0, static_cast<unsigned long>(n), block);
   CThread_WQ* queue = queue_.get();
   queue->StartWorkers([this, queue] {
     SWork item;
@@ -24,7 +25,7 @@ CBlockPool::~CBlockPool() = default;  // the queue ends and joins its workers
 
 void CBlockPool::Run(const std::function<void(int, int, int)>& body) {
   if (!queue_) {
-    for (int b = 0; b < blocks_; ++b) body(b, b * kBlock, std::min(n_, (b + 1) * kBlock));
+    for (int b = 0; b < blocks_; ++b) body(b, b * block_, std::min(n_, (b + 1) * block_));
     return;
   }
   body_ = &body;  // read by the workers after they take an item under the queue's lock

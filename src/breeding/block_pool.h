@@ -12,19 +12,21 @@ class CBlockPool {
  public:
   static constexpr int kBlock = 4096;  // equations per block, whatever the thread count
 
-  // Starts up to `threads` workers (none for one thread or one block).
-  CBlockPool(int n, int threads);
+  // Blocks of `block` equations; starts up to `threads` workers (none for one thread or one
+  // block).
+  CBlockPool(int n, int threads, int block = kBlock);
   ~CBlockPool();
   CBlockPool(const CBlockPool&) = delete;
   CBlockPool& operator=(const CBlockPool&) = delete;
 
   int NoBlocks() const { return blocks_; }
+  int BlockSize() const { return block_; }
   // Runs body(block, first, last) for every block, [first, last) its equations, and returns
   // when all have run. A worker's exception is thrown here.
   void Run(const std::function<void(int, int, int)>& body);
 
  private:
-  int n_, blocks_;
+  int n_, block_, blocks_;
   const std::function<void(int, int, int)>* body_ = nullptr;
   std::unique_ptr<CThread_WQ> queue_;
 };

@@ -1,10 +1,9 @@
 // BLUP by matrix-free preconditioned conjugate gradients: the equations are read off the
 // pedigree, which lists parents before their offspring, solved by CBlupSystem on the run's
-// worker pool, and the solutions written back into the records.
+// thread count, and the solutions written back into the records.
 #include <algorithm>
 
-#include "breeding/blup_system.h"
-#include "sim/breeding_types.h"
+#include "breeding/blup_rows.h"
 
 namespace {
 
@@ -15,35 +14,40 @@ constexpr double kMinDelta = 1e-10;
 }  // namespace
 
 template <class T>
-void CMME<T>::CG() {
-  const int n = NoEq;
+void SetBlupRows(const CInbred<T>& ped, const double* rhs, double lambda, CBlupSystem& eq) {
   // Without residual variance (lambda 0) the solutions are their limit as lambda falls to 0: a
   // record is its animal's breeding value, and the animals without one are regressed on the
   // recorded ones, A^-1_UU a_U = -A^-1_UR y_R. That system is solved by the same iteration on
   // A^-1 with the recorded animals held at their records.
-  const bool limit = Lambda == 0.0;
-  const double scale = limit ? 1.0 : Lambda;
-  CBlupSystem eq(n, NoThread, limit);
-  const SPedRec<T>* unknown = &Ped->UnknownPed;
-  SPedRec<T>** ped = Ped->Ped;
-  const double* rhs = Rhs;
+  const double scale = lambda == 0.0 ? 1.0 : lambda;
+  const SPedRec<T>* unknown = &ped.UnknownPed;
+  SPedRec<T>* const* list = ped.Ped;
   eq.Pool().Run([&](int, int first, int last) {
     for (int i = first; i < last; ++i) {
-      const SPedRec<T>* e = ped[i];
+      const SPedRec<T>* e = list[i];
       const SRec<T>* rec = e->Rec;
       const double delta = std::max(MendelianVariance(rec->Sire->F, rec->Dam->F), kMinDelta);
       eq.SetRow(i, e->Sire != unknown ? e->Sire->Seq - 1 : -1,
                 e->Dam != unknown ? e->Dam->Seq - 1 : -1, scale / delta, rec->HasRec, rhs[i]);
     }
   });
+}
+
+template <class T>
+void CMME<T>::CG() {
+  CBlupSystem eq(NoEq, NoThread, Lambda == 0.0);
+  SetBlupRows(*Ped, Rhs, Lambda, eq);
   eq.Solve(Tol);
   NoIter = eq.NoIter();
   RelErr = eq.RelErr();
   Converged = eq.Converged();
+  SPedRec<T>** list = Ped->Ped;
   eq.Pool().Run([&](int, int first, int last) {
-    for (int i = first; i < last; ++i) ped[i]->Rec->EBV = eq.X(i);
+    for (int i = first; i < last; ++i) list[i]->Rec->EBV = eq.X(i);
   });
 }
 
+template void SetBlupRows(const CInbred<unsigned char>&, const double*, double, CBlupSystem&);
+template void SetBlupRows(const CInbred<unsigned short>&, const double*, double, CBlupSystem&);
 template void CMME<unsigned char>::CG();
 template void CMME<unsigned short>::CG();

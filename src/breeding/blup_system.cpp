@@ -12,15 +12,13 @@ inline double Precondition(double r, double d) { return d != 0.0 ? r / d : 0.0; 
 
 }  // namespace
 
-CBlupSystem::CBlupSystem(int n, int threads, bool limit)
-    : n_(n), limit_(limit), pool_(n, threads), rows_(n),
+CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block)
+    : n_(n), limit_(limit), pool_(n, threads, block), rows_(n),
       sire_(new int[n]), dam_(new int[n]), alpha_(new double[n]), diag_(new double[n]),
-      hasRec_(new unsigned char[n]), x_(new double[n + 1]), r_(new double[n]),
-      z_(new double[n + 1]), p_{std::unique_ptr<double[]>(new double[n + 1]),
-                                std::unique_ptr<double[]>(new double[n + 1])},
-      q_(new double[n]), w_(new double[n]),
+      hasRec_(new unsigned char[n]), x_(new double[n]), r_(new double[n]), p_(new double[n]),
+      q_(new double[n]), w_(new double[n]), zp_(new SZP[n + 1]),
       partial_(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0) {
-  x_[n] = z_[n] = p_[0][n] = p_[1][n] = 0.0;
+  zp_[n] = SZP{0.0, 0.0};
 }
 
 void CBlupSystem::SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs) {
@@ -65,59 +63,104 @@ void CBlupSystem::Link() {
       // At the limit x starts at the records, which stay fixed.
       x_[k] = limit_ && row.HasRec ? row.Rhs : 0.0;
       r_[k] = row.Rhs;
-      p_[0][k] = p_[1][k] = 0.0;
+      zp_[k] = SZP{x_[k], 0.0};  // at the limit the first product is with x
     }
   });
   std::vector<SRow>().swap(rows_);
 
-  // Progeny lists, each in entry order of the offspring; the unknown parent's list is the last.
-  childStart_.assign(static_cast<std::size_t>(n) + 2, 0);
-  for (int k = 0; k < n; ++k) {
-    ++childStart_[sire_[k] + 1];
-    ++childStart_[dam_[k] + 1];
-  }
-  for (int k = 0; k <= n; ++k) childStart_[k + 1] += childStart_[k];
-  child_.resize(childStart_[n + 1]);
+  // Every dam's offspring: her family, in places right after the families before.
+  famStart_.assign(static_cast<std::size_t>(n) + 1, 0);
+  for (int k = 0; k < n; ++k)
+    if (dam_[k] < n) ++famStart_[dam_[k] + 1];
+  famStart_[0] = n;  // the animals without a known dam come first
+  for (int k = 0; k < n; ++k) famStart_[0] -= famStart_[k + 1];
+  for (int k = 0; k < n; ++k) famStart_[k + 1] += famStart_[k];
+  // Slots: one per block and sire of its rows, in order of first appearance.
+  const int blocks = pool_.NoBlocks();
+  slotOf_.assign(n, -1);
+  slotBase_.assign(static_cast<std::size_t>(blocks) + 1, 0);
   {
-    std::vector<int> next(childStart_.begin(), childStart_.begin() + n + 1);
+    std::vector<int> lastSlot(n, -1);
+    int slots = 0;
+    for (int b = 0; b < blocks; ++b) {
+      slotBase_[b] = slots;
+      const int last = std::min(n, (b + 1) * pool_.BlockSize());
+      for (int k = b * pool_.BlockSize(); k < last; ++k) {
+        const int s = sire_[k];
+        if (s == n) continue;
+        if (lastSlot[s] < slotBase_[b]) lastSlot[s] = slots++;
+        slotOf_[k] = lastSlot[s];
+      }
+    }
+    slotBase_[blocks] = slots;
+    sireSlotStart_.assign(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<int> sireOf(slots);
+    for (int k = 0; k < n; ++k)
+      if (slotOf_[k] >= 0) sireOf[slotOf_[k]] = sire_[k];
+    for (int t = 0; t < slots; ++t) ++sireSlotStart_[sireOf[t] + 1];
+    for (int k = 0; k < n; ++k) sireSlotStart_[k + 1] += sireSlotStart_[k];
+    sireSlot_.resize(slots);
+    std::vector<int> next(sireSlotStart_.begin(), sireSlotStart_.begin() + n);
+    for (int t = 0; t < slots; ++t) sireSlot_[next[sireOf[t]]++] = t;
+    slotSum_.assign(slots, 0.0);
+  }
+
+  // M_ii: the children's alpha / 4 from the youngest child down (in entry order), then the
+  // animal's own alpha and its record. At the limit a recorded animal is held fixed by M_ii = 0.
+  std::vector<int> childStart(static_cast<std::size_t>(n) + 2, 0), child;
+  for (int k = 0; k < n; ++k) {
+    ++childStart[sire_[k] + 1];
+    ++childStart[dam_[k] + 1];
+  }
+  for (int k = 0; k <= n; ++k) childStart[k + 1] += childStart[k];
+  child.resize(childStart[n + 1]);
+  {
+    std::vector<int> next(childStart.begin(), childStart.begin() + n + 1);
     for (int i = 0; i < n; ++i) {
       const int k = pos_[i];
-      child_[next[sire_[k]]++] = k;
-      child_[next[dam_[k]]++] = k;
+      child[next[sire_[k]]++] = k;
+      child[next[dam_[k]]++] = k;
     }
   }
-  // M_ii: the children's alpha / 4 from the youngest child down, then the animal's own alpha
-  // and its record. At the limit a recorded animal is held fixed by M_ii = 0.
   pool_.Run([&](int, int first, int last) {
     for (int i = first; i < last; ++i) {
       double d = 0.0;
-      for (int k = childStart_[i + 1] - 1; k >= childStart_[i]; --k) d += alpha_[child_[k]] / 4.0;
+      for (int k = childStart[i + 1] - 1; k >= childStart[i]; --k) d += alpha_[child[k]] / 4.0;
       d += alpha_[i] + (hasRec_[i] && !limit_ ? 1.0 : 0.0);
       diag_[i] = limit_ && hasRec_[i] ? 0.0 : d;
     }
   });
 }
 
-void CBlupSystem::Direction(const double* z, const double* pOld, double* pNew, const double beta) {
+void CBlupSystem::Direction(const double beta) {
+  const SZP* zp = zp_.get();
+  double* pNew = p_.get();
   const int* sire = sire_.get();
   const int* dam = dam_.get();
   const double* alpha = alpha_.get();
+  const int* slotOf = slotOf_.data();
   double* w = w_.get();
-  pool_.Run([&, beta](int, int first, int last) {
+  double* slotSum = slotSum_.data();
+  pool_.Run([&, beta](int block, int first, int last) {
+    std::fill(slotSum + slotBase_[block], slotSum + slotBase_[block + 1], 0.0);
     for (int i = first; i < last; ++i) {
-      const double p = z[i] + beta * pOld[i];
+      const double p = zp[i].Z + beta * zp[i].P;
       pNew[i] = p;
       const int s = sire[i], d = dam[i];
-      const double ps = z[s] + beta * pOld[s];
-      const double pd = z[d] + beta * pOld[d];
-      w[i] = alpha[i] * (p - 0.5 * (ps + pd));
+      const double ps = zp[s].Z + beta * zp[s].P;
+      const double pd = zp[d].Z + beta * zp[d].P;
+      const double wi = alpha[i] * (p - 0.5 * (ps + pd));
+      w[i] = wi;
+      if (slotOf[i] >= 0) slotSum[slotOf[i]] += wi;
     }
   });
 }
 
 double CBlupSystem::Product(const double* p) {
-  const int* start = childStart_.data();
-  const int* child = child_.data();
+  const int* fam = famStart_.data();
+  const int* slotStart = sireSlotStart_.data();
+  const int* slot = sireSlot_.data();
+  const double* slotSum = slotSum_.data();
   const unsigned char* hasRec = hasRec_.get();
   const double* w = w_.get();
   double* q = q_.get();
@@ -126,7 +169,8 @@ double CBlupSystem::Product(const double* p) {
     double pq = 0.0;
     for (int i = first; i < last; ++i) {
       double progeny = 0.0;
-      for (int k = start[i]; k < start[i + 1]; ++k) progeny += w[child[k]];
+      for (int c = fam[i]; c < fam[i + 1]; ++c) progeny += w[c];
+      for (int t = slotStart[i]; t < slotStart[i + 1]; ++t) progeny += slotSum[slot[t]];
       double qi = w[i] - 0.5 * progeny;
       if (records && hasRec[i]) qi += p[i];
       q[i] = qi;
@@ -148,29 +192,28 @@ void CBlupSystem::Solve(double tol) {
   Link();
   double* x = x_.get();
   double* r = r_.get();
-  double* z = z_.get();
+  double* p = p_.get();
+  SZP* zp = zp_.get();
   const double* diag = diag_.get();
   const double* q = q_.get();
 
   if (limit_) {
     // The residual of the free entries is -(A^-1 x)_U for x at the records. A fixed entry's
     // diagonal 0 keeps its z, and so its search direction and its solution, where they are.
-    Direction(x, p_[0].get(), p_[1].get(), 0.0);
-    Product(p_[1].get());
+    Direction(0.0);
+    Product(p);
     pool_.Run([&](int, int first, int last) {
-      for (int i = first; i < last; ++i) {
-        r[i] = diag[i] != 0.0 ? -q[i] : 0.0;
-        p_[1][i] = 0.0;
-      }
+      for (int i = first; i < last; ++i) r[i] = diag[i] != 0.0 ? -q[i] : 0.0;
     });
   }
-  // z0 = r / M and the first rho = r.z.
+  // z0 = r / M, p0 = 0 and the first rho = r.z.
   pool_.Run([&](int block, int first, int last) {
     double rz = 0.0, zz = 0.0;
     for (int i = first; i < last; ++i) {
-      z[i] = Precondition(r[i], diag[i]);
-      rz += r[i] * z[i];
-      zz += z[i] * z[i];
+      const double z = Precondition(r[i], diag[i]);
+      zp[i] = SZP{z, 0.0};
+      rz += r[i] * z;
+      zz += z * z;
     }
     partial_[block * kSums] = rz;
     partial_[block * kSums + 1] = zz;
@@ -189,9 +232,7 @@ void CBlupSystem::Solve(double tol) {
   }
   for (int k = 1; k <= n && !converged_; ++k) {
     const double beta = k > 1 ? rho / rhoOld : 0.0;
-    const double* pOld = p_[(k - 1) & 1].get();
-    double* p = p_[k & 1].get();
-    Direction(z, pOld, p, beta);
+    Direction(beta);
     const double a = rho / Product(p);
     rhoOld = rho;
     pool_.Run([&, a](int block, int first, int last) {
@@ -201,7 +242,7 @@ void CBlupSystem::Solve(double tol) {
         const double zi = Precondition(ri, diag[i]);
         const double xi = x[i] + a * p[i];
         r[i] = ri;
-        z[i] = zi;
+        zp[i] = SZP{zi, p[i]};
         x[i] = xi;
         rz += ri * zi;
         zz += zi * zi;

@@ -9,8 +9,10 @@
 // not depend on the number of threads.
 //
 // The iteration keeps the equations in its own order, which puts the offspring of every dam
-// side by side right after the animals before her: the gathers over dams and over their
-// offspring then run through memory in one direction instead of jumping at random.
+// side by side, the families in the order of their dams: the gathers over dams and over their
+// offspring then run through memory in one direction instead of jumping at random. A sire's
+// offspring lie scattered, so each block adds the w of its rows by sire as it forms them (one
+// slot per sire of the block), and a sire gathers his slots, far fewer than his offspring.
 #include <memory>
 #include <vector>
 
@@ -18,9 +20,10 @@
 
 class CBlupSystem {
  public:
-  // n equations on up to `threads` workers. At lambda 0 (limit) the recorded animals are held
-  // at their records and the others solved from A^-1 alone.
-  CBlupSystem(int n, int threads, bool limit);
+  // n equations on up to `threads` workers, sums over blocks of `block` equations. At lambda 0
+  // (limit) the recorded animals are held at their records and the others solved from A^-1
+  // alone.
+  CBlupSystem(int n, int threads, bool limit, int block = CBlockPool::kBlock);
 
   // Set-up of row i, from any worker of Pool() but each row once: the parents' equations (-1
   // when unknown), alpha = lambda (1 at the limit) over the Mendelian sampling variance, whether
@@ -41,9 +44,9 @@ class CBlupSystem {
   // The iteration's order of the equations, the rows in that order, the progeny lists and the
   // diagonal of the matrix (the Jacobi preconditioner).
   void Link();
-  // p = z + beta * pOld into pNew and w = alpha (p - parents' mean of p); the parents' p is
-  // formed from their z and pOld again, as their own rows form it.
-  void Direction(const double* z, const double* pOld, double* pNew, double beta);
+  // p = z + beta * (the last p) from zp_ into p_, and w = alpha (p - parents' mean of p); the
+  // parents' p is formed from their zp_ again, as their own rows form it.
+  void Direction(double beta);
   // q = M p from w; returns p.q.
   double Product(const double* p);
   // Sum of slot k of the blocks' partial sums, in block order.
@@ -60,13 +63,22 @@ class CBlupSystem {
   };
   std::vector<SRow> rows_;
   std::vector<int> order_, pos_;  // entry of place k, place of entry i (pos_[n_] = n_)
-  // Per place in the iteration's order; the parents' value n_ stands for an unknown parent, whose slot in x, z and
-  // both p vectors holds 0.
+  // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
+  // whose slot in zp_ holds 0.
   std::unique_ptr<int[]> sire_, dam_;
   std::unique_ptr<double[]> alpha_, diag_;
   std::unique_ptr<unsigned char[]> hasRec_;
-  std::vector<int> childStart_, child_;  // progeny of i: child_[childStart_[i] .. [i+1]-1]
-  std::unique_ptr<double[]> x_, r_, z_, p_[2], q_, w_;
+  std::vector<int> famStart_;      // offspring of dam k: places famStart_[k] .. famStart_[k+1]-1
+  std::vector<int> slotOf_;        // slot of place k's sire, -1 for an unknown sire
+  std::vector<int> slotBase_;      // slots of block b: slotBase_[b] .. slotBase_[b+1]-1
+  std::vector<int> sireSlotStart_, sireSlot_;  // slots of sire k, in block order
+  std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire
+  std::unique_ptr<double[]> x_, r_, p_, q_, w_;
+  // z and the last p of each place side by side, where Direction gathers them for the parents.
+  struct SZP {
+    double Z, P;
+  };
+  std::unique_ptr<SZP[]> zp_;
   std::vector<double> partial_;  // kSums per block
   static constexpr int kSums = 4;
   int noIter_ = 0;
