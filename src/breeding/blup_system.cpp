@@ -13,7 +13,7 @@ inline double Precondition(double r, double d) { return d != 0.0 ? r / d : 0.0; 
 }  // namespace
 
 CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block)
-    : n_(n), limit_(limit), pool_(n, threads, block), rows_(n),
+    : n_(n), limit_(limit), pool_(n, threads, block), rows_(new SRow[n]),
       sire_(new int[n]), dam_(new int[n]), alpha_(new double[n]), diag_(new double[n]),
       hasRec_(new unsigned char[n]), x_(new double[n]), r_(new double[n]), p_(new double[n]),
       q_(new double[n]), w_(new double[n]), zp_(new SZP[n + 1]),
@@ -66,7 +66,7 @@ void CBlupSystem::Link() {
       zp_[k] = SZP{x_[k], 0.0};  // at the limit the first product is with x
     }
   });
-  std::vector<SRow>().swap(rows_);
+  rows_.reset();
 
   // Every dam's offspring: her family, in places right after the families before.
   famStart_.assign(static_cast<std::size_t>(n) + 1, 0);

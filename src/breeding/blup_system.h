@@ -61,7 +61,7 @@ class CBlupSystem {
     double Alpha, Rhs;
     bool HasRec;
   };
-  std::vector<SRow> rows_;
+  std::unique_ptr<SRow[]> rows_;
   std::vector<int> order_, pos_;  // entry of place k, place of entry i (pos_[n_] = n_)
   // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
   // whose slot in zp_ holds 0.
