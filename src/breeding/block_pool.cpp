@@ -1,21 +1,22 @@
-// Passes over fixed blocks of equations on a kept worker pool.
+// Passes over blocks of equations on a kept worker pool.
 #include "breeding/block_pool.h"
 
 #include <algorithm>
 
-CBlockPool::CBlockPool(int n, int threads, int block)
-    : n_(n), block_(block), blocks_((n + block - 1) / block) {
-  const int workers = std::min(threads, blocks_);
+CBlockPool::CBlockPool(int n, int threads, int block) : n_(n), block_(block) {
+  for (int s = 0; s < n; s += block) starts_.push_back(s);
+  starts_.push_back(n);
+  const int workers = std::min(threads, NoBlocks());
   if (workers <= 1) return;
-  queue_ = std::make_unique<CThread_WQ>(0, static_cast<unsigned long>(n), workers, block, 8, 3);
-  // Items of exactly one block each, so that an item's Id is its block.
-  queue_->Recut(0, static_cast<unsigned long>(n), block);
+  const unsigned long blocks = static_cast<unsigned long>(NoBlocks());
+  queue_ = std::make_unique<CThread_WQ>(0, blocks, workers, 1, 8, 3);
+  queue_->Recut(0, blocks, 1);
   CThread_WQ* queue = queue_.get();
   queue->StartWorkers([this, queue] {
     SWork item;
     while (queue->GetWork(item)) {
-      (*body_)(static_cast<int>(item.Id), static_cast<int>(item.First),
-               static_cast<int>(item.Last));
+      const int b = static_cast<int>(item.First);
+      (*body_)(b, starts_[b], starts_[b + 1]);
       queue->IsFinished();
     }
   });
@@ -23,9 +24,15 @@ CBlockPool::CBlockPool(int n, int threads, int block)
 
 CBlockPool::~CBlockPool() = default;  // the queue ends and joins its workers
 
+void CBlockPool::SetBlockStarts(const std::vector<int>& starts) {
+  starts_ = starts;
+  starts_.push_back(n_);
+  if (queue_) queue_->Recut(0, static_cast<unsigned long>(NoBlocks()), 1);
+}
+
 void CBlockPool::Run(const std::function<void(int, int, int)>& body) {
   if (!queue_) {
-    for (int b = 0; b < blocks_; ++b) body(b, b * block_, std::min(n_, (b + 1) * block_));
+    for (int b = 0; b < NoBlocks(); ++b) body(b, starts_[b], starts_[b + 1]);
     return;
   }
   body_ = &body;  // read by the workers after they take an item under the queue's lock

@@ -13,10 +13,11 @@ inline double Precondition(double r, double d) { return d != 0.0 ? r / d : 0.0; 
 }  // namespace
 
 CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block)
-    : n_(n), limit_(limit), pool_(n, threads, block), rows_(new SRow[n]),
-      sire_(new int[n]), dam_(new int[n]), alpha_(new double[n]), diag_(new double[n]),
-      hasRec_(new unsigned char[n]), x_(new double[n]), r_(new double[n]), p_(new double[n]),
-      q_(new double[n]), w_(new double[n]), zp_(new SZP[n + 1]),
+    : n_(n), limit_(limit), pool_(n, threads, block), rows_(NewBigArray<SRow>(n)),
+      sire_(NewBigArray<int>(n)), dam_(NewBigArray<int>(n)), alpha_(NewBigArray<double>(n)),
+      diag_(NewBigArray<double>(n)), hasRec_(NewBigArray<unsigned char>(n)),
+      x_(NewBigArray<double>(n)), r_(NewBigArray<double>(n)), p_(NewBigArray<double>(n)),
+      q_(NewBigArray<double>(n)), w_(NewBigArray<double>(n)), zp_(NewBigArray<SZP>(n + 1)),
       partial_(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0) {
   zp_[n] = SZP{0.0, 0.0};
 }
@@ -68,13 +69,19 @@ void CBlupSystem::Link() {
   });
   rows_.reset();
 
-  // Every dam's offspring: her family, in places right after the families before.
-  famStart_.assign(static_cast<std::size_t>(n) + 1, 0);
-  for (int k = 0; k < n; ++k)
-    if (dam_[k] < n) ++famStart_[dam_[k] + 1];
-  famStart_[0] = n;  // the animals without a known dam come first
-  for (int k = 0; k < n; ++k) famStart_[0] -= famStart_[k + 1];
-  for (int k = 0; k < n; ++k) famStart_[k + 1] += famStart_[k];
+  // Blocks of at least the pool's size, each ending where a family ends, so that every
+  // family's sum is formed by one block.
+  {
+    std::vector<int> starts{0};
+    for (int k = 1; k < n; ++k)
+      if (k - starts.back() >= pool_.BlockSize() && (dam_[k] == n || dam_[k] != dam_[k - 1]))
+        starts.push_back(k);
+    if (n == 0) starts.clear();
+    pool_.SetBlockStarts(starts);
+    partial_.assign(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0);
+  }
+  famSum_ = NewBigArray<double>(static_cast<std::size_t>(n) + 1);
+  pool_.Run([&](int, int first, int last) { std::fill(&famSum_[first], &famSum_[last], 0.0); });
   // Slots: one per block and sire of its rows, in order of first appearance.
   const int blocks = pool_.NoBlocks();
   slotOf_.assign(n, -1);
@@ -84,8 +91,7 @@ void CBlupSystem::Link() {
     int slots = 0;
     for (int b = 0; b < blocks; ++b) {
       slotBase_[b] = slots;
-      const int last = std::min(n, (b + 1) * pool_.BlockSize());
-      for (int k = b * pool_.BlockSize(); k < last; ++k) {
+      for (int k = pool_.BlockStart(b); k < pool_.BlockStart(b + 1); ++k) {
         const int s = sire_[k];
         if (s == n) continue;
         if (lastSlot[s] < slotBase_[b]) lastSlot[s] = slots++;
@@ -141,8 +147,14 @@ void CBlupSystem::Direction(const double beta) {
   const int* slotOf = slotOf_.data();
   double* w = w_.get();
   double* slotSum = slotSum_.data();
+  double* famSum = famSum_.get();
+  const int unknown = n_;
   pool_.Run([&, beta](int block, int first, int last) {
     std::fill(slotSum + slotBase_[block], slotSum + slotBase_[block + 1], 0.0);
+    // The running sum of the family so far goes to its dam at every row; the family's last
+    // row leaves the whole sum there.
+    double family = 0.0;
+    int lastDam = -1;
     for (int i = first; i < last; ++i) {
       const double p = zp[i].Z + beta * zp[i].P;
       pNew[i] = p;
@@ -151,13 +163,16 @@ void CBlupSystem::Direction(const double beta) {
       const double pd = zp[d].Z + beta * zp[d].P;
       const double wi = alpha[i] * (p - 0.5 * (ps + pd));
       w[i] = wi;
+      family = (d == lastDam ? family : 0.0) + wi;
+      if (d != unknown) famSum[d] = family;  // the animals without a dam lie in several blocks
+      lastDam = d;
       if (slotOf[i] >= 0) slotSum[slotOf[i]] += wi;
     }
   });
 }
 
 double CBlupSystem::Product(const double* p) {
-  const int* fam = famStart_.data();
+  const double* famSum = famSum_.get();
   const int* slotStart = sireSlotStart_.data();
   const int* slot = sireSlot_.data();
   const double* slotSum = slotSum_.data();
@@ -168,8 +183,7 @@ double CBlupSystem::Product(const double* p) {
   pool_.Run([&](int block, int first, int last) {
     double pq = 0.0;
     for (int i = first; i < last; ++i) {
-      double progeny = 0.0;
-      for (int c = fam[i]; c < fam[i + 1]; ++c) progeny += w[c];
+      double progeny = famSum[i];
       for (int t = slotStart[i]; t < slotStart[i + 1]; ++t) progeny += slotSum[slot[t]];
       double qi = w[i] - 0.5 * progeny;
       if (records && hasRec[i]) qi += p[i];

@@ -9,14 +9,16 @@
 // not depend on the number of threads.
 //
 // The iteration keeps the equations in its own order, which puts the offspring of every dam
-// side by side, the families in the order of their dams: the gathers over dams and over their
-// offspring then run through memory in one direction instead of jumping at random. A sire's
-// offspring lie scattered, so each block adds the w of its rows by sire as it forms them (one
-// slot per sire of the block), and a sire gathers his slots, far fewer than his offspring.
+// side by side (her family), the families in the order of their dams, and cuts the blocks
+// between families: the gathers over dams then run through memory in one direction instead of
+// jumping at random, and each block adds up the w of its families as it forms them. A sire's
+// offspring lie scattered, so each block also adds the w of its rows by sire (one slot per sire
+// of the block), and a sire gathers his slots, far fewer than his offspring.
 #include <memory>
 #include <vector>
 
 #include "breeding/block_pool.h"
+#include "foundation/big_array.h"
 
 class CBlupSystem {
  public:
@@ -61,24 +63,24 @@ class CBlupSystem {
     double Alpha, Rhs;
     bool HasRec;
   };
-  std::unique_ptr<SRow[]> rows_;
+  BigArray<SRow> rows_;
   std::vector<int> order_, pos_;  // entry of place k, place of entry i (pos_[n_] = n_)
   // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
   // whose slot in zp_ holds 0.
-  std::unique_ptr<int[]> sire_, dam_;
-  std::unique_ptr<double[]> alpha_, diag_;
-  std::unique_ptr<unsigned char[]> hasRec_;
-  std::vector<int> famStart_;      // offspring of dam k: places famStart_[k] .. famStart_[k+1]-1
+  BigArray<int> sire_, dam_;
+  BigArray<double> alpha_, diag_;
+  BigArray<unsigned char> hasRec_;
+  BigArray<double> famSum_;        // per place: the w of its offspring as a dam, 0 for none
   std::vector<int> slotOf_;        // slot of place k's sire, -1 for an unknown sire
   std::vector<int> slotBase_;      // slots of block b: slotBase_[b] .. slotBase_[b+1]-1
   std::vector<int> sireSlotStart_, sireSlot_;  // slots of sire k, in block order
   std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire
-  std::unique_ptr<double[]> x_, r_, p_, q_, w_;
+  BigArray<double> x_, r_, p_, q_, w_;
   // z and the last p of each place side by side, where Direction gathers them for the parents.
   struct SZP {
     double Z, P;
   };
-  std::unique_ptr<SZP[]> zp_;
+  BigArray<SZP> zp_;
   std::vector<double> partial_;  // kSums per block
   static constexpr int kSums = 4;
   int noIter_ = 0;
