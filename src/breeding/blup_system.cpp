@@ -111,31 +111,25 @@ void CBlupSystem::Link() {
     slotSum_.assign(slots, 0.0);
   }
 
-  // M_ii: the children's alpha / 4 from the youngest child down (in entry order), then the
-  // animal's own alpha and its record. At the limit a recorded animal is held fixed by M_ii = 0.
-  std::vector<int> childStart(static_cast<std::size_t>(n) + 2, 0), child;
-  for (int k = 0; k < n; ++k) {
-    ++childStart[sire_[k] + 1];
-    ++childStart[dam_[k] + 1];
-  }
-  for (int k = 0; k <= n; ++k) childStart[k + 1] += childStart[k];
-  child.resize(childStart[n + 1]);
-  {
-    std::vector<int> next(childStart.begin(), childStart.begin() + n + 1);
-    for (int i = 0; i < n; ++i) {
-      const int k = pos_[i];
-      child[next[sire_[k]]++] = k;
-      child[next[dam_[k]]++] = k;
-    }
-  }
+  // M_ii: the offspring's alpha / 4, then the animal's own alpha and its record. At the limit
+  // a recorded animal is held fixed by M_ii = 0.
+  const double* alpha = alpha_.get();
+  pool_.Run([&](int block, int first, int last) {
+    SBlockSums sums(*this, block);
+    for (int i = first; i < last; ++i) sums.Add(i, alpha[i] / 4.0);
+  });
   pool_.Run([&](int, int first, int last) {
     for (int i = first; i < last; ++i) {
-      double d = 0.0;
-      for (int k = childStart[i + 1] - 1; k >= childStart[i]; --k) d += alpha_[child[k]] / 4.0;
-      d += alpha_[i] + (hasRec_[i] && !limit_ ? 1.0 : 0.0);
+      const double d = OffspringSum(i) + (alpha_[i] + (hasRec_[i] && !limit_ ? 1.0 : 0.0));
       diag_[i] = limit_ && hasRec_[i] ? 0.0 : d;
     }
   });
+}
+
+CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq, int block)
+    : FamSum(eq.famSum_.get()), SlotSum(eq.slotSum_.data()), Dam(eq.dam_.get()),
+      SlotOf(eq.slotOf_.data()), Unknown(eq.n_) {
+  std::fill(SlotSum + eq.slotBase_[block], SlotSum + eq.slotBase_[block + 1], 0.0);
 }
 
 void CBlupSystem::Direction(const double beta) {
@@ -144,17 +138,9 @@ void CBlupSystem::Direction(const double beta) {
   const int* sire = sire_.get();
   const int* dam = dam_.get();
   const double* alpha = alpha_.get();
-  const int* slotOf = slotOf_.data();
   double* w = w_.get();
-  double* slotSum = slotSum_.data();
-  double* famSum = famSum_.get();
-  const int unknown = n_;
   pool_.Run([&, beta](int block, int first, int last) {
-    std::fill(slotSum + slotBase_[block], slotSum + slotBase_[block + 1], 0.0);
-    // The running sum of the family so far goes to its dam at every row; the family's last
-    // row leaves the whole sum there.
-    double family = 0.0;
-    int lastDam = -1;
+    SBlockSums sums(*this, block);
     for (int i = first; i < last; ++i) {
       const double p = zp[i].Z + beta * zp[i].P;
       pNew[i] = p;
@@ -163,19 +149,12 @@ void CBlupSystem::Direction(const double beta) {
       const double pd = zp[d].Z + beta * zp[d].P;
       const double wi = alpha[i] * (p - 0.5 * (ps + pd));
       w[i] = wi;
-      family = (d == lastDam ? family : 0.0) + wi;
-      if (d != unknown) famSum[d] = family;  // the animals without a dam lie in several blocks
-      lastDam = d;
-      if (slotOf[i] >= 0) slotSum[slotOf[i]] += wi;
+      sums.Add(i, wi);
     }
   });
 }
 
 double CBlupSystem::Product(const double* p) {
-  const double* famSum = famSum_.get();
-  const int* slotStart = sireSlotStart_.data();
-  const int* slot = sireSlot_.data();
-  const double* slotSum = slotSum_.data();
   const unsigned char* hasRec = hasRec_.get();
   const double* w = w_.get();
   double* q = q_.get();
@@ -183,9 +162,7 @@ double CBlupSystem::Product(const double* p) {
   pool_.Run([&](int block, int first, int last) {
     double pq = 0.0;
     for (int i = first; i < last; ++i) {
-      double progeny = famSum[i];
-      for (int t = slotStart[i]; t < slotStart[i + 1]; ++t) progeny += slotSum[slot[t]];
-      double qi = w[i] - 0.5 * progeny;
+      double qi = w[i] - 0.5 * OffspringSum(i);
       if (records && hasRec[i]) qi += p[i];
       q[i] = qi;
       pq += p[i] * qi;

@@ -51,6 +51,32 @@ class CBlupSystem {
   void Direction(double beta);
   // q = M p from w; returns p.q.
   double Product(const double* p);
+  // One block's sums of a value of its rows by parent: the running sum of the family so far
+  // goes to its dam at every row (the family's last row leaves the whole sum there), and each
+  // row's value is added to its sire's slot.
+  struct SBlockSums {
+    SBlockSums(CBlupSystem& eq, int block);  // clears the block's slots
+    void Add(int i, double v) {
+      const int d = Dam[i];
+      Family = (d == LastDam ? Family : 0.0) + v;
+      if (d != Unknown) FamSum[d] = Family;  // the animals without a dam lie in several blocks
+      LastDam = d;
+      if (SlotOf[i] >= 0) SlotSum[SlotOf[i]] += v;
+    }
+    double* FamSum;
+    double* SlotSum;
+    const int* Dam;
+    const int* SlotOf;
+    int Unknown;
+    double Family = 0.0;
+    int LastDam = -1;
+  };
+  // The sum of the values of place i's offspring, after a pass of SBlockSums.
+  double OffspringSum(int i) const {
+    double s = famSum_[i];
+    for (int t = sireSlotStart_[i]; t < sireSlotStart_[i + 1]; ++t) s += slotSum_[sireSlot_[t]];
+    return s;
+  }
   // Sum of slot k of the blocks' partial sums, in block order.
   double Sum(int k) const;
 
