@@ -184,20 +184,15 @@ begin_genome;
 end_genome;
 )";
 
-// Seconds of one run of the binary in a fresh folder, or a negative value when it failed.
+// Seconds of one run of the binary with ebv_est `method`, or a negative value when it failed.
 double TimeRun(const std::string& binary, const std::string& dir, const char* method, int sires,
                int dams, int gens) {
-  const std::string name = std::string("blup_") + (method[0] == 'b' ? "blup" : "accur") + ".prm";
-  FILE* f = std::fopen((dir + "/" + name).c_str(), "w");
-  if (!f) return -1.0;
   const int hg = 2 * (sires + dams);
-  std::fprintf(f, kControl, hg, hg, hg / 2, hg / 2, gens, sires, dams, method);
-  std::fclose(f);
-  const std::string cmd = "cd " + dir + " && " + binary + " -o " + name + " > /dev/null 2>&1";
-  const auto start = std::chrono::steady_clock::now();
-  const int status = std::system(cmd.c_str());
-  const double s = Seconds(start);
-  return status == 0 ? s : -1.0;
+  char control[4096];
+  std::snprintf(control, sizeof control, kControl, hg, hg, hg / 2, hg / 2, gens, sires, dams,
+                method);
+  return TimeProgram(binary, dir, std::string("blup_") + (method[0] == 'b' ? "blup" : "accur") +
+                                      ".prm", control);
 }
 
 void WholeRuns(const std::string& binary, const std::string& dir, int sires, int dams, int gens,
