@@ -3,8 +3,8 @@
 // per pedigree entry in entry order, and their preconditioned conjugate-gradient solution on a
 // worker pool. A^-1 is never stored: with T the matrix that takes each animal's value less its
 // parents' mean, lambda A^-1 = T' D T for the diagonal D of alpha = lambda / Mendelian variance,
-// so a product is a gather over each animal's parents (w = D T p) and then one over its
-// progeny (T' w), listed once per solve. Every row is written by one worker only, and every
+// so a product is a gather over each animal's parents (w = D T p) and then a sum over its
+// offspring (T' w). Every row is written by one worker only, and every
 // sum is taken over fixed blocks of equations and added in block order, so the solutions do
 // not depend on the number of threads.
 //
@@ -43,8 +43,8 @@ class CBlupSystem {
   bool Converged() const { return converged_; }
 
  private:
-  // The iteration's order of the equations, the rows in that order, the progeny lists and the
-  // diagonal of the matrix (the Jacobi preconditioner).
+  // The iteration's order of the equations, the rows in that order, the blocks, the sires'
+  // slots and the diagonal of the matrix (the Jacobi preconditioner).
   void Link();
   // p = z + beta * (the last p) from zp_ into p_, and w = alpha (p - parents' mean of p); the
   // parents' p is formed from their zp_ again, as their own rows form it.
