@@ -10,16 +10,23 @@ CBlockPool::CBlockPool(int n, int threads, int block) : n_(n), block_(block) {
   if (workers <= 1) return;
   const unsigned long blocks = static_cast<unsigned long>(NoBlocks());
   queue_ = std::make_unique<CThread_WQ>(0, blocks, workers, 1, 8, 3);
-  queue_->Recut(0, blocks, 1);
+  workers_ = workers;
+  Recut();
   CThread_WQ* queue = queue_.get();
   queue->StartWorkers([this, queue] {
     SWork item;
     while (queue->GetWork(item)) {
-      const int b = static_cast<int>(item.First);
-      (*body_)(b, starts_[b], starts_[b + 1]);
+      for (unsigned long b = item.First; b < item.Last; ++b)
+        (*body_)(static_cast<int>(b), starts_[b], starts_[b + 1]);
       queue->IsFinished();
     }
   });
+}
+
+void CBlockPool::Recut() {
+  // About four items a worker, so that few take the queue's lock, yet the load evens out.
+  const unsigned long blocks = static_cast<unsigned long>(NoBlocks());
+  queue_->Recut(0, blocks, std::max(1UL, blocks / (4UL * workers_)));
 }
 
 CBlockPool::~CBlockPool() = default;  // the queue ends and joins its workers
@@ -27,7 +34,7 @@ CBlockPool::~CBlockPool() = default;  // the queue ends and joins its workers
 void CBlockPool::SetBlockStarts(const std::vector<int>& starts) {
   starts_ = starts;
   starts_.push_back(n_);
-  if (queue_) queue_->Recut(0, static_cast<unsigned long>(NoBlocks()), 1);
+  if (queue_) Recut();
 }
 
 void CBlockPool::Run(const std::function<void(int, int, int)>& body) {

@@ -35,5 +35,9 @@ class CBlockPool {
   int n_, block_;
   std::vector<int> starts_;  // NoBlocks() + 1 entries, the last n_
   const std::function<void(int, int, int)>* body_ = nullptr;
-  std::unique_ptr<CThread_WQ> queue_;  // its items are single blocks
+  // Cuts the queue's items, runs of whole blocks.
+  void Recut();
+
+  int workers_ = 0;
+  std::unique_ptr<CThread_WQ> queue_;  // its elements are the blocks
 };
