@@ -12,7 +12,6 @@
 //     breeding programme whose pedigree reaches 620,500 animals)
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
