@@ -3,10 +3,11 @@
 
 #include <algorithm>
 
-CBlockPool::CBlockPool(int n, int threads, int block) : n_(n), block_(block) {
+CBlockPool::CBlockPool(int n, int threads, int block, int minPerWorker)
+    : n_(n), block_(block) {
   for (int s = 0; s < n; s += block) starts_.push_back(s);
   starts_.push_back(n);
-  const int workers = std::min(threads, NoBlocks());
+  const int workers = std::min({threads, NoBlocks(), n / minPerWorker});
   if (workers <= 1) return;
   const unsigned long blocks = static_cast<unsigned long>(NoBlocks());
   queue_ = std::make_unique<CThread_WQ>(0, blocks, workers, 1, 8, 3);

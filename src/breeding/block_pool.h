@@ -13,9 +13,13 @@
 class CBlockPool {
  public:
   static constexpr int kBlock = 4096;  // equations per block, whatever the thread count
+  // Equations per worker at the least: waking a worker for a pass costs about as much as a
+  // thread's share of a pass over fewer.
+  static constexpr int kMinPerWorker = 65536;
 
-  // Blocks of `block` equations; starts up to `threads` workers (none for one thread).
-  CBlockPool(int n, int threads, int block = kBlock);
+  // Blocks of `block` equations; starts up to `threads` workers, fewer for fewer than
+  // minPerWorker equations each (none for one).
+  CBlockPool(int n, int threads, int block = kBlock, int minPerWorker = kMinPerWorker);
   ~CBlockPool();
   CBlockPool(const CBlockPool&) = delete;
   CBlockPool& operator=(const CBlockPool&) = delete;

@@ -12,8 +12,9 @@ inline double Precondition(double r, double d) { return d != 0.0 ? r / d : 0.0; 
 
 }  // namespace
 
-CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block)
-    : n_(n), limit_(limit), pool_(n, threads, block), rows_(NewBigArray<SRow>(n)),
+CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWorker)
+    : n_(n), limit_(limit), pool_(n, threads, block, minPerWorker), rows_(NewBigArray<SRow>(n)),
+      damOf_(NewBigArray<int>(n)),
       sire_(NewBigArray<int>(n)), dam_(NewBigArray<int>(n)), alpha_(NewBigArray<double>(n)),
       diag_(NewBigArray<double>(n)), hasRec_(NewBigArray<unsigned char>(n)),
       x_(NewBigArray<double>(n)), r_(NewBigArray<double>(n)), p_(NewBigArray<double>(n)),
@@ -24,26 +25,28 @@ CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block)
 
 void CBlupSystem::SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs) {
   rows_[i] = SRow{sire < 0 ? n_ : sire, dam < 0 ? n_ : dam, alpha, rhs, hasRec};
+  damOf_[i] = rows_[i].Dam;
 }
 
 void CBlupSystem::Link() {
   const int n = n_;
   // The offspring of every dam, in entry order.
   std::vector<int> famStart(static_cast<std::size_t>(n) + 2, 0), fam;
-  for (int i = 0; i < n; ++i) ++famStart[rows_[i].Dam + 1];
+  const int* damOf = damOf_.get();
+  for (int i = 0; i < n; ++i) ++famStart[damOf[i] + 1];
   for (int i = 0; i <= n; ++i) famStart[i + 1] += famStart[i];
   fam.resize(famStart[n]);
   {
     std::vector<int> next(famStart.begin(), famStart.begin() + n);
     for (int i = 0; i < n; ++i)
-      if (rows_[i].Dam < n) fam[next[rows_[i].Dam]++] = i;
+      if (damOf[i] < n) fam[next[damOf[i]]++] = i;
   }
   // The animals without a known dam in entry order, then, in the order so far, every animal's
   // offspring as a dam. Each dam has her place before her offspring get theirs, so all get one.
   order_.resize(n);
   int tail = 0;
   for (int i = 0; i < n; ++i)
-    if (rows_[i].Dam == n) order_[tail++] = i;
+    if (damOf[i] == n) order_[tail++] = i;
   for (int head = 0; head < tail; ++head) {
     const int o = order_[head];
     for (int k = famStart[o]; k < famStart[o + 1]; ++k) order_[tail++] = fam[k];
@@ -68,6 +71,7 @@ void CBlupSystem::Link() {
     }
   });
   rows_.reset();
+  damOf_.reset();
 
   // Blocks of at least the pool's size, each ending where a family ends, so that every
   // family's sum is formed by one block.

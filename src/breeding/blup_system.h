@@ -22,10 +22,11 @@
 
 class CBlupSystem {
  public:
-  // n equations on up to `threads` workers, sums over blocks of `block` equations. At lambda 0
-  // (limit) the recorded animals are held at their records and the others solved from A^-1
-  // alone.
-  CBlupSystem(int n, int threads, bool limit, int block = CBlockPool::kBlock);
+  // n equations on up to `threads` workers of at least minPerWorker equations each, sums over
+  // blocks of about `block` equations. At lambda 0 (limit) the recorded animals are held at
+  // their records and the others solved from A^-1 alone.
+  CBlupSystem(int n, int threads, bool limit, int block = CBlockPool::kBlock,
+              int minPerWorker = CBlockPool::kMinPerWorker);
 
   // Set-up of row i, from any worker of Pool() but each row once: the parents' equations (-1
   // when unknown), alpha = lambda (1 at the limit) over the Mendelian sampling variance, whether
@@ -90,6 +91,7 @@ class CBlupSystem {
     bool HasRec;
   };
   BigArray<SRow> rows_;
+  BigArray<int> damOf_;  // the dams of rows_ alone, for the walks that order them
   std::vector<int> order_, pos_;  // entry of place k, place of entry i (pos_[n_] = n_)
   // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
   // whose slot in zp_ holds 0.

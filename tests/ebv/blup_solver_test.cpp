@@ -230,29 +230,18 @@ class CMixedPedigree {
     }
   }
 
-  // Solves on `threads` threads in blocks of `block` equations; the solutions in entry order.
-  std::vector<double> SolveInBlocks(double lambda, int threads, int block, int* iter) {
-    CBlupSystem eq(Ped.NoPed, threads, lambda == 0.0, block);
+  // Solves as the run does, but with every thread asked for at work however few the
+  // equations, in blocks of `block` equations; the solutions in entry order.
+  std::vector<double> SolveInBlocks(double lambda, int threads, int block, int* iter,
+                                    double* relErr = nullptr) {
+    CBlupSystem eq(Ped.NoPed, threads, lambda == 0.0, block, 1);
     SetBlupRows(Ped, Y.data(), lambda, eq);
     eq.Solve(1e-10);
     EXPECT_TRUE(eq.Converged());
     *iter = eq.NoIter();
+    if (relErr) *relErr = eq.RelErr();
     std::vector<double> x;
     for (int i = 0; i < Ped.NoPed; ++i) x.push_back(eq.X(i));
-    return x;
-  }
-  // The solver as the run calls it.
-  std::vector<double> SolveMME(double lambda, int threads) {
-    MME = CMME<T>{};
-    MME.Ped = &Ped;
-    MME.NoEq = Ped.NoPed;
-    MME.Rhs = Y.data();
-    MME.Lambda = lambda;
-    MME.Tol = 1e-10;
-    MME.NoThread = threads;
-    MME.CG();
-    std::vector<double> x;
-    for (const SRec<T>& r : Anim) x.push_back(r.EBV);
     return x;
   }
   // Row i of (Z'Z + lambda A^-1) x (of A^-1 x at lambda 0) less its right-hand side, built from
@@ -293,7 +282,6 @@ class CMixedPedigree {
   std::vector<SPedRec<T>*> List;
   SRec<T> Unknown{};
   CInbred<T> Ped{};
-  CMME<T> MME{};
   std::vector<int> Sire, Dam;  // 1-based, 0 unknown
   std::vector<bool> HasRec;
   std::vector<double> Y;
@@ -339,14 +327,18 @@ TEST(BlupParallel, RunSizedPedigreeGivesTheSameSolutionsOnOneTwoAndSevenThreads)
   CMixedPedigree ped(12000, 400, 2000, 5, 0.03);
   for (double lambda : {3.0, 0.0}) {
     SCOPED_TRACE(testing::Message() << "lambda " << lambda);
-    const std::vector<double> one = ped.SolveMME(lambda, 1);
-    const CMME<T> first = ped.MME;
-    ASSERT_TRUE(first.Converged);
-    EXPECT_GT(first.NoIter, 5);
+    int iter1 = 0;
+    double relErr1 = 0.0;
+    const std::vector<double> one =
+        ped.SolveInBlocks(lambda, 1, CBlockPool::kBlock, &iter1, &relErr1);
+    EXPECT_GT(iter1, 5);
     for (int threads : {2, 7}) {
-      EXPECT_EQ(ped.SolveMME(lambda, threads), one) << threads << " threads";
-      EXPECT_EQ(ped.MME.NoIter, first.NoIter);
-      EXPECT_EQ(ped.MME.RelErr, first.RelErr);
+      int iter = 0;
+      double relErr = 0.0;
+      EXPECT_EQ(ped.SolveInBlocks(lambda, threads, CBlockPool::kBlock, &iter, &relErr), one)
+          << threads << " threads";
+      EXPECT_EQ(iter, iter1);
+      EXPECT_EQ(relErr, relErr1);
     }
     // The solutions solve the equations: every row's residual is small against its terms, and
     // at lambda 0 the records are kept.
