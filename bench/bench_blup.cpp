@@ -213,7 +213,12 @@ void WholeRuns(const std::string& binary, const std::string& dir, int sires, int
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string binary = argc > 1 ? argv[1] : ORVAK_BINARY;
+  std::string binary = argc > 1 ? argv[1] : ORVAK_BINARY;
+  // The runs start in a folder of their own.
+  if (char* full = realpath(binary.c_str(), nullptr)) {
+    binary = full;
+    std::free(full);
+  }
   const int sires = argc > 4 ? std::atoi(argv[2]) : 500;
   const int dams = argc > 4 ? std::atoi(argv[3]) : 20000;
   const int gens = argc > 4 ? std::atoi(argv[4]) : 15;
