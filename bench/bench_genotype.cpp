@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_folder.h"
 #include "output/sim_fixture.h"
 
 namespace {
@@ -63,17 +64,7 @@ double TimeDiskCopy(const std::string& path, long long bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string base = ".";
-  if (argc > 1) {
-    base = argv[1];
-  } else {
-    char self[4096];
-    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n > 0) {
-      base.assign(self, static_cast<size_t>(n));
-      base = base.substr(0, base.rfind('/'));
-    }
-  }
+  const std::string base = BenchFolder(argc, argv);
   std::string dir = base + "/bench_genotype_XXXXXX";
   if (!mkdtemp(&dir[0])) {
     std::printf("Cannot make a folder under %s\n", base.c_str());

@@ -2,8 +2,6 @@
 // of the recent populations run over all animals on the main thread, against the count on the
 // worker pool at 1 thread and at the default thread count.
 //   bench_last_generation
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -16,17 +14,6 @@ namespace {
 constexpr int kAnimals = 1000;
 constexpr int kChrom = 10;
 constexpr int kLoci = 10000;  // per chromosome, every tenth a QTL
-
-template <class F>
-double Best(F run) {
-  double best = 1e30;
-  for (int pass = 0; pass < 3; ++pass) {
-    auto start = std::chrono::steady_clock::now();
-    run();
-    best = std::min(best, Seconds(start));
-  }
-  return best;
-}
 
 }  // namespace
 

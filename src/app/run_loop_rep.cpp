@@ -72,6 +72,8 @@ void SimClass<T>::FreePopMem() {
   delete[] IDFlag;
   SharePool = nullptr;
   IDFlag = nullptr;
+  // Every genome of the replicate has been given back: the store returns its slabs.
+  Genomes.Release();
 
   // The first chromosome's selected slice owns the selection's list whenever one was made.
   if (SelectSegLoci && Chrom[0].LociSelected) {

@@ -1,5 +1,5 @@
-// Haplotype layout: one animal's haplotype arrays, its marker homozygosity, and the marker and
-// QTL index lists over the locus table.
+// Haplotype layout: one animal's haplotype arrays, and the marker and QTL index lists over the
+// locus table.
 #include <new>
 
 #include "foundation/messages.h"
@@ -8,39 +8,27 @@
 #include "sim/sim_class.h"
 
 // Also runs on worker threads: a failure is thrown to the main thread, which stops the run.
+// Both haplotypes share one block of the replicate's genome store: the paternal then the
+// maternal pointer array, then the paternal then the maternal codes.
 template <class T>
 void SimClass<T>::AllocRecChr(SRec<T>* rec) {
+  const int chr = NoChr > 0 ? NoChr : 1;
+  const std::size_t pointers = 2 * static_cast<std::size_t>(chr) * sizeof(T*);
+  void* room;
   try {
-    rec->PatHap = new T*[NoChr];
-    rec->MatHap = new T*[NoChr];
-    rec->PatHap[0] = new T[NoLoci];
-    rec->MatHap[0] = new T[NoLoci];
+    room = Genomes.Take(pointers + 2 * static_cast<std::size_t>(NoLoci) * sizeof(T));
   } catch (const std::bad_alloc&) {
     throw CAllocFailed("(AllocRecChr) - Allocation failed!\n");
   }
+  rec->PatHap = static_cast<T**>(room);
+  rec->MatHap = rec->PatHap + chr;
+  rec->PatHap[0] = reinterpret_cast<T*>(rec->MatHap + chr);
+  rec->MatHap[0] = rec->PatHap[0] + NoLoci;
   for (int k = 1; k < NoChr; ++k) {
     const int span = Chrom[k - 1].NoMrk + Chrom[k - 1].NoQTL;
     rec->PatHap[k] = rec->PatHap[k - 1] + span;
     rec->MatHap[k] = rec->MatHap[k - 1] + span;
   }
-}
-
-template <class T>
-int SimClass<T>::MrkHomozy(SRec<T>* rec) {
-  const T* pat = rec->PatHap[0];
-  const T* mat = rec->MatHap[0];
-  int count = 0;
-  for (int c = 0; c < NoChr; ++c) {
-    const SChrom<T>& chr = Chrom[c];
-    // A male carries one X: his two X copies are equal by construction and say nothing.
-    if (chr.XChr && rec->Sex == 1) continue;
-    for (int m = 0; m < chr.NoMrk; ++m) {
-      const int h = chr.MrkIdx[m];
-      if (pat[h] == mat[h]) ++count;
-    }
-  }
-  rec->Homo = NoMrk > 0 ? static_cast<double>(count) / NoMrk : 0.0;
-  return count;
 }
 
 template <class T>
@@ -62,11 +50,12 @@ void SimClass<T>::GetMrkQTLIdx() {
     }
   }
   if (i != NoMrk || j != NoQTL) Abort("Function GetMrkQTLIdx()\n");
+  // The homozygosity count reads the QTL mask: it follows every change of the index lists.
+  GetLocusQTLMask();
 }
 
 #define LAYOUT_INSTANTIATE(T)                         \
-  template void SimClass<T>::AllocRecChr(SRec<T>*); \
-  template int SimClass<T>::MrkHomozy(SRec<T>*);
+  template void SimClass<T>::AllocRecChr(SRec<T>*);
 LAYOUT_INSTANTIATE(unsigned char)
 LAYOUT_INSTANTIATE(unsigned short)
 SIM_INSTANTIATE(void, GetMrkQTLIdx, ())

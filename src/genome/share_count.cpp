@@ -1,6 +1,7 @@
 #include "genome/share_count.h"
 
 #include "foundation/messages.h"
+#include "genome/genome_block.h"
 
 template <class T>
 void TakeShareSlot(SRec<T>* rec, unsigned short* pool, int& used, int initial) {
@@ -13,14 +14,7 @@ void TakeShareSlot(SRec<T>* rec, unsigned short* pool, int& used, int initial) {
 
 template <class T>
 void FreeGenome(SRec<T>* rec) {
-  if (rec->PatHap) {
-    delete[] rec->PatHap[0];
-    delete[] rec->PatHap;
-  }
-  if (rec->MatHap) {
-    delete[] rec->MatHap[0];
-    delete[] rec->MatHap;
-  }
+  ReturnHaplotypes(rec);
   *rec->ShareCount = kFreedGenome;
 }
 

@@ -3,36 +3,8 @@
 // generation size), so the sums, unlike sums of per-animal shares, do not depend on how the
 // animals were spread over the workers; the mean shares are formed once at the end.
 #include "foundation/work_queue.h"
+#include "genome/homozygosity.h"
 #include "sim/sim_class.h"
-
-namespace {
-
-// Homozygous loci of one animal, markers into count[0] and QTL into count[1]; a male's X
-// counts in the denominator only and is skipped. Branch-free so that the loop vectorises.
-template <class T>
-void CountHomozygous(const SimClass<T>& sim, const SRec<T>& r, bool male, const char* types,
-                     int count[2]) {
-  count[0] = count[1] = 0;
-  const T* pat = r.PatHap[0];
-  const T* mat = r.MatHap[0];
-  int p = 0;
-  for (int c = 0; c < sim.NoChr; ++c) {
-    const int nLoci = sim.Chrom[c].NoMrk + sim.Chrom[c].NoQTL;
-    if (!(sim.Chrom[c].XChr && male)) {
-      int equal = 0, equalQTL = 0;  // equal loci, and equal loci that are QTL
-      for (int k = p; k < p + nLoci; ++k) {
-        int e = pat[k] == mat[k];
-        equal += e;
-        equalQTL += e & types[k];
-      }
-      count[0] += equal - equalQTL;
-      count[1] += equalQTL;
-    }
-    p += nLoci;
-  }
-}
-
-}  // namespace
 
 template <class T>
 void SimClass<T>::GetHPHomo_Thread(CThread_WQ* wq, SRec<T>* recs, int nMales, double* homoMrk,

@@ -31,14 +31,12 @@ void SimClass<T>::HPSimulator(int rep) {
   GetMrkQTLIdx();
 
   // Allele counts and labels start afresh every replicate.
-  std::vector<char> types(static_cast<std::size_t>(NoLoci));
   SLocus<T>** table = Chrom[0].Loci;
   for (int k = 0; k < NoLoci; ++k) {
     SLocus<T>& l = *table[k];
     l.NoAllele = l.NoAlleleInput;
     if (l.NoAllele == 1 && ((l.Type == 0 && Mut.MrkRecurrent) || (l.Type == 1 && Mut.QTLRecurrent)))
       l.NoAllele = 2;
-    types[k] = static_cast<char>(l.Type);
     delete[] l.Labels;
     l.Labels = new unsigned short[static_cast<std::size_t>(l.NoAllele) + 1];
     l.Labels[0] = l.NoAllele;
@@ -58,13 +56,13 @@ void SimClass<T>::HPSimulator(int rep) {
          "QTL Homo");
 
   if (Mut.MrkMutRate > 0 || Mut.QTLMutRate > 0) Mut.Mutate(hp.Recs, hp.Size[0]);
-  HPHomozygosity(hp.Recs, hp.Size[0], hp.NMaleFirst, types.data());
+  HPHomozygosity(hp.Recs, hp.Size[0], hp.NMaleFirst, LocusQTL.data());
   if (MonitorHPHomo) SaveHPHomo(0);
   if (hp.LastGen > 0)
     printf("*%-5d %8s %8s %8s   %8.4f   %8.4f\n", 0, FormatNum(hp.Size[0]),
            FormatNum(hp.NMaleFirst), FormatNum(hp.Size[0] - hp.NMaleFirst), HomoMrk, HomoQTL);
 
-  SRec<T>* cur = HPGenerations(hp.Recs, spare, schedule.data(), types.data(), true);
+  SRec<T>* cur = HPGenerations(hp.Recs, spare, schedule.data(), LocusQTL.data(), true);
   SRec<T>* other = cur == hp.Recs ? spare : hp.Recs;
 
   const int n = hp.Size[hp.NoPoints - 1];
@@ -107,9 +105,7 @@ void SimClass<T>::HPSimulator(int rep) {
   if (SelectSegLoci) {
     const int mrkBefore = NoMrk, qtlBefore = NoQTL;
     SelectSegregatingLoci_LHG(cur);
-    types.assign(static_cast<std::size_t>(NoLoci), 0);
-    for (int k = 0; k < NoLoci; ++k) types[k] = static_cast<char>(Chrom[0].Loci[k]->Type);
-    HPHomozygosity(cur, n, hp.NMaleLast, types.data());
+    HPHomozygosity(cur, n, hp.NMaleLast, LocusQTL.data());
     if (mrkBefore > 0 || qtlBefore > 0) {
       if (MafThrMrk > -1) printf("   Marker MAF threshold     : %g\n", MafThrMrk);
       if (MafThrQTL > -1) printf("   QTL MAF threshold        : %g\n", MafThrQTL);
@@ -146,7 +142,7 @@ void SimClass<T>::HPSimulator(int rep) {
     r.Res = r.HasRec ? sdRes * MyRnd.NormalRnd() : 0.0;
     hp.List[k] = &r;
   }
-  HPMrkHomozy(cur, n, types.data());
+  HPMrkHomozy(cur, n, LocusQTL.data());
 
   double scale = 1.0;
   ScaleQAEffect(cur, n, scale);

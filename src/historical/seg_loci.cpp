@@ -9,9 +9,9 @@
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
-#include "foundation/run_stop.h"
 #include "foundation/sort.h"
 #include "foundation/work_queue.h"
+#include "genome/genome_block.h"
 #include "historical/complete_ld_counts.h"
 #include "historical/seg_loci_pick.h"
 #include "sim/sim_class.h"
@@ -77,33 +77,19 @@ void SimClass<T>::PurgeIndivGenotype_LHG_Thread(CThread_WQ* wq, SRec<T>* recs, i
   while (wq->GetWork(item)) {
     for (unsigned long i = item.First; i < item.Last; ++i) {
       SRec<T>& r = recs[i];
-      T** pat = nullptr;
-      T** mat = nullptr;
-      try {
-        pat = new T*[NoChr];
-        mat = new T*[NoChr];
-        pat[0] = new T[static_cast<std::size_t>(nKept)];
-        mat[0] = new T[static_cast<std::size_t>(nKept)];
-      } catch (const std::bad_alloc&) {
-        throw CAllocFailed("(AllocRecChr) - Allocation failed!\n");
-      }
-      for (int c = 1; c < NoChr; ++c) {
-        const int span = Chrom[c - 1].NoMrk + Chrom[c - 1].NoQTL;
-        pat[c] = pat[c - 1] + span;
-        mat[c] = mat[c - 1] + span;
-      }
+      SRec<T> fresh{};  // the genome at the new layout (NoLoci is nKept by now)
+      AllocRecChr(&fresh);
+      T* pat = fresh.PatHap[0];
+      T* mat = fresh.MatHap[0];
       const T* oldPat = r.PatHap[0];
       const T* oldMat = r.MatHap[0];
       for (int k = 0; k < nKept; ++k) {
-        pat[0][k] = oldPat[places[k]];
-        mat[0][k] = oldMat[places[k]];
+        pat[k] = oldPat[places[k]];
+        mat[k] = oldMat[places[k]];
       }
-      delete[] r.PatHap[0];
-      delete[] r.PatHap;
-      delete[] r.MatHap[0];
-      delete[] r.MatHap;
-      r.PatHap = pat;
-      r.MatHap = mat;
+      ReturnHaplotypes(&r);
+      r.PatHap = fresh.PatHap;
+      r.MatHap = fresh.MatHap;
     }
     wq->IsFinished();
   }

@@ -6,11 +6,13 @@
 // run loop allocates every table before use. Member functions live in the subsystem folders;
 // their declarations are grouped by area in sim/decl/.
 #include <cstdio>
+#include <vector>
 
 #include <boost/thread/mutex.hpp>
 
 #include "foundation/my_time.h"
 #include "foundation/write_buffer.h"
+#include "genome/genome_store.h"
 #include "sim/breeding_types.h"
 #include "sim/genome_types.h"
 #include "sim/hist_pop_types.h"
@@ -43,6 +45,8 @@ class SimClass {
   SChrom<T>* Chrom;
   int* MrkIdx;
   int* QTLIdx;
+  // 1 at the haplotype index of every QTL, 0 at every marker; rebuilt with the index lists.
+  std::vector<char> LocusQTL;
   double H2, QTLH2, PhVar;
   double VarPoly, VarQTL, VarRes;
   bool MaleRec;
@@ -90,6 +94,8 @@ class SimClass {
   SMD<T>* Mating;
   double** CoanMat;
   CWriteBuffer GenoBuf;
+  // Storage of every genome of the replicate (historical and recent), freed at its end.
+  CGenomeStore Genomes;
 
 #include "sim/decl/run_frame.inc"
 #include "sim/decl/run_loop.inc"

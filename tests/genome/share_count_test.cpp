@@ -49,6 +49,7 @@ TYPED_TEST(ShareCountTest, EventsGiveTheExpectedCount) {
   unsigned short pool[64] = {};
   Genome<TypeParam> g({{100, {{'M', 10}, {'Q', 20}}}});
   int used = 0;
+  long held = 0;  // genomes the lives so far keep
   for (const LifeCase& c : kLives) {
     SCOPED_TRACE(c.name);
     SRec<TypeParam>* a = g.Animal("12", "21");
@@ -76,6 +77,9 @@ TYPED_TEST(ShareCountTest, EventsGiveTheExpectedCount) {
     }
     EXPECT_EQ(*a->ShareCount, c.wantCount);
     EXPECT_EQ(a->ShareCount, pool + used - 1) << "slots are handed out in order";
+    // A freed genome's storage is back in the store, a kept one is not.
+    if (c.wantCount != kFreedGenome) ++held;
+    EXPECT_EQ(g.sim->Genomes.Outstanding(), held);
   }
 }
 
@@ -99,9 +103,11 @@ TYPED_TEST(ShareCountTest, FounderCopySharesOneGenomeAndOneCount) {
   EXPECT_TRUE(ReleaseShare(&second));
   EXPECT_EQ(*base->ShareCount, kFreedGenome);
   EXPECT_EQ(*first.ShareCount, kFreedGenome);
+  EXPECT_EQ(g.sim->Genomes.Outstanding(), 0);
   FreeAtReplicateEnd(base);
   FreeAtReplicateEnd(&first);
   EXPECT_FALSE(ReleaseShare(base));
+  EXPECT_EQ(g.sim->Genomes.Outstanding(), 0);
 }
 
 TYPED_TEST(ShareCountTest, CountsThatWouldReachTheFreedMarkStopTheRun) {

@@ -61,7 +61,9 @@ TEST(FreePopMem, FreesEveryGenomeOnceAndRestoresTheReplicatesLayout) {
   // one to read the counts afterwards.
   unsigned short* pool = s.SharePool;
   s.SharePool = new unsigned short[1]();  // FreePopMem releases this one instead
+  EXPECT_EQ(s.Genomes.Outstanding(), 4);
   s.FreePopMem();
+  EXPECT_EQ(s.Genomes.Capacity(), 0) << "the genome store's slabs go with the replicate";
   for (int k = 0; k < 5; ++k) EXPECT_EQ(pool[k], kFreedGenome) << "slot " << k;
   delete[] pool;
 

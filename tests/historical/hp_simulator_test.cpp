@@ -56,6 +56,8 @@ TEST(HPSimulator, KeepsTheLastGenerationAsBaseAnimalsMalesFirst) {
   const SHistPop<unsigned char>& hp = s.HistPop;
   EXPECT_NE(hp.Recs, r.original);  // an odd last generation ends in the spare buffer
   EXPECT_EQ(s.SharePoolUsed, 20);
+  // The spare buffer and the records past the last size gave their genomes back.
+  EXPECT_EQ(s.Genomes.Outstanding(), 20);
   for (int k = 0; k < 30; ++k) {
     SCOPED_TRACE(testing::Message() << "record " << k);
     const SRec<unsigned char>& a = hp.Recs[k];

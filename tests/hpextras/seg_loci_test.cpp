@@ -72,6 +72,9 @@ TEST(SegregatingLoci, KeepsTheSegregatingLociAndRewritesModelAndGenomes) {
 
   s.SelectSegregatingLoci_LHG(w->recs.data());
 
+  // Every genome was made anew at the smaller size; the storage of the old size is gone.
+  EXPECT_EQ(s.Genomes.Outstanding(), kN);
+  EXPECT_EQ(s.Genomes.Pools(), 1);
   EXPECT_EQ(KeptPlaces(s, before), (std::vector<int>{0, 1, 2, 3, 5, 10}));
   EXPECT_EQ(s.NoMrk, 4);
   EXPECT_EQ(s.NoQTL, 2);
@@ -85,6 +88,7 @@ TEST(SegregatingLoci, KeepsTheSegregatingLociAndRewritesModelAndGenomes) {
   EXPECT_EQ(s.Chrom[2].Loci, s.Chrom[0].Loci + 5);
   EXPECT_EQ(std::vector<int>(s.MrkIdx, s.MrkIdx + 4), (std::vector<int>{0, 2, 3, 4}));
   EXPECT_EQ(std::vector<int>(s.QTLIdx, s.QTLIdx + 2), (std::vector<int>{1, 5}));
+  EXPECT_EQ(s.LocusQTL, (std::vector<char>{0, 1, 0, 0, 0, 1}));
   const auto& [mrkSum, mrkSumSq] = s.RepSumLHG[2];
   const auto& [qtlSum, qtlSumSq] = s.RepSumLHG[3];
   EXPECT_EQ(mrkSum, 4);

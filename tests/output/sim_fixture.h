@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/my_rnd.h"
+#include "historical/hp_buffers.h"
 #include "sim/sim_class.h"
 
 namespace orvak_test {
@@ -194,14 +195,7 @@ class SimFixture {
     s.GetMrkQTLIdx();
   }
 
-  static void FreeHaps(SRec<T>& a) {
-    if (!a.PatHap) return;
-    delete[] a.PatHap[0];
-    delete[] a.PatHap;
-    delete[] a.MatHap[0];
-    delete[] a.MatHap;
-    a.PatHap = a.MatHap = nullptr;
-  }
+  static void FreeHaps(SRec<T>& a) { FreeHaplotypes(&a); }
 
   std::string name;
   std::vector<SLocus<T>> locusRecs;

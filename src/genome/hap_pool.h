@@ -1,0 +1,49 @@
+#pragma once
+// A pool of equal-sized memory blocks. Blocks come from slabs allocated when the free list is
+// empty; a block given back goes on the free list and is handed out again before any new slab
+// is cut. Slabs are kept until Release (or the pool's end), so memory given back stays with the
+// pool for the next taker instead of being left in one thread's allocator arena. Take and Give
+// may be called from any thread.
+#include <cstddef>
+#include <vector>
+
+#include <boost/thread/lock_guard.hpp>
+#include <boost/thread/mutex.hpp>
+
+class CHapPool {
+ public:
+  // Blocks of at least blockBytes bytes, rounded up to kAlign; slabs of about kSlabBytes.
+  explicit CHapPool(std::size_t blockBytes);
+  ~CHapPool();
+  CHapPool(const CHapPool&) = delete;
+  CHapPool& operator=(const CHapPool&) = delete;
+
+  // A block aligned to kAlign; throws std::bad_alloc when a new slab cannot be allocated.
+  void* Take();
+  // Returns a block that Take handed out.
+  void Give(void* block);
+  // Frees every slab; blocks still out must no longer be used.
+  void Release();
+
+  // The size of the blocks a pool asked for `bytes` hands out.
+  static std::size_t Rounded(std::size_t bytes) {
+    if (bytes < sizeof(void*)) bytes = sizeof(void*);
+    return (bytes + kAlign - 1) / kAlign * kAlign;
+  }
+  std::size_t BlockBytes() const { return blockBytes_; }
+  std::size_t BlocksPerSlab() const { return perSlab_; }
+  long Outstanding() const;  // blocks handed out and not given back
+  long Capacity() const;     // blocks in the slabs allocated so far
+
+  static constexpr std::size_t kAlign = 16;
+  static constexpr std::size_t kSlabBytes = std::size_t(4) << 20;
+
+ private:
+  mutable boost::mutex lock_;
+  std::size_t blockBytes_;
+  std::size_t perSlab_;
+  std::vector<char*> slabs_;
+  void* free_ = nullptr;     // free list; each free block's first word points at the next
+  std::size_t fresh_ = 0;    // blocks of the newest slab never handed out yet
+  long outstanding_ = 0;
+};

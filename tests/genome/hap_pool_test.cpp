@@ -1,0 +1,152 @@
+// Genome storage: the fixed-size block pool and the replicate's store of pools. Blocks come back
+// to the next taker, never overlap, are all released at the end, and the pool stays sound when
+// several workers take and give at once (this file's HapPool tests also run under
+// ThreadSanitizer).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "foundation/work_queue.h"
+#include "genome/genome_store.h"
+#include "genome/hap_pool.h"
+
+namespace {
+
+std::uintptr_t Addr(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+TEST(HapPool, GivenBlocksAreTakenAgainBeforeANewSlab) {
+  CHapPool pool(100000);
+  std::vector<void*> out;
+  for (std::size_t i = 0; i < pool.BlocksPerSlab() + 3; ++i) out.push_back(pool.Take());
+  const long capacity = pool.Capacity();
+  EXPECT_EQ(capacity, 2 * static_cast<long>(pool.BlocksPerSlab()));
+  const std::set<void*> given(out.begin(), out.begin() + 5);
+  for (void* b : given) pool.Give(b);
+  EXPECT_EQ(pool.Outstanding(), static_cast<long>(out.size()) - 5);
+  std::set<void*> again;
+  for (int i = 0; i < 5; ++i) again.insert(pool.Take());
+  EXPECT_EQ(again, given);
+  EXPECT_EQ(pool.Capacity(), capacity) << "no slab is added while given blocks wait";
+  // Many generations of the same size: taking and giving back a whole generation adds nothing.
+  for (int gen = 0; gen < 10; ++gen) {
+    for (void* b : out) pool.Give(b);
+    for (void*& b : out) b = pool.Take();
+  }
+  EXPECT_EQ(pool.Capacity(), capacity);
+}
+
+TEST(HapPool, BlocksAreAlignedAndNeverOverlap) {
+  const std::size_t sizes[] = {1, 24, 1000, 50050, 3 << 20, 9 << 20};
+  for (std::size_t bytes : sizes) {
+    SCOPED_TRACE(testing::Message() << bytes << " bytes a block");
+    CHapPool pool(bytes);
+    ASSERT_GE(pool.BlockBytes(), bytes);
+    const int n = static_cast<int>(std::min<std::size_t>(3 * pool.BlocksPerSlab(), 200));
+    std::vector<unsigned char*> out;
+    for (int i = 0; i < n; ++i) {
+      out.push_back(static_cast<unsigned char*>(pool.Take()));
+      ASSERT_EQ(Addr(out.back()) % CHapPool::kAlign, 0u);
+      std::memset(out.back(), i & 0xff, bytes);  // the whole block is usable
+    }
+    std::vector<unsigned char*> sorted(out);
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 1; i < n; ++i) ASSERT_GE(Addr(sorted[i]) - Addr(sorted[i - 1]), bytes);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(out[i][0], i & 0xff);
+      ASSERT_EQ(out[i][bytes - 1], i & 0xff);
+    }
+  }
+}
+
+TEST(HapPool, ReleaseLeavesNothingAndThePoolCanStartAgain) {
+  CHapPool pool(4096);
+  for (int i = 0; i < 3000; ++i) pool.Take();  // some never given back, as at a stopped run
+  EXPECT_GT(pool.Capacity(), 0);
+  pool.Release();
+  EXPECT_EQ(pool.Capacity(), 0);
+  EXPECT_EQ(pool.Outstanding(), 0);
+  void* b = pool.Take();
+  EXPECT_EQ(pool.Outstanding(), 1);
+  pool.Give(b);
+}
+
+// Workers take blocks, fill them with their own mark, check the marks and give most of them
+// back while a main-thread-like worker gives back what others took (as newborns made on workers
+// are freed on the main thread).
+TEST(HapPool, WorkersTakeAndGiveAtOnce) {
+  CHapPool pool(3000);
+  const int threads = 6, rounds = 40, each = 50;
+  std::vector<std::vector<void*>> kept(threads);
+  RunOnThreads(threads, [&](int t) {
+    for (int r = 0; r < rounds; ++r) {
+      std::vector<unsigned char*> mine;
+      for (int i = 0; i < each; ++i) {
+        mine.push_back(static_cast<unsigned char*>(pool.Take()));
+        std::memset(mine.back(), t + 1, 3000);
+      }
+      for (unsigned char* b : mine) {
+        ASSERT_EQ(b[0], t + 1);
+        ASSERT_EQ(b[2999], t + 1);
+      }
+      for (int i = 0; i < each; ++i) {
+        if (i % 10 == 0 && r == rounds - 1) kept[t].push_back(mine[i]);
+        else pool.Give(mine[i]);
+      }
+    }
+  });
+  long left = 0;
+  for (auto& k : kept) left += static_cast<long>(k.size());
+  EXPECT_EQ(pool.Outstanding(), left);
+  // Blocks taken on the workers, given back here.
+  for (auto& k : kept)
+    for (void* b : k) pool.Give(b);
+  EXPECT_EQ(pool.Outstanding(), 0);
+  EXPECT_LE(pool.Capacity(), threads * each + static_cast<long>(pool.BlocksPerSlab()))
+      << "blocks given back were taken again";
+}
+
+// The sanitizer tests keep catching a genome read after it was freed, or freed twice.
+TEST(HapPool, AFreedBlockIsPoisonedUnderAddressSanitizer) {
+#ifndef __SANITIZE_ADDRESS__
+  GTEST_SKIP() << "only AddressSanitizer watches the blocks";
+#else
+  CHapPool pool(256);
+  char* b = static_cast<char*>(pool.Take());
+  b[100] = 1;
+  pool.Give(b);
+  EXPECT_DEATH({ volatile char c = b[100]; (void)c; }, "use-after-poison");
+  EXPECT_DEATH(pool.Give(b), "use-after-poison");
+#endif
+}
+
+TEST(GenomeStore, GivesBackFromTheRoomAloneAndRetiresAnOlderSize) {
+  CGenomeStore store;
+  // Before the selection of segregating loci: the full genome.
+  std::vector<void*> full;
+  for (int i = 0; i < 5; ++i) full.push_back(store.Take(20000));
+  std::memset(full[0], 1, 20000);
+  EXPECT_EQ(Addr(full[0]) % CHapPool::kAlign, 0u);
+  // The selection makes each genome anew at a smaller size and gives the old one back.
+  std::vector<void*> small;
+  for (int i = 0; i < 5; ++i) {
+    small.push_back(store.Take(3000));
+    CGenomeStore::Give(full[i]);
+    EXPECT_EQ(store.Pools(), i < 4 ? 2 : 1) << "the old size goes with its last block";
+  }
+  EXPECT_EQ(store.Outstanding(), 5);
+  // The newest size stays even when all of its blocks are back.
+  for (void* b : small) CGenomeStore::Give(b);
+  EXPECT_EQ(store.Pools(), 1);
+  EXPECT_EQ(store.Outstanding(), 0);
+  void* again = store.Take(3000);
+  EXPECT_TRUE(std::find(small.begin(), small.end(), again) != small.end());
+  store.Release();
+  EXPECT_EQ(store.Pools(), 0);
+  EXPECT_EQ(store.Capacity(), 0);
+}
+
+}  // namespace
