@@ -20,14 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include "bench_clock.h"
 #include "reference/relationship_trace_ref.h"
 #include "sim/breeding_types.h"
 
 namespace {
-
-double Seconds(std::chrono::steady_clock::time_point since) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
 
 // ---- 1. Whole runs -------------------------------------------------------------------------
 
@@ -70,16 +67,9 @@ end_genome;
 
 // Seconds of one run of the binary in a fresh folder, or a negative value when it failed.
 double TimeRun(const std::string& binary, const std::string& dir, bool skip, int threads) {
-  const std::string prm = dir + (skip ? "/skip.prm" : "/inbred.prm");
-  FILE* f = std::fopen(prm.c_str(), "w");
-  if (!f) return -1.0;
-  std::fprintf(f, kControl, threads, skip ? "skip_inbreeding;" : "");
-  std::fclose(f);
-  const std::string cmd = "cd " + dir + " && " + binary + " -o " + prm + " > /dev/null 2>&1";
-  const auto start = std::chrono::steady_clock::now();
-  const int status = std::system(cmd.c_str());
-  const double s = Seconds(start);
-  return status == 0 ? s : -1.0;
+  char control[4096];
+  std::snprintf(control, sizeof control, kControl, threads, skip ? "skip_inbreeding;" : "");
+  return TimeProgram(binary, dir, skip ? "skip.prm" : "inbred.prm", control);
 }
 
 // Both runs on `threads` threads and their ratio; returns the seconds of the skip_inbreeding run,

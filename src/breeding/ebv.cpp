@@ -43,6 +43,7 @@ void SimClass<T>::EstimateEBV_Blup(int first, int last) {
   MME.NoEq = Inbred.NoPed;
   MME.Ped = &Inbred;
   MME.Tol = 1e-10;
+  MME.NoThread = NThread;
   MME.Rhs = rhs.data();
   if (p.VarA > 0.0) {
     MME.Lambda = VarRes / p.VarA;

@@ -89,8 +89,10 @@ struct CMME {
   int NoIter;         // result: iterations run
   bool Converged;     // result
   double Tol;         // convergence tolerance on the relative error
+  int NoThread;       // workers for the iteration (the run's thread count); below 1 runs on one
 
-  // Preconditioned conjugate gradients; writes the solutions into every entry's SRec::EBV.
+  // Preconditioned conjugate gradients; writes the solutions into every entry's SRec::EBV. The
+  // results do not depend on NoThread.
   void CG();
 };
 

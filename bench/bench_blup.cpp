@@ -1,0 +1,234 @@
+// BLUP. Two measures:
+//  1. The solver alone on hand-built pedigrees of 500 sires x 20,000 dams with litters of 2 and
+//     overlapping generations (half of the sires and a quarter of the dams replaced every
+//     generation), about 100k and 1 M equations: nanoseconds per equation and iteration (the
+//     whole call, set-up and write-back included, over equations x iterations) on one thread
+//     and on the default thread count, with the iterations and a checksum of the solutions,
+//     which must agree between the thread counts.
+//  2. Whole runs of the program at the default thread count with `ebv_est = blup` and with
+//     `ebv_est = accur 0.6`, and their time ratio.
+//   bench_blup [orvak binary] [sires dams generations]
+//     (default: the binary built beside this benchmark and 500 20000 15, the design of a
+//     breeding programme whose pedigree reaches 620,500 animals)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_clock.h"
+#include "foundation/work_queue.h"
+#include "sim/breeding_types.h"
+
+namespace {
+
+// ---- 1. The solver alone -------------------------------------------------------------------
+
+// Founders with unknown parents, then generations of litters: every dam of the parent list has
+// one litter by the sire of her mating slot. Parents are replaced in part by the newest
+// animals, so they stay several generations. Inbreeding is drawn small and at random: the
+// solver reads it, its time does not depend on it.
+class CBlupPedigree {
+ public:
+  CBlupPedigree(int sires, int dams, int litter, int gens) {
+    const int animals = sires + dams + gens * dams * litter;
+    Anim.assign(animals, SRec<unsigned char>{});
+    Entries.resize(animals);
+    List.resize(animals);
+    Unknown.F = -1.0;
+    Ped.Ped = List.data();
+    Ped.UnknownPed.Seq = 0;
+    Ped.NoPed = 0;
+    std::mt19937 rng(2024);
+    std::normal_distribution<double> phen(0.0, 1.0);
+    std::uniform_real_distribution<double> f(0.0, 0.1);
+    std::vector<int> sireList, damList;
+    auto enter = [&](int s, int d, bool male) {
+      const int i = Ped.NoPed++;
+      SRec<unsigned char>& r = Anim[i];
+      r.ID = i + 1;
+      r.Sex = male ? 1 : 0;
+      r.Sire = s < 0 ? &Unknown : &Anim[s];
+      r.Dam = d < 0 ? &Unknown : &Anim[d];
+      r.F = s < 0 ? 0.0 : f(rng);
+      r.HasRec = true;
+      r.Phen = phen(rng);
+      SPedRec<unsigned char>& e = Entries[i];
+      e.Seq = i + 1;
+      e.Sire = s < 0 ? &Ped.UnknownPed : &Entries[s];
+      e.Dam = d < 0 ? &Ped.UnknownPed : &Entries[d];
+      e.Rec = &r;
+      List[i] = &e;
+      return i;
+    };
+    for (int k = 0; k < sires; ++k) sireList.push_back(enter(-1, -1, true));
+    for (int k = 0; k < dams; ++k) damList.push_back(enter(-1, -1, false));
+    for (int g = 1; g <= gens; ++g) {
+      std::shuffle(sireList.begin(), sireList.end(), rng);
+      std::shuffle(damList.begin(), damList.end(), rng);
+      std::vector<int> males, females;
+      for (int m = 0; m < dams; ++m)
+        for (int k = 0; k < litter; ++k) {
+          const bool male = k % 2 == 0;
+          const int c = enter(sireList[static_cast<long>(m) * sires / dams], damList[m], male);
+          (male ? males : females).push_back(c);
+        }
+      std::shuffle(males.begin(), males.end(), rng);
+      std::shuffle(females.begin(), females.end(), rng);
+      // The first parents of the shuffled lists leave for young ones.
+      for (int k = 0; k < sires / 2; ++k) sireList[k] = males[k];
+      for (int k = 0; k < dams / 4; ++k) damList[k] = females[k];
+    }
+  }
+
+  // Solves on `threads` threads; returns the best seconds of `repeats` calls.
+  double Solve(int threads, int repeats) {
+    std::vector<double> rhs(Ped.NoPed);
+    for (int i = 0; i < Ped.NoPed; ++i) rhs[i] = Anim[i].Phen;
+    double best = 1e300;
+    for (int k = 0; k < repeats; ++k) {
+      MME.Ped = &Ped;
+      MME.NoEq = Ped.NoPed;
+      MME.Rhs = rhs.data();
+      MME.Lambda = 0.7 / 0.3;
+      MME.Tol = 1e-10;
+      MME.NoThread = threads;
+      const auto start = std::chrono::steady_clock::now();
+      MME.CG();
+      best = std::min(best, Seconds(start));
+    }
+    return best;
+  }
+  double Checksum() const {
+    double s = 0.0;
+    for (int i = 0; i < Ped.NoPed; ++i) s += Anim[i].EBV * ((i % 7) + 1);
+    return s;
+  }
+
+  CMME<unsigned char> MME{};
+  CInbred<unsigned char> Ped{};
+
+ private:
+  SRec<unsigned char> Unknown{};
+  std::vector<SRec<unsigned char>> Anim;
+  std::vector<SPedRec<unsigned char>> Entries;
+  std::vector<SPedRec<unsigned char>*> List;
+};
+
+void SolverAlone(int gens, int threads) {
+  CBlupPedigree ped(500, 20000, 2, gens);
+  const double n = ped.Ped.NoPed;
+  printf(" Solver, 500 sires x 20,000 dams, litters of 2, %d generations: %.0f equations\n", gens,
+         n);
+  double one = 0.0, oneSum = 0.0;
+  int oneIter = 0;
+  for (int t : {1, threads}) {
+    const double s = ped.Solve(t, 3);
+    const int iter = ped.MME.NoIter;
+    const double ns = s * 1e9 / (n * iter);
+    printf("  %d thread(s): %6.2f ns per equation and iteration, %d iterations, %.3f s, "
+           "checksum %.17g\n", t, ns, iter, s, ped.Checksum());
+    if (t == 1) {
+      one = ns;
+      oneSum = ped.Checksum();
+      oneIter = iter;
+    } else {
+      printf("  speed-up %.2f; results %s\n", one / ns,
+             ped.Checksum() == oneSum && iter == oneIter ? "identical" : "DIFFER");
+    }
+  }
+}
+
+// ---- 2. Whole runs -------------------------------------------------------------------------
+
+const char* const kControl = R"(nrep = 1;
+h2 = 0.3;
+qtlh2 = 0.1;
+phvar = 1.0;
+begin_hp;
+  hg_size = %d [0] %d [3];
+  nmfhg = %d;
+  nmlhg = %d;
+end_hp;
+begin_pop = "p";
+  ng = %d;
+  begin_founder;
+    male [n = %d, pop = "hp"];
+    female [n = %d, pop = "hp"];
+  end_founder;
+  ls = 2;
+  pmp = 0.5 /fix;
+  md = rnd;
+  ebv_est = %s;
+  sd = ebv /h;
+  cd = ebv /l;
+  sr = 0.5;
+  dr = 0.25;
+end_pop;
+begin_genome;
+  begin_chr = 3;
+    chrlen = 100;
+    nmloci = 500;
+    mpos = rnd;
+    nma = all 2;
+    maf = eql;
+    nqloci = 20;
+    qpos = rnd;
+    nqa = all 2;
+    qaf = eql;
+    qae = rnd;
+  end_chr;
+end_genome;
+)";
+
+// Seconds of one run of the binary with ebv_est `method`, or a negative value when it failed.
+double TimeRun(const std::string& binary, const std::string& dir, const char* method, int sires,
+               int dams, int gens) {
+  const int hg = 2 * (sires + dams);
+  char control[4096];
+  std::snprintf(control, sizeof control, kControl, hg, hg, hg / 2, hg / 2, gens, sires, dams,
+                method);
+  return TimeProgram(binary, dir, std::string("blup_") + (method[0] == 'b' ? "blup" : "accur") +
+                                      ".prm", control);
+}
+
+void WholeRuns(const std::string& binary, const std::string& dir, int sires, int dams, int gens,
+               int threads) {
+  printf(" Whole run, %d sires x %d dams, litters of 2, %d generations (%d animals), sr 0.5, "
+         "dr 0.25, 3 chromosomes x 500 markers, %d threads:\n", sires, dams, gens,
+         sires + dams + gens * 2 * dams, threads);
+  const double accur = TimeRun(binary, dir, "accur 0.6", sires, dams, gens);
+  const double blup = TimeRun(binary, dir, "blup", sires, dams, gens);
+  if (accur <= 0 || blup <= 0) {
+    printf("  the run of %s failed\n", binary.c_str());
+    return;
+  }
+  printf("  ebv_est = accur 0.6                : %8.2f s\n", accur);
+  printf("  ebv_est = blup                     : %8.2f s\n", blup);
+  printf("  ratio blup / accur (goal <= 1.25)  : %8.2f\n", blup / accur);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string binary = argc > 1 ? argv[1] : ORVAK_BINARY;
+  // The runs start in a folder of their own.
+  if (char* full = realpath(binary.c_str(), nullptr)) {
+    binary = full;
+    std::free(full);
+  }
+  const int sires = argc > 4 ? std::atoi(argv[2]) : 500;
+  const int dams = argc > 4 ? std::atoi(argv[3]) : 20000;
+  const int gens = argc > 4 ? std::atoi(argv[4]) : 15;
+  const int threads = ResolveThreadCount(0);
+  printf("BLUP (default thread count %d)\n", threads);
+  SolverAlone(2, threads);   // 100,500 equations
+  SolverAlone(25, threads);  // 1,020,500 equations
+  std::string dir = "bench_blup_runs";
+  std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
+  WholeRuns(binary, dir, sires, dams, gens, threads);
+  std::system(("rm -rf " + dir).c_str());
+  return 0;
+}

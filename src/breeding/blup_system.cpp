@@ -1,0 +1,273 @@
+// Set-up and preconditioned conjugate-gradient iteration of the BLUP equations: three passes
+// over the equations per iteration, each on the worker pool.
+#include "breeding/blup_system.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// r / M_ii; an entry held fixed has M_ii = 0 and never moves.
+inline double Precondition(double r, double d) { return d != 0.0 ? r / d : 0.0; }
+
+}  // namespace
+
+CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWorker)
+    : n_(n), limit_(limit), pool_(n, threads, block, minPerWorker), rows_(NewBigArray<SRow>(n)),
+      damOf_(NewBigArray<int>(n)),
+      sire_(NewBigArray<int>(n)), dam_(NewBigArray<int>(n)), alpha_(NewBigArray<double>(n)),
+      diag_(NewBigArray<double>(n)), hasRec_(NewBigArray<unsigned char>(n)),
+      x_(NewBigArray<double>(n)), r_(NewBigArray<double>(n)), p_(NewBigArray<double>(n)),
+      q_(NewBigArray<double>(n)), w_(NewBigArray<double>(n)), zp_(NewBigArray<SZP>(n + 1)),
+      partial_(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0) {
+  zp_[n] = SZP{0.0, 0.0};
+}
+
+void CBlupSystem::SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs) {
+  rows_[i] = SRow{sire < 0 ? n_ : sire, dam < 0 ? n_ : dam, alpha, rhs, hasRec};
+  damOf_[i] = rows_[i].Dam;
+}
+
+void CBlupSystem::Link() {
+  const int n = n_;
+  // The offspring of every dam, in entry order.
+  std::vector<int> famStart(static_cast<std::size_t>(n) + 2, 0), fam;
+  const int* damOf = damOf_.get();
+  for (int i = 0; i < n; ++i) ++famStart[damOf[i] + 1];
+  for (int i = 0; i <= n; ++i) famStart[i + 1] += famStart[i];
+  fam.resize(famStart[n]);
+  {
+    std::vector<int> next(famStart.begin(), famStart.begin() + n);
+    for (int i = 0; i < n; ++i)
+      if (damOf[i] < n) fam[next[damOf[i]]++] = i;
+  }
+  // The animals without a known dam in entry order, then, in the order so far, every animal's
+  // offspring as a dam. Each dam has her place before her offspring get theirs, so all get one.
+  order_.resize(n);
+  int tail = 0;
+  for (int i = 0; i < n; ++i)
+    if (damOf[i] == n) order_[tail++] = i;
+  for (int head = 0; head < tail; ++head) {
+    const int o = order_[head];
+    for (int k = famStart[o]; k < famStart[o + 1]; ++k) order_[tail++] = fam[k];
+  }
+  std::vector<int>().swap(fam);
+  std::vector<int>().swap(famStart);
+  pos_.resize(static_cast<std::size_t>(n) + 1);
+  pos_[n] = n;
+  for (int k = 0; k < n; ++k) pos_[order_[k]] = k;
+
+  pool_.Run([&](int, int first, int last) {
+    for (int k = first; k < last; ++k) {
+      const SRow& row = rows_[order_[k]];
+      sire_[k] = pos_[row.Sire];
+      dam_[k] = pos_[row.Dam];
+      alpha_[k] = row.Alpha;
+      hasRec_[k] = row.HasRec;
+      // At the limit x starts at the records, which stay fixed.
+      x_[k] = limit_ && row.HasRec ? row.Rhs : 0.0;
+      r_[k] = row.Rhs;
+      zp_[k] = SZP{x_[k], 0.0};  // at the limit the first product is with x
+    }
+  });
+  rows_.reset();
+  damOf_.reset();
+
+  // Blocks of at least the pool's size, each ending where a family ends, so that every
+  // family's sum is formed by one block.
+  {
+    std::vector<int> starts{0};
+    for (int k = 1; k < n; ++k)
+      if (k - starts.back() >= pool_.BlockSize() && (dam_[k] == n || dam_[k] != dam_[k - 1]))
+        starts.push_back(k);
+    if (n == 0) starts.clear();
+    pool_.SetBlockStarts(starts);
+    partial_.assign(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0);
+  }
+  famSum_ = NewBigArray<double>(static_cast<std::size_t>(n) + 1);
+  pool_.Run([&](int, int first, int last) { std::fill(&famSum_[first], &famSum_[last], 0.0); });
+  // Slots: one per block and sire of its rows, in order of first appearance.
+  const int blocks = pool_.NoBlocks();
+  slotOf_.assign(n, -1);
+  slotBase_.assign(static_cast<std::size_t>(blocks) + 1, 0);
+  {
+    std::vector<int> lastSlot(n, -1);
+    int slots = 0;
+    for (int b = 0; b < blocks; ++b) {
+      slotBase_[b] = slots;
+      for (int k = pool_.BlockStart(b); k < pool_.BlockStart(b + 1); ++k) {
+        const int s = sire_[k];
+        if (s == n) continue;
+        if (lastSlot[s] < slotBase_[b]) lastSlot[s] = slots++;
+        slotOf_[k] = lastSlot[s];
+      }
+    }
+    slotBase_[blocks] = slots;
+    sireSlotStart_.assign(static_cast<std::size_t>(n) + 1, 0);
+    std::vector<int> sireOf(slots);
+    for (int k = 0; k < n; ++k)
+      if (slotOf_[k] >= 0) sireOf[slotOf_[k]] = sire_[k];
+    for (int t = 0; t < slots; ++t) ++sireSlotStart_[sireOf[t] + 1];
+    for (int k = 0; k < n; ++k) sireSlotStart_[k + 1] += sireSlotStart_[k];
+    sireSlot_.resize(slots);
+    std::vector<int> next(sireSlotStart_.begin(), sireSlotStart_.begin() + n);
+    for (int t = 0; t < slots; ++t) sireSlot_[next[sireOf[t]]++] = t;
+    slotSum_.assign(slots, 0.0);
+  }
+
+  // M_ii: the offspring's alpha / 4, then the animal's own alpha and its record. At the limit
+  // a recorded animal is held fixed by M_ii = 0.
+  const double* alpha = alpha_.get();
+  pool_.Run([&](int block, int first, int last) {
+    SBlockSums sums(*this, block);
+    for (int i = first; i < last; ++i) sums.Add(i, alpha[i] / 4.0);
+  });
+  pool_.Run([&](int, int first, int last) {
+    for (int i = first; i < last; ++i) {
+      const double d = OffspringSum(i) + (alpha_[i] + (hasRec_[i] && !limit_ ? 1.0 : 0.0));
+      diag_[i] = limit_ && hasRec_[i] ? 0.0 : d;
+    }
+  });
+}
+
+CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq, int block)
+    : FamSum(eq.famSum_.get()), SlotSum(eq.slotSum_.data()), Dam(eq.dam_.get()),
+      SlotOf(eq.slotOf_.data()), Unknown(eq.n_) {
+  std::fill(SlotSum + eq.slotBase_[block], SlotSum + eq.slotBase_[block + 1], 0.0);
+}
+
+void CBlupSystem::Direction(const double beta) {
+  const SZP* zp = zp_.get();
+  double* pNew = p_.get();
+  const int* sire = sire_.get();
+  const int* dam = dam_.get();
+  const double* alpha = alpha_.get();
+  double* w = w_.get();
+  pool_.Run([&, beta](int block, int first, int last) {
+    SBlockSums sums(*this, block);
+    for (int i = first; i < last; ++i) {
+      const double p = zp[i].Z + beta * zp[i].P;
+      pNew[i] = p;
+      const int s = sire[i], d = dam[i];
+      const double ps = zp[s].Z + beta * zp[s].P;
+      const double pd = zp[d].Z + beta * zp[d].P;
+      const double wi = alpha[i] * (p - 0.5 * (ps + pd));
+      w[i] = wi;
+      sums.Add(i, wi);
+    }
+  });
+}
+
+double CBlupSystem::Product(const double* p) {
+  const unsigned char* hasRec = hasRec_.get();
+  const double* w = w_.get();
+  double* q = q_.get();
+  const bool records = !limit_;
+  pool_.Run([&](int block, int first, int last) {
+    double pq = 0.0;
+    for (int i = first; i < last; ++i) {
+      double qi = w[i] - 0.5 * OffspringSum(i);
+      if (records && hasRec[i]) qi += p[i];
+      q[i] = qi;
+      pq += p[i] * qi;
+    }
+    partial_[block * kSums] = pq;
+  });
+  return Sum(0);
+}
+
+double CBlupSystem::Sum(int k) const {
+  double s = 0.0;
+  for (int b = 0; b < pool_.NoBlocks(); ++b) s += partial_[b * kSums + k];
+  return s;
+}
+
+void CBlupSystem::Solve(double tol) {
+  const int n = n_;
+  Link();
+  double* x = x_.get();
+  double* r = r_.get();
+  double* p = p_.get();
+  SZP* zp = zp_.get();
+  const double* diag = diag_.get();
+  const double* q = q_.get();
+
+  if (limit_) {
+    // The residual of the free entries is -(A^-1 x)_U for x at the records. A fixed entry's
+    // diagonal 0 keeps its z, and so its search direction and its solution, where they are.
+    Direction(0.0);
+    Product(p);
+    pool_.Run([&](int, int first, int last) {
+      for (int i = first; i < last; ++i) r[i] = diag[i] != 0.0 ? -q[i] : 0.0;
+    });
+  }
+  // z0 = r / M, p0 = 0 and the first rho = r.z.
+  pool_.Run([&](int block, int first, int last) {
+    double rz = 0.0, zz = 0.0;
+    for (int i = first; i < last; ++i) {
+      const double z = Precondition(r[i], diag[i]);
+      zp[i] = SZP{z, 0.0};
+      rz += r[i] * z;
+      zz += z * z;
+    }
+    partial_[block * kSums] = rz;
+    partial_[block * kSums + 1] = zz;
+  });
+  double rho = Sum(0);
+  const double z0 = std::sqrt(Sum(1));
+
+  double rhoOld = 0.0, zPrev = z0, zNorm = z0;
+  converged_ = false;
+  if (z0 == 0.0) {
+    // Nothing to solve (no equations, every right-hand side 0, or, at lambda 0, no animal
+    // without a record left): the start solves them exactly, and a step would divide 0 by 0.
+    noIter_ = 0;
+    relErr_ = 0.0;
+    converged_ = true;
+  }
+  for (int k = 1; k <= n && !converged_; ++k) {
+    const double beta = k > 1 ? rho / rhoOld : 0.0;
+    Direction(beta);
+    const double a = rho / Product(p);
+    rhoOld = rho;
+    pool_.Run([&, a](int block, int first, int last) {
+      double rz = 0.0, zz = 0.0, pp = 0.0, xx = 0.0;
+      for (int i = first; i < last; ++i) {
+        const double ri = r[i] - a * q[i];
+        const double zi = Precondition(ri, diag[i]);
+        const double xi = x[i] + a * p[i];
+        r[i] = ri;
+        zp[i] = SZP{zi, p[i]};
+        x[i] = xi;
+        rz += ri * zi;
+        zz += zi * zi;
+        pp += p[i] * p[i];
+        xx += xi * xi;
+      }
+      double* s = &partial_[block * kSums];
+      s[0] = rz;
+      s[1] = zz;
+      s[2] = pp;
+      s[3] = xx;
+    });
+    rho = Sum(0);
+    zNorm = std::sqrt(Sum(1));
+    const double change = std::fabs(zPrev - zNorm);
+    if (change > 1e-14 * zNorm) {
+      // Distance of x from the solution estimated from the rate at which |z| falls.
+      const double err = std::fabs(a) * (zNorm / change) * std::sqrt(Sum(2));
+      const double xNorm = std::sqrt(Sum(3));
+      if (0.5 * xNorm >= err && tol >= err / xNorm) {
+        noIter_ = k;
+        relErr_ = err / xNorm;
+        converged_ = true;
+        break;
+      }
+    }
+    zPrev = zNorm;
+  }
+  if (!converged_) {
+    noIter_ = n;
+    relErr_ = zNorm / z0;
+  }
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The animal-model equations of one BLUP evaluation, (Z'Z + lambda A^-1) a = Z'y, one equation
+// per pedigree entry in entry order, and their preconditioned conjugate-gradient solution on a
+// worker pool. A^-1 is never stored: with T the matrix that takes each animal's value less its
+// parents' mean, lambda A^-1 = T' D T for the diagonal D of alpha = lambda / Mendelian variance,
+// so a product is a gather over each animal's parents (w = D T p) and then a sum over its
+// offspring (T' w). Every row is written by one worker only, and every
+// sum is taken over fixed blocks of equations and added in block order, so the solutions do
+// not depend on the number of threads.
+//
+// The iteration keeps the equations in its own order, which puts the offspring of every dam
+// side by side (her family), the families in the order of their dams, and cuts the blocks
+// between families: the gathers over dams then run through memory in one direction instead of
+// jumping at random, and each block adds up the w of its families as it forms them. A sire's
+// offspring lie scattered, so each block also adds the w of its rows by sire (one slot per sire
+// of the block), and a sire gathers his slots, far fewer than his offspring.
+#include <memory>
+#include <vector>
+
+#include "breeding/block_pool.h"
+#include "foundation/big_array.h"
+
+class CBlupSystem {
+ public:
+  // n equations on up to `threads` workers of at least minPerWorker equations each, sums over
+  // blocks of about `block` equations. At lambda 0 (limit) the recorded animals are held at
+  // their records and the others solved from A^-1 alone.
+  CBlupSystem(int n, int threads, bool limit, int block = CBlockPool::kBlock,
+              int minPerWorker = CBlockPool::kMinPerWorker);
+
+  // Set-up of row i, from any worker of Pool() but each row once: the parents' equations (-1
+  // when unknown), alpha = lambda (1 at the limit) over the Mendelian sampling variance, whether
+  // the animal has a record, and its right-hand side.
+  void SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs);
+  // Solves from x = 0 (at the limit from the records). Stops at the first iteration whose
+  // estimated relative error is at most tol, or after n iterations.
+  void Solve(double tol);
+
+  CBlockPool& Pool() { return pool_; }
+  // The solution of equation i.
+  double X(int i) const { return x_[pos_[i]]; }
+  int NoIter() const { return noIter_; }
+  double RelErr() const { return relErr_; }
+  bool Converged() const { return converged_; }
+
+ private:
+  // The iteration's order of the equations, the rows in that order, the blocks, the sires'
+  // slots and the diagonal of the matrix (the Jacobi preconditioner).
+  void Link();
+  // p = z + beta * (the last p) from zp_ into p_, and w = alpha (p - parents' mean of p); the
+  // parents' p is formed from their zp_ again, as their own rows form it.
+  void Direction(double beta);
+  // q = M p from w; returns p.q.
+  double Product(const double* p);
+  // One block's sums of a value of its rows by parent: the running sum of the family so far
+  // goes to its dam at every row (the family's last row leaves the whole sum there), and each
+  // row's value is added to its sire's slot.
+  struct SBlockSums {
+    SBlockSums(CBlupSystem& eq, int block);  // clears the block's slots
+    void Add(int i, double v) {
+      const int d = Dam[i];
+      Family = (d == LastDam ? Family : 0.0) + v;
+      if (d != Unknown) FamSum[d] = Family;  // the animals without a dam lie in several blocks
+      LastDam = d;
+      if (SlotOf[i] >= 0) SlotSum[SlotOf[i]] += v;
+    }
+    double* FamSum;
+    double* SlotSum;
+    const int* Dam;
+    const int* SlotOf;
+    int Unknown;
+    double Family = 0.0;
+    int LastDam = -1;
+  };
+  // The sum of the values of place i's offspring, after a pass of SBlockSums.
+  double OffspringSum(int i) const {
+    double s = famSum_[i];
+    for (int t = sireSlotStart_[i]; t < sireSlotStart_[i + 1]; ++t) s += slotSum_[sireSlot_[t]];
+    return s;
+  }
+  // Sum of slot k of the blocks' partial sums, in block order.
+  double Sum(int k) const;
+
+  int n_;
+  bool limit_;
+  CBlockPool pool_;
+  // The rows as set, in entry order, until Link puts them in the iteration's order.
+  struct SRow {
+    int Sire, Dam;
+    double Alpha, Rhs;
+    bool HasRec;
+  };
+  BigArray<SRow> rows_;
+  BigArray<int> damOf_;  // the dams of rows_ alone, for the walks that order them
+  std::vector<int> order_, pos_;  // entry of place k, place of entry i (pos_[n_] = n_)
+  // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
+  // whose slot in zp_ holds 0.
+  BigArray<int> sire_, dam_;
+  BigArray<double> alpha_, diag_;
+  BigArray<unsigned char> hasRec_;
+  BigArray<double> famSum_;        // per place: the w of its offspring as a dam, 0 for none
+  std::vector<int> slotOf_;        // slot of place k's sire, -1 for an unknown sire
+  std::vector<int> slotBase_;      // slots of block b: slotBase_[b] .. slotBase_[b+1]-1
+  std::vector<int> sireSlotStart_, sireSlot_;  // slots of sire k, in block order
+  std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire
+  BigArray<double> x_, r_, p_, q_, w_;
+  // z and the last p of each place side by side, where Direction gathers them for the parents.
+  struct SZP {
+    double Z, P;
+  };
+  BigArray<SZP> zp_;
+  std::vector<double> partial_;  // kSums per block
+  static constexpr int kSums = 4;
+  int noIter_ = 0;
+  double relErr_ = 0.0;
+  bool converged_ = false;
+};
