@@ -22,6 +22,14 @@ void SetBlupRows(const CInbred<T>& ped, const double* rhs, double lambda, CBlupS
   const double scale = lambda == 0.0 ? 1.0 : lambda;
   const SPedRec<T>* unknown = &ped.UnknownPed;
   SPedRec<T>* const* list = ped.Ped;
+  // The dams first: they fix the order in which the rows are kept.
+  eq.Pool().Run([&](int, int first, int last) {
+    for (int i = first; i < last; ++i) {
+      const SPedRec<T>* e = list[i];
+      eq.SetDam(i, e->Dam != unknown ? e->Dam->Seq - 1 : -1);
+    }
+  });
+  eq.OrderByDams();
   eq.Pool().Run([&](int, int first, int last) {
     for (int i = first; i < last; ++i) {
       const SPedRec<T>* e = list[i];

@@ -13,8 +13,7 @@ inline double Precondition(double r, double d) { return d != 0.0 ? r / d : 0.0; 
 }  // namespace
 
 CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWorker)
-    : n_(n), limit_(limit), pool_(n, threads, block, minPerWorker), rows_(NewBigArray<SRow>(n)),
-      damOf_(NewBigArray<int>(n)),
+    : n_(n), limit_(limit), pool_(n, threads, block, minPerWorker), damOf_(NewBigArray<int>(n)),
       sire_(NewBigArray<int>(n)), dam_(NewBigArray<int>(n)), alpha_(NewBigArray<double>(n)),
       diag_(NewBigArray<double>(n)), hasRec_(NewBigArray<unsigned char>(n)),
       x_(NewBigArray<double>(n)), r_(NewBigArray<double>(n)), p_(NewBigArray<double>(n)),
@@ -23,56 +22,60 @@ CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWo
   zp_[n] = SZP{0.0, 0.0};
 }
 
-void CBlupSystem::SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs) {
-  rows_[i] = SRow{sire < 0 ? n_ : sire, dam < 0 ? n_ : dam, alpha, rhs, hasRec};
-  damOf_[i] = rows_[i].Dam;
-}
-
-void CBlupSystem::Link() {
+void CBlupSystem::OrderByDams() {
   const int n = n_;
   // The offspring of every dam, in entry order.
-  std::vector<int> famStart(static_cast<std::size_t>(n) + 2, 0), fam;
+  BigArray<int> famStart = NewBigArray<int>(static_cast<std::size_t>(n) + 2);
+  std::fill(famStart.get(), famStart.get() + n + 2, 0);
   const int* damOf = damOf_.get();
   for (int i = 0; i < n; ++i) ++famStart[damOf[i] + 1];
   for (int i = 0; i <= n; ++i) famStart[i + 1] += famStart[i];
-  fam.resize(famStart[n]);
+  BigArray<int> fam = NewBigArray<int>(famStart[n]);
   {
-    std::vector<int> next(famStart.begin(), famStart.begin() + n);
+    BigArray<int> next = NewBigArray<int>(n);
+    std::copy(famStart.get(), famStart.get() + n, next.get());
     for (int i = 0; i < n; ++i)
       if (damOf[i] < n) fam[next[damOf[i]]++] = i;
   }
   // The animals without a known dam in entry order, then, in the order so far, every animal's
   // offspring as a dam. Each dam has her place before her offspring get theirs, so all get one.
-  order_.resize(n);
-  int tail = 0;
-  for (int i = 0; i < n; ++i)
-    if (damOf[i] == n) order_[tail++] = i;
-  for (int head = 0; head < tail; ++head) {
-    const int o = order_[head];
-    for (int k = famStart[o]; k < famStart[o + 1]; ++k) order_[tail++] = fam[k];
-  }
-  std::vector<int>().swap(fam);
-  std::vector<int>().swap(famStart);
-  pos_.resize(static_cast<std::size_t>(n) + 1);
+  pos_ = NewBigArray<int>(static_cast<std::size_t>(n) + 1);
   pos_[n] = n;
-  for (int k = 0; k < n; ++k) pos_[order_[k]] = k;
-
-  pool_.Run([&](int, int first, int last) {
-    for (int k = first; k < last; ++k) {
-      const SRow& row = rows_[order_[k]];
-      sire_[k] = pos_[row.Sire];
-      dam_[k] = pos_[row.Dam];
-      alpha_[k] = row.Alpha;
-      hasRec_[k] = row.HasRec;
-      // At the limit x starts at the records, which stay fixed.
-      x_[k] = limit_ && row.HasRec ? row.Rhs : 0.0;
-      r_[k] = row.Rhs;
-      zp_[k] = SZP{x_[k], 0.0};  // at the limit the first product is with x
+  {
+    BigArray<int> order = NewBigArray<int>(n);
+    int tail = 0;
+    for (int i = 0; i < n; ++i)
+      if (damOf[i] == n) order[tail++] = i;
+    for (int head = 0; head < tail; ++head) {
+      const int o = order[head];
+      for (int k = famStart[o]; k < famStart[o + 1]; ++k) order[tail++] = fam[k];
     }
-  });
-  rows_.reset();
+    fam.reset();
+    famStart.reset();
+    int* pos = pos_.get();
+    const int* ord = order.get();
+    pool_.Run([&](int, int first, int last) {
+      for (int k = first; k < last; ++k) pos[ord[k]] = k;
+    });
+  }
   damOf_.reset();
+}
 
+void CBlupSystem::SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs) {
+  const int k = pos_[i];
+  sire_[k] = pos_[sire < 0 ? n_ : sire];
+  dam_[k] = pos_[dam < 0 ? n_ : dam];
+  alpha_[k] = alpha;
+  hasRec_[k] = hasRec;
+  // At the limit x starts at the records, which stay fixed.
+  const double x = limit_ && hasRec ? rhs : 0.0;
+  x_[k] = x;
+  r_[k] = rhs;
+  zp_[k] = SZP{x, 0.0};  // at the limit the first product is with x
+}
+
+void CBlupSystem::Link() {
+  const int n = n_;
   // Blocks of at least the pool's size, each ending where a family ends, so that every
   // family's sum is formed by one block.
   {
@@ -88,30 +91,37 @@ void CBlupSystem::Link() {
   pool_.Run([&](int, int first, int last) { std::fill(&famSum_[first], &famSum_[last], 0.0); });
   // Slots: one per block and sire of its rows, in order of first appearance.
   const int blocks = pool_.NoBlocks();
-  slotOf_.assign(n, -1);
+  slotOf_ = NewBigArray<int>(n);
   slotBase_.assign(static_cast<std::size_t>(blocks) + 1, 0);
   {
-    std::vector<int> lastSlot(n, -1);
-    int slots = 0;
+    BigArray<int> lastSlot = NewBigArray<int>(n);
+    std::fill(lastSlot.get(), lastSlot.get() + n, -1);
+    std::vector<int> sireOf;  // per slot
     for (int b = 0; b < blocks; ++b) {
-      slotBase_[b] = slots;
+      slotBase_[b] = static_cast<int>(sireOf.size());
       for (int k = pool_.BlockStart(b); k < pool_.BlockStart(b + 1); ++k) {
         const int s = sire_[k];
-        if (s == n) continue;
-        if (lastSlot[s] < slotBase_[b]) lastSlot[s] = slots++;
+        if (s == n) {
+          slotOf_[k] = -1;
+          continue;
+        }
+        if (lastSlot[s] < slotBase_[b]) {
+          lastSlot[s] = static_cast<int>(sireOf.size());
+          sireOf.push_back(s);
+        }
         slotOf_[k] = lastSlot[s];
       }
     }
+    const int slots = static_cast<int>(sireOf.size());
     slotBase_[blocks] = slots;
-    sireSlotStart_.assign(static_cast<std::size_t>(n) + 1, 0);
-    std::vector<int> sireOf(slots);
-    for (int k = 0; k < n; ++k)
-      if (slotOf_[k] >= 0) sireOf[slotOf_[k]] = sire_[k];
+    sireSlotStart_ = NewBigArray<int>(static_cast<std::size_t>(n) + 1);
+    std::fill(sireSlotStart_.get(), sireSlotStart_.get() + n + 1, 0);
     for (int t = 0; t < slots; ++t) ++sireSlotStart_[sireOf[t] + 1];
     for (int k = 0; k < n; ++k) sireSlotStart_[k + 1] += sireSlotStart_[k];
+    // Each sire's slots in block order, lastSlot now the sire's next free entry of sireSlot_.
     sireSlot_.resize(slots);
-    std::vector<int> next(sireSlotStart_.begin(), sireSlotStart_.begin() + n);
-    for (int t = 0; t < slots; ++t) sireSlot_[next[sireOf[t]]++] = t;
+    for (int t = 0; t < slots; ++t) lastSlot[sireOf[t]] = sireSlotStart_[sireOf[t]];
+    for (int t = 0; t < slots; ++t) sireSlot_[lastSlot[sireOf[t]]++] = t;
     slotSum_.assign(slots, 0.0);
   }
 
@@ -132,7 +142,7 @@ void CBlupSystem::Link() {
 
 CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq, int block)
     : FamSum(eq.famSum_.get()), SlotSum(eq.slotSum_.data()), Dam(eq.dam_.get()),
-      SlotOf(eq.slotOf_.data()), Unknown(eq.n_) {
+      SlotOf(eq.slotOf_.get()), Unknown(eq.n_) {
   std::fill(SlotSum + eq.slotBase_[block], SlotSum + eq.slotBase_[block + 1], 0.0);
 }
 

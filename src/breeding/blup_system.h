@@ -28,9 +28,13 @@ class CBlupSystem {
   CBlupSystem(int n, int threads, bool limit, int block = CBlockPool::kBlock,
               int minPerWorker = CBlockPool::kMinPerWorker);
 
-  // Set-up of row i, from any worker of Pool() but each row once: the parents' equations (-1
-  // when unknown), alpha = lambda (1 at the limit) over the Mendelian sampling variance, whether
-  // the animal has a record, and its right-hand side.
+  // Set-up, in two rounds over the equations from any worker of Pool(), each row once per
+  // round: first every equation's dam (-1 when unknown), then OrderByDams() on the calling
+  // thread, then every row: the parents' equations (-1 when unknown), alpha = lambda (1 at the
+  // limit) over the Mendelian sampling variance, whether the animal has a record, and its
+  // right-hand side.
+  void SetDam(int i, int dam) { damOf_[i] = dam < 0 ? n_ : dam; }
+  void OrderByDams();
   void SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs);
   // Solves from x = 0 (at the limit from the records). Stops at the first iteration whose
   // estimated relative error is at most tol, or after n iterations.
@@ -44,8 +48,7 @@ class CBlupSystem {
   bool Converged() const { return converged_; }
 
  private:
-  // The iteration's order of the equations, the rows in that order, the blocks, the sires'
-  // slots and the diagonal of the matrix (the Jacobi preconditioner).
+  // The blocks, the sires' slots and the diagonal of the matrix (the Jacobi preconditioner).
   void Link();
   // p = z + beta * (the last p) from zp_ into p_, and w = alpha (p - parents' mean of p); the
   // parents' p is formed from their zp_ again, as their own rows form it.
@@ -84,24 +87,18 @@ class CBlupSystem {
   int n_;
   bool limit_;
   CBlockPool pool_;
-  // The rows as set, in entry order, until Link puts them in the iteration's order.
-  struct SRow {
-    int Sire, Dam;
-    double Alpha, Rhs;
-    bool HasRec;
-  };
-  BigArray<SRow> rows_;
-  BigArray<int> damOf_;  // the dams of rows_ alone, for the walks that order them
-  std::vector<int> order_, pos_;  // entry of place k, place of entry i (pos_[n_] = n_)
+  BigArray<int> damOf_;  // the dams in entry order, for the walk that orders the equations
+  BigArray<int> pos_;    // place of entry i in the iteration's order (pos_[n_] = n_)
   // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
   // whose slot in zp_ holds 0.
   BigArray<int> sire_, dam_;
   BigArray<double> alpha_, diag_;
   BigArray<unsigned char> hasRec_;
   BigArray<double> famSum_;        // per place: the w of its offspring as a dam, 0 for none
-  std::vector<int> slotOf_;        // slot of place k's sire, -1 for an unknown sire
+  BigArray<int> slotOf_;           // slot of place k's sire, -1 for an unknown sire
   std::vector<int> slotBase_;      // slots of block b: slotBase_[b] .. slotBase_[b+1]-1
-  std::vector<int> sireSlotStart_, sireSlot_;  // slots of sire k, in block order
+  BigArray<int> sireSlotStart_;    // slots of sire k: sireSlot_[sireSlotStart_[k] ..]
+  std::vector<int> sireSlot_;      // in block order
   std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire
   BigArray<double> x_, r_, p_, q_, w_;
   // z and the last p of each place side by side, where Direction gathers them for the parents.
