@@ -87,41 +87,57 @@ void CBlupSystem::Link() {
     pool_.SetBlockStarts(starts);
     partial_.assign(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0);
   }
-  famSum_ = NewBigArray<double>(static_cast<std::size_t>(n) + 1);
-  pool_.Run([&](int, int first, int last) { std::fill(&famSum_[first], &famSum_[last], 0.0); });
-  // Slots: one per block and sire of its rows, in order of first appearance.
+  // Slots: one per block and sire of its rows, in order of first appearance. Each block numbers
+  // its sires on its own, through a small table of its own sires, and then the blocks' numbers
+  // are shifted past those of the blocks before them.
   const int blocks = pool_.NoBlocks();
   slotOf_ = NewBigArray<int>(n);
   slotBase_.assign(static_cast<std::size_t>(blocks) + 1, 0);
   {
-    BigArray<int> lastSlot = NewBigArray<int>(n);
-    std::fill(lastSlot.get(), lastSlot.get() + n, -1);
-    std::vector<int> sireOf;  // per slot
-    for (int b = 0; b < blocks; ++b) {
-      slotBase_[b] = static_cast<int>(sireOf.size());
-      for (int k = pool_.BlockStart(b); k < pool_.BlockStart(b + 1); ++k) {
+    std::vector<std::vector<int>> blockSires(blocks);  // the sires of block b, by local slot
+    pool_.Run([&](int block, int first, int last) {
+      std::size_t size = 16;
+      while (size < 2 * static_cast<std::size_t>(last - first)) size *= 2;
+      std::vector<int> table(size, -1);  // local slots, open addressing on the sire
+      std::vector<int>& sires = blockSires[block];
+      for (int k = first; k < last; ++k) {
         const int s = sire_[k];
         if (s == n) {
           slotOf_[k] = -1;
           continue;
         }
-        if (lastSlot[s] < slotBase_[b]) {
-          lastSlot[s] = static_cast<int>(sireOf.size());
-          sireOf.push_back(s);
+        std::size_t h = (static_cast<std::size_t>(s) * 0x9E3779B1u) & (size - 1);
+        while (table[h] >= 0 && sires[table[h]] != s) h = (h + 1) & (size - 1);
+        if (table[h] < 0) {
+          table[h] = static_cast<int>(sires.size());
+          sires.push_back(s);
         }
-        slotOf_[k] = lastSlot[s];
+        slotOf_[k] = table[h];
       }
+    });
+    std::vector<int> sireOf;  // per slot
+    for (int b = 0; b < blocks; ++b) {
+      slotBase_[b] = static_cast<int>(sireOf.size());
+      sireOf.insert(sireOf.end(), blockSires[b].begin(), blockSires[b].end());
     }
+    std::vector<std::vector<int>>().swap(blockSires);
+    famSum_ = NewBigArray<double>(static_cast<std::size_t>(n) + 1);
+    pool_.Run([&](int block, int first, int last) {
+      std::fill(&famSum_[first], &famSum_[last], 0.0);
+      const int base = slotBase_[block];
+      for (int k = first; k < last; ++k)
+        if (slotOf_[k] >= 0) slotOf_[k] += base;
+    });
     const int slots = static_cast<int>(sireOf.size());
     slotBase_[blocks] = slots;
     sireSlotStart_ = NewBigArray<int>(static_cast<std::size_t>(n) + 1);
     std::fill(sireSlotStart_.get(), sireSlotStart_.get() + n + 1, 0);
-    for (int t = 0; t < slots; ++t) ++sireSlotStart_[sireOf[t] + 1];
+    // Each sire's slots in block order: the counts summed up to the end of every sire's list,
+    // which is then filled from its end.
+    for (int t = 0; t < slots; ++t) ++sireSlotStart_[sireOf[t]];
     for (int k = 0; k < n; ++k) sireSlotStart_[k + 1] += sireSlotStart_[k];
-    // Each sire's slots in block order, lastSlot now the sire's next free entry of sireSlot_.
     sireSlot_.resize(slots);
-    for (int t = 0; t < slots; ++t) lastSlot[sireOf[t]] = sireSlotStart_[sireOf[t]];
-    for (int t = 0; t < slots; ++t) sireSlot_[lastSlot[sireOf[t]]++] = t;
+    for (int t = slots - 1; t >= 0; --t) sireSlot_[--sireSlotStart_[sireOf[t]]] = t;
     slotSum_.assign(slots, 0.0);
   }
 
