@@ -24,19 +24,17 @@ CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWo
 
 void CBlupSystem::OrderByDams() {
   const int n = n_;
-  // The offspring of every dam, in entry order.
-  BigArray<int> famStart = NewBigArray<int>(static_cast<std::size_t>(n) + 2);
-  std::fill(famStart.get(), famStart.get() + n + 2, 0);
+  // The offspring of every dam, in entry order: the counts summed up to the end of every
+  // dam's list, which is then filled from its end.
+  BigArray<int> famStart = NewBigArray<int>(static_cast<std::size_t>(n) + 1);
+  std::fill(famStart.get(), famStart.get() + n + 1, 0);
   const int* damOf = damOf_.get();
-  for (int i = 0; i < n; ++i) ++famStart[damOf[i] + 1];
-  for (int i = 0; i <= n; ++i) famStart[i + 1] += famStart[i];
+  for (int i = 0; i < n; ++i)
+    if (damOf[i] < n) ++famStart[damOf[i]];
+  for (int i = 0; i < n; ++i) famStart[i + 1] += famStart[i];
   BigArray<int> fam = NewBigArray<int>(famStart[n]);
-  {
-    BigArray<int> next = NewBigArray<int>(n);
-    std::copy(famStart.get(), famStart.get() + n, next.get());
-    for (int i = 0; i < n; ++i)
-      if (damOf[i] < n) fam[next[damOf[i]]++] = i;
-  }
+  for (int i = n - 1; i >= 0; --i)
+    if (damOf[i] < n) fam[--famStart[damOf[i]]] = i;
   // The animals without a known dam in entry order, then, in the order so far, every animal's
   // offspring as a dam. Each dam has her place before her offspring get theirs, so all get one.
   pos_ = NewBigArray<int>(static_cast<std::size_t>(n) + 1);
