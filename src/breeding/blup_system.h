@@ -34,7 +34,7 @@ class CBlupSystem {
   // limit) over the Mendelian sampling variance, whether the animal has a record, and its
   // right-hand side.
   void SetDam(int i, int dam) { damOf_[i] = dam < 0 ? n_ : dam; }
-  void OrderByDams();
+  void OrderByDams();  // the iteration's order of the equations, from their dams
   void SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs);
   // Solves from x = 0 (at the limit from the records). Stops at the first iteration whose
   // estimated relative error is at most tol, or after n iterations.
