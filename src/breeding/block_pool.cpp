@@ -7,18 +7,18 @@ CBlockPool::CBlockPool(int n, int threads, int block, int minPerWorker)
     : n_(n), block_(block) {
   for (int s = 0; s < n; s += block) starts_.push_back(s);
   starts_.push_back(n);
+  // The main thread works the blocks too: one thread fewer is started.
   const int workers = std::min({threads, NoBlocks(), n / minPerWorker});
   if (workers <= 1) return;
   const unsigned long blocks = static_cast<unsigned long>(NoBlocks());
-  queue_ = std::make_unique<CThread_WQ>(0, blocks, workers, 1, 8, 3);
+  queue_ = std::make_unique<CThread_WQ>(0, blocks, workers - 1, 1, 8, 3);
   workers_ = workers;
   Recut();
   CThread_WQ* queue = queue_.get();
   queue->StartWorkers([this, queue] {
     SWork item;
     while (queue->GetWork(item)) {
-      for (unsigned long b = item.First; b < item.Last; ++b)
-        (*body_)(static_cast<int>(b), starts_[b], starts_[b + 1]);
+      RunItem(item);
       queue->IsFinished();
     }
   });
@@ -44,5 +44,10 @@ void CBlockPool::Run(const std::function<void(int, int, int)>& body) {
     return;
   }
   body_ = &body;  // read by the workers after they take an item under the queue's lock
-  queue_->WakeupAllThreads(false);
+  queue_->RunPass([this](const SWork& item) { RunItem(item); });
+}
+
+void CBlockPool::RunItem(const SWork& item) const {
+  for (unsigned long b = item.First; b < item.Last; ++b)
+    (*body_)(static_cast<int>(b), starts_[b], starts_[b + 1]);
 }

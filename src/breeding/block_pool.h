@@ -1,6 +1,6 @@
 #pragma once
 // Passes over the equations 0 .. n-1 in blocks, on a worker pool kept for all passes of one
-// solve. The blocks depend on the equations only, never on the number of threads: a block's
+// solve, with the main thread working blocks beside the workers. The blocks depend on the equations only, never on the number of threads: a block's
 // partial sums go into its own slot and are added in block order on the main thread, so sums
 // do not depend on the number of threads nor on their timing. On one thread the blocks run in
 // order on the main thread, without a pool.
@@ -17,8 +17,8 @@ class CBlockPool {
   // thread's share of a pass over fewer.
   static constexpr int kMinPerWorker = 65536;
 
-  // Blocks of `block` equations; starts up to `threads` workers, fewer for fewer than
-  // minPerWorker equations each (none for one).
+  // Blocks of `block` equations on up to `threads` threads, the main thread one of them, fewer
+  // for fewer than minPerWorker equations each (no worker for one).
   CBlockPool(int n, int threads, int block = kBlock, int minPerWorker = kMinPerWorker);
   ~CBlockPool();
   CBlockPool(const CBlockPool&) = delete;
@@ -39,9 +39,11 @@ class CBlockPool {
   int n_, block_;
   std::vector<int> starts_;  // NoBlocks() + 1 entries, the last n_
   const std::function<void(int, int, int)>* body_ = nullptr;
+  // Runs the body over the blocks of one of the queue's items.
+  void RunItem(const SWork& item) const;
   // Cuts the queue's items, runs of whole blocks.
   void Recut();
 
-  int workers_ = 0;
+  int workers_ = 0;  // threads on a pass, the main thread among them
   std::unique_ptr<CThread_WQ> queue_;  // its elements are the blocks
 };

@@ -138,6 +138,30 @@ void CThread_WQ::WakeupAllThreads(bool last) {
   finished_ = 0;
   cursor_ = 0;
   work_.notify_all();
+  EndPass(guard);
+}
+
+void CThread_WQ::RunPass(const std::function<void(const SWork&)>& body) {
+  boost::unique_lock<boost::mutex> guard(lock_);
+  lastPass_ = false;
+  finished_ = 0;
+  cursor_ = 0;
+  work_.notify_all();
+  while (!error_ && cursor_ < items_.size()) {
+    const SWork item = items_[cursor_++];
+    guard.unlock();
+    try {
+      body(item);
+    } catch (...) {
+      Fail(std::current_exception());
+    }
+    guard.lock();
+    ++finished_;
+  }
+  EndPass(guard);
+}
+
+void CThread_WQ::EndPass(boost::unique_lock<boost::mutex>& guard) {
   while (finished_ < items_.size() && !error_) done_.wait(guard);
   finished_ = 0;
   if (!error_) return;

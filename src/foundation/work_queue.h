@@ -18,6 +18,7 @@
 // CThreadStartFailed from StartWorkers.
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include <boost/thread/condition_variable.hpp>
@@ -129,6 +130,10 @@ class CThread_WQ {
   // Main thread: runs one pass over all items and returns when every item is finished. When a
   // worker fails, ends the pool and throws the worker's exception.
   void WakeupAllThreads(bool last);
+  // Main thread: as WakeupAllThreads(false), but the main thread runs body(item) on items too
+  // until none is left, then waits for the workers' items. An exception of body ends the pool
+  // and is thrown here once the workers have stopped, as a worker's would be.
+  void RunPass(const std::function<void(const SWork&)>& body);
   // Main thread: ends the pool (joins the workers) and frees the seeds and the items; then
   // throws a worker's exception not thrown yet.
   void Terminate();
@@ -174,6 +179,9 @@ class CThread_WQ {
   void Fail(std::exception_ptr e);
   // Terminate without throwing.
   void EndPool();
+  // The end of a pass: waits, under `guard`, for every item; on a failure ends the pool and
+  // throws.
+  void EndPass(boost::unique_lock<boost::mutex>& guard);
 
   boost::mutex lock_;
   boost::condition_variable work_;

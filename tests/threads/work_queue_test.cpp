@@ -134,19 +134,22 @@ TEST(ThreadsPool, SeedsAreDrawnInElementOrderFromTheFirstIndex) {
 
 TEST(ThreadsPool, PersistentPoolRunsSeveralPassesOverNewRanges) {
   // One pool for several generations: between passes the owner re-cuts the queue into items of
-  // exactly 8 and draws new seeds while the workers wait.
+  // exactly 8 and draws new seeds while the workers wait. Each element is run once a pass.
   CMyRnd main;
   main.init_genrand(4);
   std::vector<int> hits(1000, 0);
   std::atomic<long> processed{0};
   CThread_WQ wq(0, 600, 6, 8, 8, 3);
+  auto run = [&](const SWork& item) {
+    for (unsigned long e = item.First; e < item.Last; ++e) {
+      ++hits[e];
+      ++processed;
+    }
+  };
   wq.StartWorkers([&] {
     SWork item;
     while (wq.GetWork(item)) {
-      for (unsigned long e = item.First; e < item.Last; ++e) {
-        ++hits[e];
-        ++processed;
-      }
+      run(item);
       wq.IsFinished();
     }
   });
@@ -161,7 +164,11 @@ TEST(ThreadsPool, PersistentPoolRunsSeveralPassesOverNewRanges) {
       ASSERT_EQ(wq.Items()[k].Id, static_cast<long>(k));
       ASSERT_EQ(wq.Items()[k].First, 8 * k);
     }
-    wq.WakeupAllThreads(false);
+    // Every other pass the main thread takes items too.
+    if (n % 2 == 1)
+      wq.RunPass(run);
+    else
+      wq.WakeupAllThreads(false);
     want += n;
     ASSERT_EQ(processed.load(), want);
   }

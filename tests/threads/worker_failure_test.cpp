@@ -1,6 +1,7 @@
 // Failures inside a pool reach the main thread: a worker's exception is thrown there once, after
 // every worker has ended, the other workers stop at their next item, and a thread that cannot
 // be started ends the pool with CThreadStartFailed.
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <memory>
@@ -125,6 +126,33 @@ TEST(WorkQueue, FailureInALaterPassOfAPersistentPoolEndsThePool) {
   pass = 2;
   EXPECT_EQ(Thrown([&] { wq.WakeupAllThreads(false); }), "bad_alloc");
   EXPECT_EQ(returned.load(), 2);
+  EXPECT_EQ(Thrown([&] { wq.Terminate(); }), "");
+}
+
+TEST(WorkQueue, MainThreadFailureInAPassIsThrownAfterTheWorkersEnded) {
+  CThread_WQ wq(0, 64, 3, 8, 8, 3);
+  std::atomic<int> running{0};
+  std::atomic<int> returned{0};
+  auto run = [&](const SWork&) {
+    ++running;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    --running;
+  };
+  wq.StartWorkers([&] {
+    SWork item;
+    while (wq.GetWork(item)) {
+      run(item);
+      wq.IsFinished();
+    }
+    ++returned;
+  });
+  EXPECT_EQ(Thrown([&] { wq.RunPass(run); }), "");
+  EXPECT_EQ(Thrown([&] {
+              wq.RunPass([&](const SWork&) { Raise(Kind::Runtime); });
+            }),
+            Expected(Kind::Runtime));
+  EXPECT_EQ(returned.load(), 3);
+  EXPECT_EQ(running.load(), 0);
   EXPECT_EQ(Thrown([&] { wq.Terminate(); }), "");
 }
 
