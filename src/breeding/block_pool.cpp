@@ -25,9 +25,9 @@ CBlockPool::CBlockPool(int n, int threads, int block, int minPerWorker)
 }
 
 void CBlockPool::Recut() {
-  // About four items a worker, so that few take the queue's lock, yet the load evens out.
+  // About eight items a thread, so that few take the queue's lock, yet all end close together.
   const unsigned long blocks = static_cast<unsigned long>(NoBlocks());
-  queue_->Recut(0, blocks, std::max(1UL, blocks / (4UL * workers_)));
+  queue_->Recut(0, blocks, std::max(1UL, blocks / (8UL * workers_)));
 }
 
 CBlockPool::~CBlockPool() = default;  // the queue ends and joins its workers
