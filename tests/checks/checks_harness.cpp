@@ -9,6 +9,7 @@
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "sim/sim_class.h"
+#include "support/read_control.h"
 
 namespace checks_test {
 
@@ -22,16 +23,6 @@ void PlainTags() {
   IsTerminal = false;
 }
 
-bool ReadAndMatch(CLex& lex, const std::string& path) {
-  std::snprintf(lex.FileName, sizeof lex.FileName, "%s", path.c_str());
-  lex.ReadParamFile();
-  lex.MakeUpGramBuf();
-  lex.Cur = lex.Head;
-  lex.NoErr = 0;
-  lex.FirstFail = nullptr;
-  return lex.MyLexer(lex.Grammar) && lex.NoErr == 0;
-}
-
 template <class T>
 int TranslateAndCheck(const std::string& path) {
   PlainTags();
@@ -39,7 +30,7 @@ int TranslateAndCheck(const std::string& path) {
   CErrMsg msgs;
   CLex lex;
   lex.ErrMsg = &msgs;
-  if (!ReadAndMatch(lex, path)) return 2;
+  if (!orvak_test::MatchedCleanly(lex, path)) return 2;
   auto sim = std::make_unique<SimClass<T>>();
   sim->ErrMsg = &msgs;
   sim->RetrieveParam(&lex);

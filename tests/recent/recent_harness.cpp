@@ -9,6 +9,7 @@
 #include "foundation/err_msg.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
+#include "support/read_control.h"
 
 namespace recent_test {
 
@@ -41,17 +42,6 @@ std::string ControlFile(const std::string& pops) {
 
 namespace {
 
-// Reads and matches the file; false when the grammar refused it.
-bool ReadAndMatch(CLex& lex, const std::string& path) {
-  std::snprintf(lex.FileName, sizeof lex.FileName, "%s", path.c_str());
-  lex.ReadParamFile();
-  lex.MakeUpGramBuf();
-  lex.Cur = lex.Head;
-  lex.NoErr = 0;
-  lex.FirstFail = nullptr;
-  return lex.MyLexer(lex.Grammar) && lex.NoErr == 0;
-}
-
 void PlainTags() {
   ErrorTag = "Error";
   WarnTag = "Warning";
@@ -66,7 +56,7 @@ std::unique_ptr<Sim> Translate(const orvak_test::TempDir& dir, const std::string
   auto msgs = std::make_unique<CErrMsg>();
   CLex lex;
   lex.ErrMsg = msgs.get();
-  if (!ReadAndMatch(lex, path)) {
+  if (!orvak_test::MatchedCleanly(lex, path)) {
     ADD_FAILURE() << "the grammar refused:\n" << text;
     return nullptr;
   }
@@ -83,7 +73,7 @@ orvak_test::RunResult TranslateInChild(const std::string& text) {
     CErrMsg msgs;
     CLex lex;
     lex.ErrMsg = &msgs;
-    if (!ReadAndMatch(lex, path)) return 2;
+    if (!orvak_test::MatchedCleanly(lex, path)) return 2;
     auto sim = std::make_unique<Sim>();
     sim->RetrieveParam(&lex);
     return 0;

@@ -8,6 +8,7 @@
 #include "foundation/err_msg.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
+#include "support/read_control.h"
 
 namespace selection_test {
 
@@ -39,20 +40,6 @@ void PlainTags() {
   IsTerminal = false;
 }
 
-namespace {
-
-bool ReadAndMatch(CLex& lex, const std::string& path) {
-  std::snprintf(lex.FileName, sizeof lex.FileName, "%s", path.c_str());
-  lex.ReadParamFile();
-  lex.MakeUpGramBuf();
-  lex.Cur = lex.Head;
-  lex.NoErr = 0;
-  lex.FirstFail = nullptr;
-  return lex.MyLexer(lex.Grammar) && lex.NoErr == 0;
-}
-
-}  // namespace
-
 std::unique_ptr<SimClass<unsigned char>> Translate(const std::string& text) {
   PlainTags();
   orvak_test::TempDir dir;
@@ -60,7 +47,7 @@ std::unique_ptr<SimClass<unsigned char>> Translate(const std::string& text) {
   CErrMsg msgs;
   CLex lex;
   lex.ErrMsg = &msgs;
-  if (!ReadAndMatch(lex, path)) {
+  if (!orvak_test::MatchedCleanly(lex, path)) {
     ADD_FAILURE() << "the grammar refused:\n" << text;
     return nullptr;
   }
@@ -77,7 +64,7 @@ orvak_test::RunResult TranslateInChild(const std::string& text) {
     CErrMsg msgs;
     CLex lex;
     lex.ErrMsg = &msgs;
-    if (!ReadAndMatch(lex, path)) return 2;
+    if (!orvak_test::MatchedCleanly(lex, path)) return 2;
     auto sim = std::make_unique<SimClass<unsigned char>>();
     sim->RetrieveParam(&lex);
     return 0;

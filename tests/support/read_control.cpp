@@ -6,19 +6,26 @@
 
 namespace orvak_test {
 
-SMatched ReadAndMatch(const std::string& path) {
-  SMatched m;
-  m.Msgs = std::make_unique<CErrMsg>();
-  m.Lex = std::make_unique<CLex>();
-  CLex& lex = *m.Lex;
-  lex.ErrMsg = m.Msgs.get();
+bool ReadAndMatch(CLex& lex, const std::string& path) {
   std::snprintf(lex.FileName, sizeof lex.FileName, "%s", path.c_str());
   lex.ReadParamFile();
   lex.MakeUpGramBuf();
   lex.Cur = lex.Head;
   lex.NoErr = 0;
   lex.FirstFail = nullptr;
-  m.Result = lex.MyLexer(lex.Grammar);
+  return lex.MyLexer(lex.Grammar);
+}
+
+bool MatchedCleanly(CLex& lex, const std::string& path) {
+  return ReadAndMatch(lex, path) && lex.NoErr == 0;
+}
+
+SMatched ReadAndMatch(const std::string& path) {
+  SMatched m;
+  m.Msgs = std::make_unique<CErrMsg>();
+  m.Lex = std::make_unique<CLex>();
+  m.Lex->ErrMsg = m.Msgs.get();
+  m.Result = ReadAndMatch(*m.Lex, path);
   return m;
 }
 

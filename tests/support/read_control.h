@@ -16,6 +16,10 @@ struct SMatched {
   bool Result = false;
 };
 SMatched ReadAndMatch(const std::string& path);
+// The same into a lexer the caller owns (its ErrMsg set); returns what the matching returned.
+bool ReadAndMatch(CLex& lex, const std::string& path);
+// ReadAndMatch into the caller's lexer, true only when the grammar accepted every token.
+bool MatchedCleanly(CLex& lex, const std::string& path);
 
 // The entry's report over the marked tokens and its stop when any error was counted.
 void ReportMarks(SMatched& m);
