@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "foundation/err_msg.h"
+#include "support/markdown.h"
 
 namespace {
 
@@ -259,19 +260,11 @@ bool PrintableQuote(const std::string& quote, const SProgram& program) {
 // left out and code spans replaced by a blank, so only quotes written as prose remain.
 std::vector<std::string> ProseParagraphs(const std::string& markdown) {
   std::vector<std::string> paragraphs(1);
-  std::istringstream in(markdown);
-  std::string line;
-  bool fenced = false;
-  while (std::getline(in, line)) {
-    const std::size_t indent = line.find_first_not_of(' ');
-    if (indent != std::string::npos && line.compare(indent, 3, "```") == 0) {
-      fenced = !fenced;
-      continue;
-    }
-    if (fenced || line.compare(0, 4, "    ") == 0) continue;
-    if (indent == std::string::npos) {
+  orvak_test::ForEachMarkdownLine(markdown, [&paragraphs](const std::string& line, bool fenced) {
+    if (fenced || line.compare(0, 4, "    ") == 0) return;
+    if (line.find_first_not_of(' ') == std::string::npos) {
       paragraphs.emplace_back();
-      continue;
+      return;
     }
     std::string prose;
     bool span = false;
@@ -284,7 +277,7 @@ std::vector<std::string> ProseParagraphs(const std::string& markdown) {
       }
     }
     paragraphs.back() += prose + "\n";
-  }
+  });
   return paragraphs;
 }
 

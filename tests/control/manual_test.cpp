@@ -9,6 +9,7 @@
 #include <string>
 
 #include "control/lex.h"
+#include "support/markdown.h"
 
 namespace {
 
@@ -34,23 +35,15 @@ std::set<std::string> GrammarWords() {
 // may be indented under a list item).
 std::set<std::string> CodeWords(const std::string& markdown) {
   std::string code;
-  std::istringstream in(markdown);
-  std::string line;
-  bool fenced = false;
-  while (std::getline(in, line)) {
-    const std::size_t indent = line.find_first_not_of(' ');
-    if (indent != std::string::npos && line.compare(indent, 3, "```") == 0) {
-      fenced = !fenced;
-      continue;
-    }
+  orvak_test::ForEachMarkdownLine(markdown, [&code](const std::string& line, bool fenced) {
     if (fenced) {
       code += line + "\n";
-      continue;
+      return;
     }
     static const std::regex kSpan("`([^`]+)`");
     for (std::sregex_iterator it(line.begin(), line.end(), kSpan), end; it != end; ++it)
       code += it->str(1) + "\n";
-  }
+  });
   std::set<std::string> words;
   static const std::regex kWord("[a-z][a-z0-9_]*");
   for (std::sregex_iterator it(code.begin(), code.end(), kWord), end; it != end; ++it)
