@@ -13,6 +13,7 @@
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
 #include "foundation/run_stop.h"
+#include "foundation/seed_ahead.h"
 #include "foundation/work_queue.h"
 #include "genome/share_count.h"
 #include "sim/instantiate.h"
@@ -142,12 +143,12 @@ void SimClass<T>::Mate(int g, bool randomUnion) {
 template <class T>
 void SimClass<T>::CreateAnim_Thread(CThread_WQ* queue, SCrossoP* crossovers,
                                     CWriteBuffer* buffer) {
-  CMyRnd rnd;
+  CSeedAhead seeded;
   SWork item;
   while (queue->GetWork(item)) {
     for (unsigned long i = item.First; i < item.Last; ++i) {
       SRec<T>* rec = &CurPop->Anim[i];
-      rnd.init_genrand(queue->Seeds[i]);
+      CMyRnd& rnd = seeded.For(queue->Seeds, i, item.Last);
       AllocRecChr(rec);
       Meiosis(rec, &rnd, crossovers, buffer);
       MrkHomozy(rec);

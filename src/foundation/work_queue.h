@@ -9,8 +9,9 @@
 //   wq.StartWorkers([&] { Body(&wq, ...); });
 //   wq.WakeupAllThreads(true);
 //   wq.Terminate();
-// A body: while (wq->GetWork(item)) { for e in [item.First, item.Last): rnd.init_genrand(
-//   wq->Seeds[e]); process e; } wq->IsFinished(); } then add partial sums under the lock.
+// A body: while (wq->GetWork(item)) { for e in [item.First, item.Last): CMyRnd& rnd =
+//   seeded.For(wq->Seeds, e, item.Last) (a CSeedAhead: rnd as init_genrand(wq->Seeds[e]) leaves
+//   it); process e; } wq->IsFinished(); } then add partial sums under the lock.
 //
 // Failures reach the main thread: a worker's exception is kept (the first one only), the other
 // workers stop at their next item, and WakeupAllThreads or Terminate throws it again once every

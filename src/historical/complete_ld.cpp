@@ -6,6 +6,7 @@
 
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
+#include "foundation/seed_ahead.h"
 #include "foundation/work_queue.h"
 #include "historical/complete_ld_counts.h"
 #include "sim/sim_class.h"
@@ -114,13 +115,13 @@ void SimClass<T>::GenerateCompleteLD_Thread(CThread_WQ* wq, SRec<T>* recs, int c
   const int nMrkAlleles = mrkOn ? std::min<int>(ch.Loci[firstMrk]->NoAlleleInput, twoN) : 0;
   const int nQTLAlleles = qtlOn ? std::min<int>(ch.Loci[firstQTL]->NoAlleleInput, twoN) : 0;
 
-  CMyRnd rnd;
+  CSeedAhead seeded;
   std::vector<int> pool(static_cast<std::size_t>(twoN));
   SWork item;
   while (wq->GetWork(item)) {
     for (unsigned long i = item.First; i < item.Last; ++i) {
       if (!mrkOn && !qtlOn) continue;
-      rnd.init_genrand(wq->Seeds[i]);
+      CMyRnd& rnd = seeded.For(wq->Seeds, i, item.Last);
       T* pat = recs[i].PatHap[chr];
       T* mat = recs[i].MatHap[chr];
       if (mrkOn) {

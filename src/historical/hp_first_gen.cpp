@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "foundation/my_rnd.h"
+#include "foundation/seed_ahead.h"
 #include "foundation/work_queue.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
@@ -37,11 +38,11 @@ template <class T>
 void SimClass<T>::SampleAllele_Thread(CThread_WQ* wq, SRec<T>* recs, int nMales) {
   const SAlleleDraw* draws = HPDraws.Loci.data();
   const double* freqs = HPDraws.Freqs.data();
-  CMyRnd rnd;
+  CSeedAhead seeded;
   SWork item;
   while (wq->GetWork(item)) {
     for (unsigned long i = item.First; i < item.Last; ++i) {
-      rnd.init_genrand(wq->Seeds[i]);
+      CMyRnd& rnd = seeded.For(wq->Seeds, i, item.Last);
       SRec<T>& r = recs[i];
       // Chromosome after chromosome in map order: the order of the draws.
       T* pat = r.PatHap[0];

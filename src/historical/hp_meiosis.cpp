@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/my_rnd.h"
+#include "foundation/seed_ahead.h"
 #include "foundation/stream_copy.h"
 #include "foundation/work_queue.h"
 #include "historical/gamete_copy.h"
@@ -56,7 +57,7 @@ int HistGamete(SimClass<T>& sim, int c, const SRec<T>& parent, T* dst, double ma
 template <class T>
 void SimClass<T>::MeiosisBase_Thread(CThread_WQ* wq, SHPInfo<T>* info, unsigned long long* nPat,
                                      unsigned long long* nMat) {
-  CMyRnd rnd;
+  CSeedAhead seeded;
   std::vector<double> pos(300);
   std::vector<SCopyRun> runs;
   SWork item;
@@ -66,7 +67,7 @@ void SimClass<T>::MeiosisBase_Thread(CThread_WQ* wq, SHPInfo<T>* info, unsigned 
     std::vector<SCopyRun>* plan = info->Stream ? &runs : nullptr;
     runs.clear();
     for (unsigned long o = item.First; o < item.Last; ++o) {
-      rnd.init_genrand(wq->Seeds[o]);
+      CMyRnd& rnd = seeded.For(wq->Seeds, o, item.Last);
       SRec<T>& kid = info->Offspring[o];
       int s = std::min(static_cast<int>(rnd.genrand_real2() * nm), nm - 1);
       int d = nm + std::min(static_cast<int>(rnd.genrand_real2() * nf), nf - 1);
