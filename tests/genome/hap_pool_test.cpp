@@ -45,13 +45,19 @@ TEST(HapPool, BlocksAreAlignedAndNeverOverlap) {
     SCOPED_TRACE(testing::Message() << bytes << " bytes a block");
     CHapPool pool(bytes);
     ASSERT_GE(pool.BlockBytes(), bytes);
-    const int n = static_cast<int>(std::min<std::size_t>(3 * pool.BlocksPerSlab(), 200));
+    // Three slabs' worth, but never fewer than three blocks: a block larger than a slab still
+    // gets a slab of its own.
+    const int n = static_cast<int>(
+        std::max<std::size_t>(std::min<std::size_t>(3 * pool.BlocksPerSlab(), 200), 3));
     std::vector<unsigned char*> out;
     for (int i = 0; i < n; ++i) {
       out.push_back(static_cast<unsigned char*>(pool.Take()));
       ASSERT_EQ(Addr(out.back()) % CHapPool::kAlign, 0u);
-      std::memset(out.back(), i & 0xff, bytes);  // the whole block is usable
     }
+    // Every block handed out lies in a slab: the slabs hold at least the blocks taken.
+    ASSERT_GE(pool.Capacity(), n);
+    ASSERT_EQ(pool.Outstanding(), n);
+    for (int i = 0; i < n; ++i) std::memset(out[i], i & 0xff, bytes);  // the whole block is usable
     std::vector<unsigned char*> sorted(out);
     std::sort(sorted.begin(), sorted.end());
     for (int i = 1; i < n; ++i) ASSERT_GE(Addr(sorted[i]) - Addr(sorted[i - 1]), bytes);
@@ -62,16 +68,27 @@ TEST(HapPool, BlocksAreAlignedAndNeverOverlap) {
   }
 }
 
+// Blocks given back wait on the free list when Release comes: the pool must forget them with
+// the slabs they lay in, so the next taker gets a block of a new slab.
 TEST(HapPool, ReleaseLeavesNothingAndThePoolCanStartAgain) {
   CHapPool pool(4096);
-  for (int i = 0; i < 3000; ++i) pool.Take();  // some never given back, as at a stopped run
+  std::vector<void*> out;
+  for (int i = 0; i < 3000; ++i) out.push_back(pool.Take());
+  for (int i = 0; i < 3000; i += 2) pool.Give(out[i]);  // the rest never come back, as at a stop
   EXPECT_GT(pool.Capacity(), 0);
   pool.Release();
   EXPECT_EQ(pool.Capacity(), 0);
   EXPECT_EQ(pool.Outstanding(), 0);
-  void* b = pool.Take();
-  EXPECT_EQ(pool.Outstanding(), 1);
-  pool.Give(b);
+  std::vector<char*> again;
+  for (int i = 0; i < 10; ++i) {
+    again.push_back(static_cast<char*>(pool.Take()));
+    std::memset(again.back(), i, 4096);
+  }
+  EXPECT_EQ(pool.Outstanding(), 10);
+  EXPECT_EQ(pool.Capacity(), static_cast<long>(pool.BlocksPerSlab()))
+      << "blocks after Release come from a new slab, not from the old free list";
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(again[i][4095], i);
+  for (char* b : again) pool.Give(b);
 }
 
 // Workers take blocks, fill them with their own mark, check the marks and give most of them
@@ -147,6 +164,40 @@ TEST(GenomeStore, GivesBackFromTheRoomAloneAndRetiresAnOlderSize) {
   store.Release();
   EXPECT_EQ(store.Pools(), 0);
   EXPECT_EQ(store.Capacity(), 0);
+}
+
+// The segregating-locus purge on worker threads: each record's genome is made anew at the
+// smaller size and the old block given back, so the store adds the new size's pool and retires
+// the old one while other workers take and give. Here the records are renewed at two sizes in
+// turn, so that the store also reorders its pools all the time, and several times over.
+// (Also run under ThreadSanitizer, which sees any of these steps done without the store's lock.)
+TEST(GenomeStore, WorkersRenewGenomesWhilePoolsComeAndGo) {
+  CGenomeStore store;
+  const int threads = 6, records = 600, rounds = 4;
+  auto size = [](int round, int i) { return std::size_t(6000) - 1000 * round - 16 * (i % 2); };
+  std::vector<unsigned char*> genome(records);
+  for (int i = 0; i < records; ++i) genome[i] = static_cast<unsigned char*>(store.Take(size(0, i)));
+  for (int r = 1; r <= rounds; ++r) {
+    SCOPED_TRACE(testing::Message() << "round " << r);
+    RunOnThreads(threads, [&](int t) {
+      for (int i = t; i < records; i += threads) {
+        auto* fresh = static_cast<unsigned char*>(store.Take(size(r, i)));
+        std::memset(fresh, (i + r) & 0xff, size(r, i));
+        CGenomeStore::Give(genome[i]);
+        genome[i] = fresh;
+      }
+    });
+    EXPECT_EQ(store.Pools(), 2) << "the old sizes went with their last blocks";
+    EXPECT_EQ(store.Outstanding(), records);
+    const std::set<unsigned char*> distinct(genome.begin(), genome.end());
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(records));
+    for (int i = 0; i < records; ++i) {
+      ASSERT_EQ(genome[i][0], (i + r) & 0xff) << "record " << i;
+      ASSERT_EQ(genome[i][size(r, i) - 1], (i + r) & 0xff) << "record " << i;
+    }
+  }
+  for (unsigned char* g : genome) CGenomeStore::Give(g);
+  EXPECT_EQ(store.Outstanding(), 0);
 }
 
 }  // namespace
