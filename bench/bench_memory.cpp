@@ -1,9 +1,10 @@
 // Resident size of a genomic breeding programme over its generations: the program runs the
 // design below (10 chromosomes x 5000 markers, 200 sires x 2000 dams with litters of 2, 10
-// generations) while this benchmark samples its resident size every few milliseconds and
-// assigns each sample to the generation the progress lines name. Each generation's peak is set
-// against the bytes the live animals need: their haplotypes (the generation's parents and
-// newborns), and the records and pedigree entries of the replicate so far.
+// generations), once for each historical population size, while this benchmark samples its
+// resident size every few milliseconds and assigns each sample to the generation the progress
+// lines name. Each generation's peak is set against the bytes the live animals need: their
+// haplotypes (the generation's parents and newborns), and the records and pedigree entries of
+// the replicate so far.
 //   bench_memory [folder [binary]]   (the run goes to a new folder under this one, by default the
 //                                     folder of this program, and is removed afterwards; another
 //                                     build of the program may be named to compare)
@@ -26,12 +27,16 @@
 namespace {
 
 constexpr int kChrom = 10, kMarkers = 5000, kQTL = 50;
-constexpr int kSires = 200, kDams = 2000, kLitter = 2, kGens = 10, kHist = 2200;
+constexpr int kSires = 200, kDams = 2000, kLitter = 2, kGens = 10;
+// Historical population sizes: one below the programme's live genomes, whose storage the
+// newborns of generation 1 take over, and one well above them, whose spare storage must go
+// back once the founders are taken.
+constexpr int kHistSizes[] = {2200, 4000};
 
 const char* const kDesign =
     "title = \"Memory of a genomic programme\";\n"
     "nrep = 1;\nh2 = 0.3;\nqtlh2 = 0.3;\nphvar = 1.0;\n"
-    "begin_hp;\n  hg_size = 2200 [0] 2200 [10];\n  nmfhg = 200;\nend_hp;\n"
+    "begin_hp;\n  hg_size = %d [0] %d [10];\n  nmfhg = %d;\nend_hp;\n"
     "begin_pop = \"breed\";\n  ng = 10;\n  begin_founder;\n"
     "    male   [n = 200,  pop = \"hp\"];\n    female [n = 2000, pop = \"hp\"];\n"
     "  end_founder;\n  ls = 2;\n  pmp = 0.5 /fix;\n  ebv_est = accur 0.6;\n  sd = ebv;\n"
@@ -54,22 +59,22 @@ int GenerationOf(const std::string& line) {
   return std::atoi(line.c_str() + 1);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const std::string base = BenchFolder(argc, argv);
-  const char* binary = argc > 2 ? argv[2] : ORVAK_BINARY;
+// Runs the design with a historical population of `hist` animals and prints its table; false
+// when the run failed.
+bool RunDesign(const std::string& base, const char* binary, int hist) {
   std::string work = base + "/bench_memory_XXXXXX";
   if (!mkdtemp(&work[0])) {
     std::printf("Cannot make a folder under %s\n", base.c_str());
-    return 1;
+    return false;
   }
   {
+    char design[4096];
+    std::snprintf(design, sizeof design, kDesign, hist, hist, hist / 11);
     std::ofstream prm(work + "/run.prm");
-    prm << kDesign;
+    prm << design;
   }
   int out[2];
-  if (pipe(out) != 0) return 1;
+  if (pipe(out) != 0) return false;
   const pid_t pid = fork();
   if (pid == 0) {
     dup2(out[1], 1);
@@ -124,7 +129,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not remove %s\n", work.c_str());
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     std::fprintf(stderr, "the run failed (status %d)\n", status);
-    return 1;
+    return false;
   }
 
   const double mib = 1024.0 * 1024.0;
@@ -133,18 +138,18 @@ int main(int argc, char** argv) {
   // A pedigree entry, its by-identifier copy, their slots in the entry list, the identifier
   // index and the copy table, with an allocation header each.
   const double ped = 2.0 * (sizeof(SPedRec<unsigned char>) + 16) + 3 * sizeof(void*);
-  const double allRecs = (kHist + kSires + kDams + double(kGens) * kDams * kLitter) * rec;
+  const double allRecs = (hist + kSires + kDams + double(kGens) * kDams * kLitter) * rec;
   std::printf("Resident size of a genomic programme (%d chromosomes x %d markers, %d sires x %d "
-              "dams, litters of %d)\n",
-              kChrom, kMarkers, kSires, kDams, kLitter);
+              "dams, litters of %d, %d historical animals)\n",
+              kChrom, kMarkers, kSires, kDams, kLitter, hist);
   std::printf("%-10s %10s %12s %14s %8s\n", "phase", "peak MiB", "live genomes", "needed MiB",
               "ratio");
   double worst = 0, first = 0, last = 0;
   for (const auto& [g, kib] : peak) {
     // Historical: the two generation buffers. A generation: its parents and its newborns.
-    // Generation 0 has only the founders, but storage freed by the historical population is
-    // kept for the newborns to come: its ratio is not part of the aim.
-    const double live = g < 0 ? 2.0 * kHist : g == 0 ? kSires + kDams
+    // Generation 0 has only the founders, in slabs shared with historical animals not taken
+    // (the newborns to come fill them): its ratio is not part of the aim.
+    const double live = g < 0 ? 2.0 * hist : g == 0 ? kSires + kDams
                                                      : kSires + kDams + kDams * kLitter;
     const double entered = g < 0 ? 0 : kSires + kDams + double(g) * kDams * kLitter;
     const double need = live * genome + allRecs + entered * ped;
@@ -159,7 +164,19 @@ int main(int argc, char** argv) {
       last = kib;
     }
   }
-  std::printf("peak / needed, worst generation: %.2f (at most 1.3 is the aim)\n", worst);
+  std::printf("peak / needed, worst generation: %.2f (at most 1.2 is the aim)\n", worst);
   std::printf("peak of G%d / peak of G1: %.2f (flat: about 1)\n", kGens, first > 0 ? last / first : 0);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string base = BenchFolder(argc, argv);
+  const char* binary = argc > 2 ? argv[2] : ORVAK_BINARY;
+  for (int hist : kHistSizes) {
+    if (!RunDesign(base, binary, hist)) return 1;
+    std::printf("\n");
+  }
   return 0;
 }

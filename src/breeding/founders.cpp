@@ -63,6 +63,9 @@ void SimClass<T>::ChooseFromHistPop() {
     for (int f = 0; f < pop.NoFoundersChosen; ++f) IDFlag[pop.Anim[f].ID] &= ~kFounderHere;
   }
   for (int i = 0; i < n; ++i) FreeIfUnheld(HistPop.List[i]);
+  // The historical population's two generations may have held more genomes than the recent
+  // populations ever will: the slabs left wholly free go back to the system.
+  Genomes.Trim();
 }
 
 template <class T>

@@ -50,6 +50,13 @@ void CGenomeStore::Release() {
   pools_.clear();
 }
 
+long CGenomeStore::Trim() {
+  boost::lock_guard<boost::mutex> guard(lock_);
+  long n = 0;
+  for (const auto& p : pools_) n += p->Trim();
+  return n;
+}
+
 long CGenomeStore::Outstanding() const {
   boost::lock_guard<boost::mutex> guard(lock_);
   long n = 0;

@@ -25,6 +25,8 @@ class CGenomeStore {
   static void Give(void* room);
   // End of the replicate: frees every pool and its slabs.
   void Release();
+  // Frees the slabs of every pool whose blocks are all back (CHapPool::Trim); returns how many.
+  long Trim();
 
   long Outstanding() const;  // blocks out, over all pools
   long Capacity() const;     // blocks in slabs, over all pools

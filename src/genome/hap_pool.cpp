@@ -1,5 +1,6 @@
 #include "genome/hap_pool.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -75,6 +76,79 @@ void CHapPool::Release() {
   free_ = nullptr;
   fresh_ = 0;
   outstanding_ = 0;
+}
+
+long CHapPool::Trim() {
+  boost::lock_guard<boost::mutex> guard(lock_);
+  const std::size_t n = slabs_.size();
+  if (n == 0) return 0;
+  // Free blocks a slab: those on the free list, and the newest slab's blocks never handed out.
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [this](std::size_t a, std::size_t b) { return slabs_[a] < slabs_[b]; });
+  const std::size_t slabBytes = perSlab_ * blockBytes_;
+  auto slabOf = [&](const void* block) {
+    // The last slab (in address order) that starts at or before the block.
+    std::size_t lo = 0, hi = n;
+    while (hi - lo > 1) {
+      const std::size_t mid = (lo + hi) / 2;
+      if (slabs_[order[mid]] <= static_cast<const char*>(block)) lo = mid;
+      else hi = mid;
+    }
+    return order[lo];
+  };
+  std::vector<std::size_t> freeIn(n, 0);
+  freeIn[n - 1] = fresh_;
+  for (void* b = free_; b;) {
+    UNPOISON(b, sizeof(void*));
+    void* next = *static_cast<void**>(b);
+    POISON(b, sizeof(void*));
+    ++freeIn[slabOf(b)];
+    b = next;
+  }
+  std::vector<bool> gone(n, false);
+  long freed = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (freeIn[i] != perSlab_) continue;
+    gone[i] = true;
+    ++freed;
+  }
+  if (freed == 0) return 0;
+  // The free list without the blocks of the slabs that go, in its order.
+  void* kept = nullptr;
+  void** tail = &kept;
+  for (void* b = free_; b;) {
+    UNPOISON(b, sizeof(void*));
+    void* next = *static_cast<void**>(b);
+    if (!gone[slabOf(b)]) {
+      *tail = b;
+      tail = static_cast<void**>(b);
+    } else {
+      POISON(b, sizeof(void*));
+    }
+    b = next;
+  }
+  *tail = nullptr;
+  for (void* b = kept; b;) {
+    void* next = *static_cast<void**>(b);
+    POISON(b, sizeof(void*));
+    b = next;
+  }
+  free_ = kept;
+  // The newest slab stays last, so that its fresh blocks are cut from it; when it goes, they go.
+  if (gone[n - 1]) fresh_ = 0;
+  std::size_t w = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (gone[i]) {
+      UNPOISON(slabs_[i], slabBytes);
+      std::free(slabs_[i]);
+    } else {
+      slabs_[w++] = slabs_[i];
+    }
+  }
+  slabs_.resize(w);
+  return freed;
 }
 
 long CHapPool::Outstanding() const {

@@ -1,8 +1,9 @@
 #pragma once
 // A pool of equal-sized memory blocks. Blocks come from slabs allocated when the free list is
 // empty; a block given back goes on the free list and is handed out again before any new slab
-// is cut. Slabs are kept until Release (or the pool's end), so memory given back stays with the
-// pool for the next taker instead of being left in one thread's allocator arena. Take and Give
+// is cut. Slabs are kept until Trim finds them wholly free, or until Release (or the pool's
+// end), so memory given back stays with the pool for the next taker instead of being left in
+// one thread's allocator arena. Take and Give
 // may be called from any thread.
 #include <cstddef>
 #include <vector>
@@ -24,6 +25,9 @@ class CHapPool {
   void Give(void* block);
   // Frees every slab; blocks still out must no longer be used.
   void Release();
+  // Frees the slabs whose blocks are all back, for when the need for blocks has fallen for good
+  // (freed slabs cost page faults when they are needed again). Returns the slabs freed.
+  long Trim();
 
   // The size of the blocks a pool asked for `bytes` hands out.
   static std::size_t Rounded(std::size_t bytes) {

@@ -68,6 +68,57 @@ TEST(HapPool, BlocksAreAlignedAndNeverOverlap) {
   }
 }
 
+// Trim frees exactly the slabs whose blocks are all back (the newest slab's never-cut blocks
+// count as back) and leaves the pool working: blocks still out keep their contents, blocks
+// given back in the kept slabs are taken again before a new slab.
+TEST(HapPool, TrimFreesTheSlabsWhollyBackAndNoOther) {
+  CHapPool pool(100000);
+  const int per = static_cast<int>(pool.BlocksPerSlab());
+  ASSERT_GE(per, 4);
+  // Slabs 0 to 2 full, slab 3 (the newest) with 3 blocks cut; blocks come in slab order.
+  std::vector<unsigned char*> out;
+  for (int i = 0; i < 3 * per + 3; ++i) {
+    out.push_back(static_cast<unsigned char*>(pool.Take()));
+    std::memset(out.back(), i & 0xff, 100000);
+  }
+  EXPECT_EQ(pool.Trim(), 0) << "nothing is back";
+  EXPECT_EQ(pool.Capacity(), 4L * per);
+  std::set<int> back;
+  for (int i = per; i < 2 * per; ++i) back.insert(i);  // all of slab 1
+  for (int i = 0; i < per; i += 2) back.insert(i);     // half of slab 0
+  back.insert(3 * per + 1);                              // one of the newest slab's three
+  for (int i : back) pool.Give(out[i]);
+  EXPECT_EQ(pool.Trim(), 1);
+  EXPECT_EQ(pool.Capacity(), 3L * per);
+  EXPECT_EQ(pool.Outstanding(), static_cast<long>(out.size() - back.size()));
+  for (int i = 0; i < static_cast<int>(out.size()); ++i) {
+    if (back.count(i)) continue;
+    ASSERT_EQ(out[i][0], i & 0xff) << "block " << i;
+    ASSERT_EQ(out[i][99999], i & 0xff) << "block " << i;
+  }
+  // The half of slab 0 and the newest slab's block are taken again, then its fresh blocks.
+  std::set<unsigned char*> wanted;
+  for (int i : back)
+    if (i < per || i >= 2 * per) wanted.insert(out[i]);
+  std::set<unsigned char*> again;
+  for (std::size_t i = 0; i < wanted.size(); ++i)
+    again.insert(static_cast<unsigned char*>(pool.Take()));
+  EXPECT_EQ(again, wanted);
+  for (unsigned char* b : again) pool.Give(b);
+  // The newest slab wholly back: it goes too, and the next block after the free list comes from
+  // a new slab.
+  pool.Give(out[3 * per]);
+  pool.Give(out[3 * per + 2]);
+  EXPECT_EQ(pool.Trim(), 1);
+  EXPECT_EQ(pool.Capacity(), 2L * per);
+  const int slab0Back = (per + 1) / 2;
+  for (int i = 0; i < slab0Back; ++i) static_cast<void>(pool.Take());
+  EXPECT_EQ(pool.Capacity(), 2L * per);
+  static_cast<void>(pool.Take());
+  EXPECT_EQ(pool.Capacity(), 3L * per) << "one new slab after the free list ran dry";
+  pool.Release();
+}
+
 // Blocks given back wait on the free list when Release comes: the pool must forget them with
 // the slabs they lay in, so the next taker gets a block of a new slab.
 TEST(HapPool, ReleaseLeavesNothingAndThePoolCanStartAgain) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "foundation/my_rnd.h"
+#include "historical/hp_buffers.h"
 #include "recent_harness.h"
 
 using namespace recent_test;
@@ -78,6 +79,29 @@ TEST(FoundersFromHistory, GroupsGetTheirNumbersSexesAndIdentifiers) {
     }
   }
   EXPECT_EQ(freed, 70);
+}
+
+// The historical population ends with two generations' genomes; once the founders are taken,
+// only theirs are held. Storage the recent populations would not fill again goes back: the
+// spare generation's slabs are freed, not kept for the rest of the replicate.
+TEST(FoundersFromHistory, TheHistoricalPopulationsSpareStorageGoesBack) {
+  MyRnd.init_genrand(5);
+  const int n = 200;
+  SReplicate rep(n, 40, {30});
+  rep.AddGroup(0, true, 10);
+  rep.AddGroup(0, false, 20);
+  rep.CountFounderUse();
+  Sim& s = *rep.S;
+  s.NoLoci = 100000;  // about 200 KB a genome: 20 to a slab
+  std::vector<Rec> spare(n);
+  for (Rec& r : spare) s.AllocRecChr(&r);  // the generation before the last
+  for (Rec& r : rep.Hist) s.AllocRecChr(&r);
+  for (Rec& r : spare) FreeHaplotypes(&r);  // as the historical population's end does
+  ASSERT_GE(s.Genomes.Capacity(), 2 * n);
+  s.ChooseFromHistPop();
+  EXPECT_EQ(s.Genomes.Outstanding(), 30);
+  EXPECT_LE(s.Genomes.Capacity(), n) << "the spare generation's slabs went back";
+  EXPECT_GE(s.Genomes.Capacity(), 30);
 }
 
 TEST(FoundersFromHistory, SelectDesignsTakeTheBestOfTheirSource) {
