@@ -18,11 +18,11 @@ class CMyRnd {
 
   // Seeds the state from the low 32 bits of s; the next draw starts a fresh block.
   void init_genrand(unsigned long s);
-  // Seeds gens[k] from seeds[k] for every k < kLanes, each exactly as init_genrand would. The
-  // seeding is a chain of 623 dependent multiplications, bound by their latency; the chains of
-  // kLanes seeds run side by side at about the cost of two.
+  // Seeds gens[k] from seeds[k] for every k < kLanes (gens an array of kLanes generators),
+  // each exactly as init_genrand would. The seeding is a chain of 623 dependent
+  // multiplications, bound by their latency; the chains of kLanes seeds run side by side.
   static constexpr int kLanes = 8;
-  static void init_genrand_lanes(CMyRnd* const* gens, const uint32_t* seeds);
+  static void init_genrand_lanes(CMyRnd* gens, const uint32_t* seeds);
   uint32_t RandUInt32();
   // Uniform on [0, 1): the next output times 2^-32.
   double genrand_real2();

@@ -1,21 +1,14 @@
 // MT19937 seeding of several generators at once.
 #include "foundation/my_rnd.h"
 
-void CMyRnd::init_genrand_lanes(CMyRnd* const* gens, const uint32_t* seeds) {
+void CMyRnd::init_genrand_lanes(CMyRnd* gens, const uint32_t* seeds) {
   static_assert(kLanes == 8, "one named chain a lane");
   constexpr uint32_t kMul = 1812433253u;
   // Eight named chains in 32-bit arithmetic (the low 32 bits of init_genrand's recurrence): the
-  // processor overlaps their multiplications, and no chain goes through memory.
+  // processor overlaps their multiplications, and no chain goes through memory. The states are
+  // reached from one base at fixed offsets, which leaves the registers to the chains.
   uint32_t x0 = seeds[0], x1 = seeds[1], x2 = seeds[2], x3 = seeds[3];
   uint32_t x4 = seeds[4], x5 = seeds[5], x6 = seeds[6], x7 = seeds[7];
-  unsigned long* s0 = gens[0]->state_;
-  unsigned long* s1 = gens[1]->state_;
-  unsigned long* s2 = gens[2]->state_;
-  unsigned long* s3 = gens[3]->state_;
-  unsigned long* s4 = gens[4]->state_;
-  unsigned long* s5 = gens[5]->state_;
-  unsigned long* s6 = gens[6]->state_;
-  unsigned long* s7 = gens[7]->state_;
   for (uint32_t i = 0; i < static_cast<uint32_t>(kN); ++i) {
     if (i > 0) {
       x0 = kMul * (x0 ^ (x0 >> 30)) + i;
@@ -27,14 +20,14 @@ void CMyRnd::init_genrand_lanes(CMyRnd* const* gens, const uint32_t* seeds) {
       x6 = kMul * (x6 ^ (x6 >> 30)) + i;
       x7 = kMul * (x7 ^ (x7 >> 30)) + i;
     }
-    s0[i] = x0;
-    s1[i] = x1;
-    s2[i] = x2;
-    s3[i] = x3;
-    s4[i] = x4;
-    s5[i] = x5;
-    s6[i] = x6;
-    s7[i] = x7;
+    gens[0].state_[i] = x0;
+    gens[1].state_[i] = x1;
+    gens[2].state_[i] = x2;
+    gens[3].state_[i] = x3;
+    gens[4].state_[i] = x4;
+    gens[5].state_[i] = x5;
+    gens[6].state_[i] = x6;
+    gens[7].state_[i] = x7;
   }
-  for (int k = 0; k < kLanes; ++k) gens[k]->index_ = kN;
+  for (int k = 0; k < kLanes; ++k) gens[k].index_ = kN;
 }

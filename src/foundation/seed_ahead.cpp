@@ -17,15 +17,13 @@ CMyRnd& CSeedAhead::For(const CSeedTable& seeds, unsigned long e, unsigned long 
     return gens_[0];
   }
   ready_ = n < static_cast<unsigned long>(kLanes) ? static_cast<int>(n) : kLanes;
-  CMyRnd* gens[kLanes];
   for (int k = 0; k < kLanes; ++k) {
     // Lanes past the item's end repeat its last seed; they are never handed out.
     const unsigned long el = e + static_cast<unsigned long>(k < ready_ ? k : ready_ - 1);
     laneElement_[k] = el;
     laneSeed_[k] = seeds[el];
-    gens[k] = &gens_[k];
   }
-  CMyRnd::init_genrand_lanes(gens, laneSeed_);
+  CMyRnd::init_genrand_lanes(gens_.get(), laneSeed_);
   next_ = 1;
   return gens_[0];
 }

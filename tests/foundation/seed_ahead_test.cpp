@@ -22,9 +22,7 @@ void ExpectSeededWith(CMyRnd& rnd, uint32_t seed, int draws) {
 TEST(SeedAhead, LanesAreSeededAsInitGenrand) {
   const uint32_t seeds[CMyRnd::kLanes] = {0, 1, 5489, 4294967295u, 0x80000000u, 7, 7, 123456789};
   std::vector<CMyRnd> gens(CMyRnd::kLanes);
-  CMyRnd* lanes[CMyRnd::kLanes];
-  for (int k = 0; k < CMyRnd::kLanes; ++k) lanes[k] = &gens[k];
-  CMyRnd::init_genrand_lanes(lanes, seeds);
+  CMyRnd::init_genrand_lanes(gens.data(), seeds);
   for (int k = 0; k < CMyRnd::kLanes; ++k) {
     SCOPED_TRACE(testing::Message() << "lane " << k);
     ExpectSeededWith(gens[k], seeds[k], 1300);
