@@ -3,8 +3,7 @@
 // empty; a block given back goes on the free list and is handed out again before any new slab
 // is cut. Slabs are kept until Trim finds them wholly free, or until Release (or the pool's
 // end), so memory given back stays with the pool for the next taker instead of being left in
-// one thread's allocator arena. Take and Give
-// may be called from any thread.
+// one thread's allocator arena. Take and Give may be called from any thread.
 #include <cstddef>
 #include <vector>
 
