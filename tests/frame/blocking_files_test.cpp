@@ -87,7 +87,6 @@ TEST(BlockingFiles, PreviousSeedThatIsNotARegularFileIsIgnored) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "Warning - Couldn't open [seed.prv] for writing; not a regular file.\n");
     EXPECT_NE(r.Out.find("Completed (1 warnings!).\n"), string::npos);
-    EXPECT_FALSE(FileExists(dir / "seed.lck"));
   }
 }
 

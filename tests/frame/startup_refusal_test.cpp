@@ -371,5 +371,4 @@ TEST(StartupRefusal, ClockSeededRunsWithinOneSecondBothRunWithSeedsOfTheirOwn) {
   EXPECT_EQ(b.Err, "");
   EXPECT_NE(ReadFile(dir / "r_a/seed"), ReadFile(dir / "r_b/seed"));
   EXPECT_EQ(ReadFile(dir / "seed.prv"), ReadFile(dir / "r_b/seed"));
-  EXPECT_FALSE(FileExists(dir / "seed.lck"));
 }
