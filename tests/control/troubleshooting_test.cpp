@@ -127,7 +127,13 @@ TEST(Troubleshooting, EachCommonMistakeIsNamedInTheRowOfItsMessage) {
        "a missing `end_pop` after `end_popoutput` (reported at the next `begin_pop` or at "
        "`begin_genome`)"},
       {"no end_pop without an output block", File(Block("ng = 1; ls = 1;", "", "")), 5, notValid,
-       "`end_pop` of a block without an output block (reported at the next block keyword)"},
+       "`end_pop` of a block without an output block (reported at the next block keyword;"},
+      {"no end_founder",
+       File("begin_pop = \"p\"; ng = 1; ls = 1;\nbegin_founder; male [n = 2, pop = \"hp\"];\n"
+            "end_pop;\n"),
+       5, notValid, "a missing `end_hp`, `end_founder`,"},
+      {"no end_output", File(Block("ng = 1; ls = 1;", ""), kGenome + "begin_output; hp_stat;\n"),
+       11, notValid, "a missing `end_output` at `begin_output`)"},
       // Lists of generations.
       {"a word after a list of generations",
        File(Block("ng = 1; ls = 1;", "begin_popoutput; data /gen 0 1 x; end_popoutput;\n")), 5,
