@@ -154,7 +154,7 @@ void SimClass<T>::RefuseLociThatCannotSegregate() {
   if (!qtlFixed || VarQTL <= 1e-6 || NoChr == 0 || std::strcmp(Chrom[0].QaeMode, "pd") == 0)
     return;
   Warn("%s\n", ErrMsg->GetErrMsg(56));
-  Abort("The run stops for the reasons above.\n");
+  Abort("Error(s) detected!\n");
 }
 
 template <class T>

@@ -91,7 +91,7 @@ void SimClass<T>::CullAndSelect(int g, int first, int last) {
   stat.NSelectedFemales = dams.New;
   if (stop) {
     PW.DumpWarn(rptfp);
-    Abort("The run stops for the reasons above.\n");
+    Abort("Error(s) detected!\n");
   }
 
   stat.NCulledSires = CullTail(p.Sires, sires.Kept, cur.NoSires);

@@ -43,7 +43,7 @@ void SimClass<T>::ProgenySimulator(int g, int first, int last) {
       break;
     default:
       Warn("%s - Unknown mating design!\n", ErrorTag);
-      Abort("The run stops for the reasons above.\n");
+      Abort("Error(s) detected!\n");
   }
 
   SetGenerationUse("inbreeding", g);

@@ -15,7 +15,7 @@ void SimClass<T>::CheckParam() {
   error |= CheckPopDesigns();
   error |= CheckJointEBV();
   error |= CheckGenoCodes();
-  if (error) Abort("The control file is refused for the reasons above.\n");
+  if (error) Abort("Error(s) detected in the control file!\n");
   // Output names last: the checks above may switch an output off.
   CheckOutputNames();
 }

@@ -149,7 +149,7 @@ bool SimClass<T>::CheckGenoCodes() {
     const CPopulation<T>& p = Pop[k];
     if (p.GenoFormat & GenoSnpCode) {
       if (most[0] > 2) {
-        Warn("%s - Pop \"%s\": '/snp_code' can be specified only when markers are bi-allelic.\n",
+        Warn("%s - Pop \"%s\": '/snp_code' can be specified only when markers are bi-allelic..\n",
              ErrorTag, p.Name);
         error = true;
       } else if (mrkNew) {
@@ -162,7 +162,7 @@ bool SimClass<T>::CheckGenoCodes() {
     if (p.GenoFormat & GenoSeq) {
       if (most[0] > 2 || most[1] > 2) {
         Warn("%s - Pop \"%s\": '/seq' can be specified only when markers and QTLs are "
-             "bi-allelic.\n",
+             "bi-allelic..\n",
              ErrorTag, p.Name);
         error = true;
       } else if (mrkNew || qtlNew) {

@@ -88,7 +88,7 @@ SCom* SimClass<T>::ChrPass(CLex* lex, SCom* first, F&& handle) {
     }
   }
   Warn("%s\n", lex->ErrMsg->GetErrMsg(9));
-  Abort("The run stops for the reasons above.\n");
+  Abort("Error(s) detected!\n");
 }
 
 template <class T>

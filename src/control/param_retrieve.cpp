@@ -118,7 +118,7 @@ void SimClass<T>::RetrieveParam(CLex* lex) {
   if (NRep == 0 || HistPop.NoPoints == 0 || NoPop == 0 || NoChr == 0 || Chrom == nullptr)
     Abort("Cannot retrieve parameters.\n");
 
-  if (lex->NoErr > 0) Abort("The control file is refused for the reasons above.\n");
+  if (lex->NoErr > 0) Abort("Error(s) detected in the control file!\n");
   lex->FreeTokens();
   lex->FreeGrammar();
 }

@@ -119,7 +119,7 @@ void SimClass<T>::ScaleQAEffect(SRec<T>* recs, int n, double& scale) {
     }
     if (failures > 0) {
       Warn("%s\n", ErrMsg->GetErrMsg(57));
-      Abort("The run stops for the reasons above.\n");
+      Abort("Error(s) detected!\n");
     }
   } else {
     double sum = 0, ss = 0;
@@ -135,7 +135,7 @@ void SimClass<T>::ScaleQAEffect(SRec<T>* recs, int n, double& scale) {
       if (VarQTL > 1e-6) {
         scale = 1.0;
         Warn("%s\n", ErrMsg->GetErrMsg(56));
-        Abort("The run stops for the reasons above.\n");
+        Abort("Error(s) detected!\n");
       }
       f = 1.0;
     } else {

@@ -124,7 +124,7 @@ const StopCase kStopCases[] = {
        c.Pops = SControl::Pop("p1", "begin_popoutput;\ngenotype /snp_code;\nend_popoutput;\n");
        c.Chr2 = SControl::Chr("", "rnd 2 3", "rnd");
      },
-     "Error - Pop \"p1\": '/snp_code' can be specified only when markers are bi-allelic.\n"},
+     "Error - Pop \"p1\": '/snp_code' can be specified only when markers are bi-allelic..\n"},
     {"SNP codes with new marker alleles by mutation",
      [](SControl& c) {
        c.Pops = SControl::Pop("p1", "begin_popoutput;\ngenotype /snp_code;\nend_popoutput;\n");
@@ -137,7 +137,7 @@ const StopCase kStopCases[] = {
        c.Pops = SControl::Pop("p1", "begin_popoutput;\ngenotype /seq;\nend_popoutput;\n");
        c.Chr1 = SControl::Chr("", "all 2", "eql", "all 3");
      },
-     "Error - Pop \"p1\": '/seq' can be specified only when markers and QTLs are bi-allelic.\n"},
+     "Error - Pop \"p1\": '/seq' can be specified only when markers and QTLs are bi-allelic..\n"},
     {"sequence codes with new QTL alleles by mutation",
      [](SControl& c) {
        c.Pops = SControl::Pop("p1", "begin_popoutput;\ngenotype /seq;\nend_popoutput;\n");

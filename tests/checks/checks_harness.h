@@ -51,6 +51,6 @@ SChecked Check(const SControl& control, bool wide = false);
 // What Abort writes for `message` (tag, text and the stop suffix).
 std::string AbortText(const std::string& message);
 // The closing stop of the checks.
-inline std::string ChecksStop() { return AbortText("The control file is refused for the reasons above.\n"); }
+inline std::string ChecksStop() { return AbortText("Error(s) detected in the control file!\n"); }
 
 }  // namespace checks_test

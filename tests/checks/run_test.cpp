@@ -184,7 +184,7 @@ TEST(Run, FailedChecksStopBeforeTheRunWithEveryError) {
       "Warning - Pop \"p1\" G2: Sires do not have equal number of mates\n"
       "Error - Pop \"p1\" G2: Number of sires is larger than number of dams\n"
       "Error - Pop \"p1\": EBV estimation method is not specified\n"
-      "Error - The control file is refused for the reasons above.\n";
+      "Error - Error(s) detected in the control file!\n";
   EXPECT_EQ(r.Err.rfind(errors, 0), 0u) << r.Err;
   // The checks stop the run before the output folder is prepared: no report, no run.
   EXPECT_FALSE(orvak_test::FileExists(dir / "out/report.txt"));

@@ -196,7 +196,7 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
       {"the checks find an error", "", string(frame_test::kPopulation) + "  cd = ebv;\n",
        nullptr,
        "Error - Pop \"p1\": EBV estimation method is not specified\n"
-       "Error - The control file is refused for the reasons above.\nAborted.\n", {}},
+       "Error - Error(s) detected in the control file!\nAborted.\n", {}},
       {"a short seed file", "seed = \"my_seed\";\n", frame_test::kPopulation,
        [](const TempDir& d) { d.Write("my_seed", "title\n1 2 3\n"); },
        "Error - Invalid seed number in [my_seed]\nAborted.\n", {}},
@@ -251,7 +251,7 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
        "Raise 'nmfhg' or the sizes in 'hg_size'.\nAborted.\n",
        {{"60 [0] 60 [5];", "60 [0] 2 [3] 60 [5];\n  nmfhg = 10;"}}},
       {"QTL with one allele each", "", frame_test::kPopulation, nullptr,
-       "2) all individuals have the same QTL genotype\nError - The run stops for the reasons above.\nAborted.\n",
+       "2) all individuals have the same QTL genotype\nError - Error(s) detected!\nAborted.\n",
        {{"nqa = all 2;", "nqa = all 1;"}}},
       {"select_seg_loci with loci of one allele each", "", frame_test::kPopulation, nullptr,
        "Error - Markers and QTLs are not segregating in last HP!\nAborted.\n",

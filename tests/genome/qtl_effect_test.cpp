@@ -196,12 +196,10 @@ TEST(QTLScale, UnreachableVariancesStopTheRun) {
     double scale;
     if (std::strcmp(mode, "pd") == 0) {
       EXPECT_DEATH(s.ScaleQAEffect(base.recs.data(), 50, scale),
-                   "at least one of QTL cannot be generated(.|\n)*The run stops for the reasons "
-                   "above");
+                   "at least one of QTL cannot be generated(.|\n)*Error\\(s\\) detected");
     } else {
       EXPECT_DEATH(s.ScaleQAEffect(base.recs.data(), 50, scale),
-                   "Variance due to QTL cannot be generated(.|\n)*The run stops for the reasons "
-                   "above");
+                   "Variance due to QTL cannot be generated(.|\n)*Error\\(s\\) detected");
     }
   }
 }

@@ -185,7 +185,7 @@ TEST(ProgenySimulatorDeathTest, GenerationsThatCannotBeBredStopTheRun) {
     f.Populate(2, 2, {{1, 1}}, {2});
     f.pop->MatingDesign = static_cast<EMatingDesign>(9);
     EXPECT_EXIT(f.sim->ProgenySimulator(1, 4, 5), testing::ExitedWithCode(1),
-                "Unknown mating design!(.|\n)*The run stops for the reasons above");
+                "Unknown mating design!(.|\n)*Error\\(s\\) detected!");
   }
   {
     SimFixture<unsigned char> f(kGenome);

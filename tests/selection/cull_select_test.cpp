@@ -230,6 +230,6 @@ TEST(CullAndSelect, ShortageBeyondKeepingEveryParentStopsTheRun) {
       return 0;
     });
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, c.Err + AbortText("The run stops for the reasons above.\n"));
+    EXPECT_EQ(r.Err, c.Err + AbortText("Error(s) detected!\n"));
   }
 }
