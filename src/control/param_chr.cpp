@@ -224,7 +224,11 @@ template <class T>
 void SimClass<T>::ChrPassAlleleNumbers(CLex* lex, SCom* first) {
   SListState st[2];
   auto checkLimit = [&](SCom* t, long long n) {
-    if (n > _MAXNOALLELE) lex->PrintError(t, true, true, 52, " %d\n", _MAXNOALLELE);
+    if (n <= _MAXNOALLELE) return;
+    // The 8-bit limit is the one a user can lift.
+    if (_MAXNOALLELE < 65535)
+      lex->PrintError(t, true, true, 52, " %d; run with -16bit for up to 65535\n", _MAXNOALLELE);
+    lex->PrintError(t, true, true, 52, " %d\n", _MAXNOALLELE);
   };
   auto giveAll = [&](SChrom<T>& c, int kind, int n) {
     SLocus<T>* loci = KindLoci(c, kind);
