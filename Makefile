@@ -17,14 +17,12 @@ build:
 	cmake --build $(BUILD_DIR) -j$(JOBS)
 
 # The program alone, then examples/demo.prm in $(BUILD_DIR)/demo. A new build folder is set up
-# without the tests, so that GoogleTest is not needed; one set up by `make build` keeps them. The
-# configure and build lines run under `make -n` too (+), the build then listing what it would
-# compile instead of compiling it.
+# without the tests, so that GoogleTest is not needed; one set up by `make build` keeps them.
 demo:
 	@scripts/setup demo
-	+cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DORVAK_TESTS=OFF) $(CMAKE_FLAGS) >/dev/null
-	+cmake --build $(BUILD_DIR) -j$(JOBS) --target orvak
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target orvak
 	mkdir -p $(BUILD_DIR)/demo
 	cd $(BUILD_DIR)/demo && $(abspath $(BUILD_DIR))/orvak -o $(CURDIR)/examples/demo.prm
 
