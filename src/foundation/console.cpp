@@ -11,7 +11,7 @@ namespace {
 
 // A handler that does nothing: the failed write returns EPIPE to its caller. Unlike SIG_IGN,
 // a handler does not pass on to the commands the run starts.
-extern "C" void OnBrokenPipe(int) {}
+void OnBrokenPipe(int) {}
 
 // Puts /dev/null under descriptor fd (closed or open).
 void ToDevNull(int fd, int flags) {
