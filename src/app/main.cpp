@@ -14,6 +14,7 @@
 #include "app/run_driver.h"
 #include "app/run_memory.h"
 #include "control/lex.h"
+#include "foundation/console.h"
 #include "foundation/err_msg.h"
 #include "foundation/globals.h"
 #include "foundation/layout.h"
@@ -81,6 +82,7 @@ bool ReadWord(std::string& word) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+  KeepRunningWithoutConsole();
   SetProgramState();
   auto msgs = std::make_unique<CErrMsg>();
   CLex lex;
