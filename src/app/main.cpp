@@ -14,6 +14,7 @@
 #include "app/run_driver.h"
 #include "app/run_memory.h"
 #include "control/lex.h"
+#include "control/match_control.h"
 #include "foundation/err_msg.h"
 #include "foundation/globals.h"
 #include "foundation/layout.h"
@@ -122,23 +123,8 @@ int main(int argc, char** argv) try {
   TryControlFile(lex);
 
   SetMemoryUse("the tokens of the control file");
-  lex.ReadParamFile();
-  lex.MakeUpGramBuf();
-  lex.Cur = lex.Head;
-  lex.NoErr = 0;
-  lex.FirstFail = nullptr;
-  lex.MyLexer(lex.Grammar);
-
-  for (SCom* tok = lex.Head; tok; tok = tok->Next) {
-    if (tok->ErrCode == 0) continue;
-    lex.Cur = tok;
-    lex.PrintError(tok, true, false, tok->ErrCode, "\n");
-  }
-  lex.Cur = nullptr;
-  if (lex.NoErr > 0) {
-    Warn("Error(s) detected in the control file!\n");
-    Abort("There may be more errors.\n");
-  }
+  MatchControlFile(lex);
+  StopOnControlFileErrors(lex);
 
   int result = _16Bit ? Run16bit(&lex, msgs.get(), overwrite, banner)
                       : Run8bit(&lex, msgs.get(), overwrite, banner);
