@@ -1,5 +1,6 @@
 // Program entry: program-wide state, command line, banner, reading and matching the control
 // file, then one run through the driver of the chosen allele-code width.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -36,6 +37,12 @@ void SetProgramState() {
   _MaxNoGen = 1000000;
   _MaxNLT = 80000000;
   IsTerminal = isatty(fileno(stdout)) == 1;
+  // One malloc arena for all threads. Each further arena, opened when threads allocate at the
+  // same time, reserves 64 MB of address space, and only where the limit (ulimit -v) leaves
+  // room for it: a run could then fail at a limit above one at which it passed, when an arena
+  // took the room a later thread's stack needed. The workers allocate little (their genomes
+  // come from the block pools), so they hardly contend for the one arena.
+  mallopt(M_ARENA_MAX, 1);
   // Past a file-size limit a write then fails, and the run stops naming the file, instead of
   // being killed without a word.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -135,7 +142,7 @@ int main(int argc, char** argv) try {
   return 0;
 } catch (const CThreadStartFailed& e) {
   // Every stop below comes here after the workers have ended.
-  Abort("Could not start %d worker threads; %s\n", e.Threads(), e.Reason());
+  AbortThreadStart(e);
 } catch (const CAllocFailed& e) {
   Abort("%s", e.what());
 } catch (const std::bad_alloc&) {
