@@ -5,6 +5,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "foundation/messages.h"
@@ -15,6 +16,32 @@
 namespace {
 
 char memoryUse[256] = "the run's tables";
+
+// What every replicate makes for its loci beyond the tables of the translation: the frequency
+// tables of allele numbers drawn per replicate (at the smallest number of the list) and the
+// allele labels of every locus.
+template <class T>
+double ReplicateLocusTables(const SimClass<T>& sim) {
+  double bytes = 0;
+  for (int c = 0; c < sim.NoChr; ++c) {
+    const SChrom<T>& chr = sim.Chrom[c];
+    const SLocus<T>* locus = chr.LocusBlock;  // its markers, then its QTL
+    for (int kind = 0; kind < 2; ++kind) {
+      const int n = kind == 0 ? chr.NoMrk : chr.NoQTL;
+      const char* mode = kind == 0 ? chr.NmaMode : chr.NqaMode;
+      const int listed = kind == 0 ? chr.NmaCount : chr.NqaCount;
+      const int least = kind == 0 ? chr.NmaList[0] : chr.NqaList[0];  // the list is sorted
+      const bool drawn =
+          listed > 0 && (std::strcmp(mode, "rnd") == 0 || std::strcmp(mode, "rnd1") == 0);
+      for (int k = 0; k < n; ++k, ++locus) {
+        const double alleles = drawn ? least : locus->NoAlleleInput;
+        if (drawn) bytes += alleles * sizeof(double) + kHeapBlockOverhead;
+        bytes += (alleles + 1) * sizeof(unsigned short) + kHeapBlockOverhead;
+      }
+    }
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -41,7 +68,7 @@ SMemoryNeed LeastReplicateMemory(const SimClass<T>& sim) {
   for (int i = 0; i < sim.HistPop.NoPoints; ++i)
     if (sim.HistPop.Size[i] > room) room = sim.HistPop.Size[i];
   // Two buffers of `room` records, each record with two haplotypes of every locus.
-  need.Loci = LocusTableBytes;
+  need.Loci = LocusTableBytes + ReplicateLocusTables(sim);
   const double haplotypes = 2 * (static_cast<double>(sim.NoLoci) * sizeof(T) +
                                  sim.NoChr * sizeof(T*) + 2 * kHeapBlockOverhead);
   need.Historical = 2.0 * room * (sizeof(SRec<T>) + haplotypes);
@@ -49,8 +76,9 @@ SMemoryNeed LeastReplicateMemory(const SimClass<T>& sim) {
 }
 
 void RefuseDesignBeyondMemory(const SMemoryNeed& need) {
-  // The locus tables are allocated already: what they take is counted as available again.
-  RefuseBeyondMemory(need, need.Loci);
+  // The translation's locus tables are allocated already: what they take is counted as
+  // available again.
+  RefuseBeyondMemory(need, LocusTableBytes);
 }
 
 void AbortThreadStart(const CThreadStartFailed& e) {

@@ -8,7 +8,8 @@ class SimClass;
 class CThreadStartFailed;
 
 // What one replicate allocates for certain, in bytes, from the sizes the parameters fix: the
-// locus tables the translation made, the records of every population (with the smallest litter
+// locus tables (those the translation made, the frequency tables of allele numbers drawn per
+// replicate and the allele labels), the records of every population (with the smallest litter
 // each dam can have), their candidate and share-count slots, and the two generation buffers of
 // the historical population with their haplotypes. It leaves out everything whose size depends
 // on the run, so it never overstates what a run takes.

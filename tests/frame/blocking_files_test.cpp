@@ -165,7 +165,7 @@ TEST(Memory, DesignThatCannotFitIsRefusedBeforeTheFolderIsTouched) {
        Replaced(Replaced(ControlFile(""), "nmloci = 10;", "nmloci = 1000000;"), "60 [0] 60 [5]",
                 "1000 [0] 1000 [5]"),
        1500000,
-       "Error - A replicate of this design needs at least 4.1 GB of memory (locus tables 88.0 MB, "
+       "Error - A replicate of this design needs at least 4.1 GB of memory (locus tables 0.1 GB, "
        "animal records 20 kB, historical population 4.0 GB); this run can have at most "},
   };
   for (const Case& c : cases) {
@@ -208,6 +208,14 @@ TEST(Memory, LocusTablesBeyondTheLimitAreRefusedBeforeTheyAreMade) {
       {"twenty million loci under 0.5 GB", small.substr(0, from) + five + small.substr(to), 500000,
        "Error - A replicate of this design needs at least 3.8 GB of memory (locus tables 3.8 GB); "
        "this run can have at most "},
+      {"four million loci of 254 or 255 alleles drawn in every replicate, under 2 GB",
+       small.substr(0, from) +
+           Replaced(Replaced(chr, "nmloci = 10;", "nmloci = 4000000;"), "nma = all 2;",
+                    "nma = rnd 254 255;") +
+           small.substr(to),
+       2000000,
+       "Error - A replicate of this design needs at least 11.4 GB of memory (locus tables 10.5 GB, "
+       "animal records 20 kB, historical population 1.0 GB); this run can have at most "},
       {"four million loci of 255 alleles under 2 GB",
        Replaced(small.substr(0, from), "n = 5,", "n = 5000,") + wide + small.substr(to), 2000000,
        "Error - A replicate of this design needs at least 8.4 GB of memory (locus tables 8.4 GB); "
