@@ -200,6 +200,7 @@ TEST(Memory, GenomesThatCannotBeAllocatedNameThePopulationGenerationAndReplicate
 }
 
 TEST(Memory, AThreadThatCannotStartSaysWhatRanOutAndWhatToLower) {
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers need the address space";
   const RunResult r = RunInChild([] {
     ErrorTag = "Error";
     const rlimit as{static_cast<rlim_t>(300) << 20, static_cast<rlim_t>(300) << 20};
