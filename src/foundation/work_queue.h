@@ -35,8 +35,8 @@ class CMyRnd;
 // Throws CThreadStartFailed for `threads` threads, with the reason `cause` gives.
 [[noreturn]] void ThrowThreadStartFailed(int threads, const std::exception& cause);
 
-// Stack of a worker thread. The deepest worker frames (meiosis, LD bins, sorts) take a few tens
-// of kilobytes; the sanitizers' builds need several times that.
+// Stack of a worker thread. Worker frames are small (scratch lives on the heap): 2 MB leaves
+// ample room, also for the larger frames of the sanitizers' builds.
 constexpr std::size_t kWorkerStackBytes = std::size_t{2} << 20;
 boost::thread::attributes WorkerAttributes();
 
@@ -46,12 +46,12 @@ constexpr long kOutsideItems = LONG_MAX / 2;
 
 // The exception of several threads to report: the one of the lowest rank (item or slice), kept
 // for the thread that joins them.
-class CFirstError {
+class CLowestError {
  public:
   void Keep(std::exception_ptr e, long rank) {
     boost::lock_guard<boost::mutex> guard(lock_);
-    if (!first_ || rank < rank_) {
-      first_ = e;
+    if (!kept_ || rank < rank_) {
+      kept_ = e;
       rank_ = rank;
     }
   }
@@ -60,14 +60,14 @@ class CFirstError {
     std::exception_ptr e;
     {
       boost::lock_guard<boost::mutex> guard(lock_);
-      e.swap(first_);
+      e.swap(kept_);
     }
     if (e) std::rethrow_exception(e);
   }
 
  private:
   boost::mutex lock_;
-  std::exception_ptr first_;
+  std::exception_ptr kept_;
   long rank_ = 0;
 };
 
@@ -76,7 +76,7 @@ class CFirstError {
 // CThreadStartFailed.
 template <class F>
 void RunOnThreads(int n, F body) {
-  CFirstError error;
+  CLowestError error;
   std::vector<boost::thread> pool;
   pool.reserve(n);
   try {
