@@ -168,7 +168,9 @@ TEST(Memory, ARunThatPassesAtALimitPassesAtEveryHigherOne) {
     r.Status = std::stoi(ReadFile(dir / ("r" + std::to_string(mib) + "/status")));
     r.Err = ReadFile(dir / ("r" + std::to_string(mib) + "/err"));
     if (r.Status == 0 && lowest == 0) lowest = mib;
-    if (lowest > 0) EXPECT_EQ(r.Status, 0) << "passed at " << lowest << " MiB\n" << r.Err;
+    if (lowest > 0) {
+      EXPECT_EQ(r.Status, 0) << "passed at " << lowest << " MiB\n" << r.Err;
+    }
     bool known = r.Status == 0;
     for (const char* k : kStops) known = known || StopOf(r).rfind(k, 0) == 0;
     EXPECT_TRUE(known) << r.Err;
