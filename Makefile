@@ -1,32 +1,45 @@
-# Orvak: build, demo and tests. `make demo` and `make test` install what is missing first.
+# Orvak: build, demo and tests. Each target first checks the system packages it needs
+# (scripts/setup) and, as root, installs the missing ones.
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+BUILD_DIR ?= build
 
 .PHONY: setup build demo test test-sanitize test-tsan fuzz bench clean
 
+# Every package of every target.
 setup:
-	@scripts/setup
+	@scripts/setup all
 
-build: setup
-	cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
-	cmake --build build -j$(JOBS)
+# The program and the tests.
+build:
+	@scripts/setup test
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVAK_TESTS=ON $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD_DIR) -j$(JOBS)
 
-demo: build
-	mkdir -p build/demo
-	cd build/demo && ../orvak -o ../../examples/demo.prm
+# The program alone, then examples/demo.prm in $(BUILD_DIR)/demo. A new build folder is set up
+# without the tests, so that GoogleTest is not needed; one set up by `make build` keeps them.
+demo:
+	@scripts/setup demo
+	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  $(if $(wildcard $(BUILD_DIR)/CMakeCache.txt),,-DORVAK_TESTS=OFF) $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD_DIR) -j$(JOBS) --target orvak
+	mkdir -p $(BUILD_DIR)/demo
+	cd $(BUILD_DIR)/demo && $(abspath $(BUILD_DIR))/orvak -o $(CURDIR)/examples/demo.prm
 
 test: build
-	cd build && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
 
 # The same tests with AddressSanitizer and UndefinedBehaviorSanitizer.
-test-sanitize: setup
+test-sanitize:
+	@scripts/setup test
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVAK_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j$(JOBS)
 
 # The worker-pool, historical-meiosis, LD-statistics, inbreeding, coancestry, genome-storage and
 # BLUP-solver tests with ThreadSanitizer.
-test-tsan: setup
+test-tsan:
+	@scripts/setup test
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DORVAK_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-tsan -j$(JOBS) --target test_threads test_historical test_ld test_pedigree test_mating test_genome test_ebv
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j$(JOBS) \
@@ -36,10 +49,12 @@ test-tsan: setup
 # ASan, UBSan and leak detection); the corpus is kept in build-fuzz/corpus.
 FUZZ_TIME ?= 60
 FUZZ_JOBS ?= 1
-fuzz: setup
+fuzz:
+	@scripts/setup fuzz
 	JOBS=$(JOBS) scripts/fuzz $(FUZZ_TIME) -jobs=$(FUZZ_JOBS)
 
-bench: setup
+bench:
+	@scripts/setup demo
 	cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DORVAK_BENCH=ON -DORVAK_TESTS=OFF >/dev/null
 	cmake --build build-bench -j$(JOBS)
 	@for b in build-bench/bench/bench_*; do [ -x "$$b" ] && "$$b"; done

@@ -1,5 +1,6 @@
 // Program entry: program-wide state, command line, banner, reading and matching the control
 // file, then one run through the driver of the chosen allele-code width.
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -14,6 +15,8 @@
 #include "app/run_driver.h"
 #include "app/run_memory.h"
 #include "control/lex.h"
+#include "control/match_control.h"
+#include "foundation/console.h"
 #include "foundation/err_msg.h"
 #include "foundation/globals.h"
 #include "foundation/layout.h"
@@ -35,6 +38,12 @@ void SetProgramState() {
   _MaxNoGen = 1000000;
   _MaxNLT = 80000000;
   IsTerminal = isatty(fileno(stdout)) == 1;
+  // One malloc arena for all threads. Each further arena, opened when threads allocate at the
+  // same time, reserves 64 MB of address space, and only where the limit (ulimit -v) leaves
+  // room for it: a run could then fail at a limit above one at which it passed, when an arena
+  // took the room a later thread's stack needed. The workers allocate little (their genomes
+  // come from the block pools), so they hardly contend for the one arena.
+  mallopt(M_ARENA_MAX, 1);
   // Past a file-size limit a write then fails, and the run stops naming the file, instead of
   // being killed without a word.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -81,6 +90,7 @@ bool ReadWord(std::string& word) {
 }  // namespace
 
 int main(int argc, char** argv) try {
+  KeepRunningWithoutConsole();
   SetProgramState();
   auto msgs = std::make_unique<CErrMsg>();
   CLex lex;
@@ -122,23 +132,8 @@ int main(int argc, char** argv) try {
   TryControlFile(lex);
 
   SetMemoryUse("the tokens of the control file");
-  lex.ReadParamFile();
-  lex.MakeUpGramBuf();
-  lex.Cur = lex.Head;
-  lex.NoErr = 0;
-  lex.FirstFail = nullptr;
-  lex.MyLexer(lex.Grammar);
-
-  for (SCom* tok = lex.Head; tok; tok = tok->Next) {
-    if (tok->ErrCode == 0) continue;
-    lex.Cur = tok;
-    lex.PrintError(tok, true, false, tok->ErrCode, "\n");
-  }
-  lex.Cur = nullptr;
-  if (lex.NoErr > 0) {
-    Warn("Error(s) detected in the control file!\n");
-    Abort("There may be more errors.\n");
-  }
+  MatchControlFile(lex);
+  StopOnControlFileErrors(lex);
 
   int result = _16Bit ? Run16bit(&lex, msgs.get(), overwrite, banner)
                       : Run8bit(&lex, msgs.get(), overwrite, banner);
@@ -149,7 +144,7 @@ int main(int argc, char** argv) try {
   return 0;
 } catch (const CThreadStartFailed& e) {
   // Every stop below comes here after the workers have ended.
-  Abort("Could not start %d worker threads; %s\n", e.Threads(), e.Reason());
+  AbortThreadStart(e);
 } catch (const CAllocFailed& e) {
   Abort("%s", e.what());
 } catch (const std::bad_alloc&) {

@@ -64,9 +64,26 @@ void RefuseWorkingFiles(const SimClass<T>& sim, const char* controlFile) {
             f.first, f.second.c_str(), controlFile);
 }
 
+// A clock seed lives only in its backup: without it the run could never be repeated.
+void StopUnbackedClockSeed(const std::string& path, int err) {
+  Abort("Could not back up the clock seed in [%s]; %s. Without it the run could not be "
+        "repeated.\n",
+        path.c_str(), std::strerror(err));
+}
+
+// The clearing of the output folder keeps folders: a folder "seed" there would take the
+// backup's place.
+void RefuseUnbackableClockSeed(const char* outputFolder) {
+  if (!MyRnd.SeedsFromClock()) return;
+  const std::string path = PreparedFolderPath(outputFolder) + "seed";
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) StopUnbackedClockSeed(path, EISDIR);
+}
+
 void BackUpSeed(const std::string& path) {
   FILE* fp = CheckedFopen(path.c_str(), "w");
   if (!fp) {
+    if (MyRnd.SeedsFromClock()) StopUnbackedClockSeed(path, errno);
     Warn("%s - Couldn't open [%s] for writing; %s.\n", WarnTag, path.c_str(), std::strerror(errno));
     ++NoWarn;
     Warn("%s - Seed is not backed up.\n", WarnTag);
@@ -118,6 +135,7 @@ int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAlle
   sim->CheckControlFileName(lex->FileName);
   RefuseWorkingFiles(*sim, lex->FileName);
   RefuseDesignBeyondMemory(LeastReplicateMemory(*sim));
+  RefuseUnbackableClockSeed(sim->OutputFolder);
   // The user's seed file may lie in the output folder: it is read before the folder is cleared.
   MyRnd.PrepareSeed();
   if (!MyMkTree(sim->OutputFolder, overwrite ? 0 : 1, lex->FileName)) {
@@ -142,6 +160,7 @@ int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAlle
   }
   Info("Parameter file                   : %s\n", lex->FileName);
   Info("Output folder                    : %s\n", sim->OutputFolder);
+  WarnIfFolderUnlocked();
 
   MyRnd.InitSeed();
   const std::string seed = folder + "seed";

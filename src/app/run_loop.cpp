@@ -138,6 +138,7 @@ void SimClass<T>::RunOneRep(int rep) {
   ChooseFromHistPop();
 
   if (LinkageMap) {
+    OpenLinkageMaps(rep);
     if (AnySeq && NoLoci > 0) SaveLinkageMap(0, true);
     if (NoMrk > 0) SaveLinkageMap(0, false);
     if (NoQTL > 0) SaveLinkageMap(1, false);

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/console.h"
 #include "foundation/messages.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
@@ -59,6 +60,7 @@ void SimClass<T>::RunUserCommand(int rep) {
   // The command's own output follows what the run has printed so far, on a line of its own.
   EndProgressLine();
   std::fflush(stdout);
+  DropBrokenConsole();
   // The command's own result does not matter to the run.
   int ignored = std::system(cmd.c_str());
   (void)ignored;

@@ -2,39 +2,46 @@
 #include "app/run_memory.h"
 
 #include <sys/resource.h>
-#include <sys/sysinfo.h>
-#include <unistd.h>
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "foundation/messages.h"
+#include "foundation/run_stop.h"
+#include "foundation/work_queue.h"
 #include "sim/sim_class.h"
 
 namespace {
 
-// What the process maps now, in bytes: its whole address space (field 0 of /proc/self/statm)
-// or its data and stack (field 5); 0 when it cannot be read.
-double MappedNow(int field) {
-  FILE* fp = std::fopen("/proc/self/statm", "r");
-  if (!fp) return 0;
-  unsigned long pages[7] = {};
-  for (unsigned long& p : pages)
-    if (std::fscanf(fp, "%lu", &p) != 1) break;
-  std::fclose(fp);
-  return static_cast<double>(pages[field]) * static_cast<double>(sysconf(_SC_PAGESIZE));
-}
-
-std::string Gigabytes(double bytes) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.1f GB", bytes / 1e9);
-  return buf;
-}
-
 char memoryUse[256] = "the run's tables";
 
-// Heap blocks carry a header and are rounded up; a block of n bytes takes at least n + 8.
-constexpr double kBlockOverhead = 8;
+// What every replicate makes for its loci beyond the tables of the translation: the frequency
+// tables of allele numbers drawn per replicate (at the smallest number of the list) and the
+// allele labels of every locus.
+template <class T>
+double ReplicateLocusTables(const SimClass<T>& sim) {
+  double bytes = 0;
+  for (int c = 0; c < sim.NoChr; ++c) {
+    const SChrom<T>& chr = sim.Chrom[c];
+    const SLocus<T>* locus = chr.LocusBlock;  // its markers, then its QTL
+    for (int kind = 0; kind < 2; ++kind) {
+      const int n = kind == 0 ? chr.NoMrk : chr.NoQTL;
+      const char* mode = kind == 0 ? chr.NmaMode : chr.NqaMode;
+      const int listed = kind == 0 ? chr.NmaCount : chr.NqaCount;
+      const int least = kind == 0 ? chr.NmaList[0] : chr.NqaList[0];  // the list is sorted
+      const bool drawn =
+          listed > 0 && (std::strcmp(mode, "rnd") == 0 || std::strcmp(mode, "rnd1") == 0);
+      for (int k = 0; k < n; ++k, ++locus) {
+        const double alleles = drawn ? least : locus->NoAlleleInput;
+        if (drawn) bytes += alleles * sizeof(double) + kHeapBlockOverhead;
+        bytes += (alleles + 1) * sizeof(unsigned short) + kHeapBlockOverhead;
+      }
+    }
+  }
+  return bytes;
+}
 
 }  // namespace
 
@@ -61,45 +68,33 @@ SMemoryNeed LeastReplicateMemory(const SimClass<T>& sim) {
   for (int i = 0; i < sim.HistPop.NoPoints; ++i)
     if (sim.HistPop.Size[i] > room) room = sim.HistPop.Size[i];
   // Two buffers of `room` records, each record with two haplotypes of every locus.
+  need.Loci = LocusTableBytes + ReplicateLocusTables(sim);
   const double haplotypes = 2 * (static_cast<double>(sim.NoLoci) * sizeof(T) +
-                                 sim.NoChr * sizeof(T*) + 2 * kBlockOverhead);
+                                 sim.NoChr * sizeof(T*) + 2 * kHeapBlockOverhead);
   need.Historical = 2.0 * room * (sizeof(SRec<T>) + haplotypes);
   return need;
 }
 
-double AvailableMemory(std::string& what) {
-  struct sysinfo si;
-  double best = -1;
-  if (sysinfo(&si) == 0) {
-    best = (static_cast<double>(si.totalram) + static_cast<double>(si.totalswap)) * si.mem_unit;
-    what = "the machine's memory and swap";
-  }
-  const struct {
-    int resource;
-    int statmField;
-    const char* name;
-  } limits[] = {{RLIMIT_AS, 0, "the address-space limit"},
-                {RLIMIT_DATA, 5, "the data-size limit"}};
-  for (const auto& l : limits) {
-    struct rlimit rl;
-    if (getrlimit(l.resource, &rl) != 0 || rl.rlim_cur == RLIM_INFINITY) continue;
-    const double left = static_cast<double>(rl.rlim_cur) - MappedNow(l.statmField);
-    if (best < 0 || left < best) {
-      best = left > 0 ? left : 0;
-      what = l.name;
-    }
-  }
-  return best;
+void RefuseDesignBeyondMemory(const SMemoryNeed& need) {
+  // The translation's locus tables are allocated already: what they take is counted as
+  // available again.
+  RefuseBeyondMemory(need, LocusTableBytes);
 }
 
-void RefuseDesignBeyondMemory(const SMemoryNeed& need) {
-  std::string what;
-  const double available = AvailableMemory(what);
-  if (available < 0 || need.Total() <= available) return;
-  Abort("A replicate of this design needs at least %s of memory (animal records %s, historical "
-        "population %s); this run can have at most %s (%s).\n",
-        Gigabytes(need.Total()).c_str(), Gigabytes(need.Records).c_str(),
-        Gigabytes(need.Historical).c_str(), Gigabytes(available).c_str(), what.c_str());
+void AbortThreadStart(const CThreadStartFailed& e) {
+  std::string limits;
+  struct rlimit rl;
+  if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+    limits += "; the address space is limited to " +
+              MemoryFigure(static_cast<double>(rl.rlim_cur)) + " (ulimit -v)";
+  if (getrlimit(RLIMIT_NPROC, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
+    limits += "; the user may run " + std::to_string(rl.rlim_cur) +
+              " processes and threads (ulimit -u)";
+  Abort("Could not start %d worker threads; %s.\nThe memory or the threads this process may "
+        "have ran out%s. Lower nthread (with nthread = n a run has up to 2n+1 threads, each "
+        "worker with a stack of %d MB) or the size of the design, or raise the limit.\n",
+        e.Threads(), e.Reason(), limits.c_str(),
+        static_cast<int>(kWorkerStackBytes >> 20));
 }
 
 void SetMemoryUse(const char* fmt, ...) {

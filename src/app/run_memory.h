@@ -1,32 +1,27 @@
 #pragma once
 // The memory a design needs at the least, checked before the output folder is touched, so that
 // a design that cannot fit is refused instead of failing halfway through its first replicate.
-#include <string>
+#include "foundation/memory_bound.h"
 
 template <class T>
 class SimClass;
+class CThreadStartFailed;
 
 // What one replicate allocates for certain, in bytes, from the sizes the parameters fix: the
-// records of every population (with the smallest litter each dam can have), their candidate
-// and share-count slots, and the two generation buffers of the historical population with
-// their haplotypes. It leaves out everything whose size depends on the run, so it never
-// overstates what a run takes.
-struct SMemoryNeed {
-  double Records = 0;     // animal records of the recent populations and their slots
-  double Historical = 0;  // historical records and haplotypes
-  double Total() const { return Records + Historical; }
-};
-
+// locus tables (those the translation made, the frequency tables of allele numbers drawn per
+// replicate and the allele labels), the records of every population (with the smallest litter
+// each dam can have), their candidate and share-count slots, and the two generation buffers of
+// the historical population with their haplotypes. It leaves out everything whose size depends
+// on the run, so it never overstates what a run takes.
 template <class T>
 SMemoryNeed LeastReplicateMemory(const SimClass<T>& sim);
 
-// The memory this process can still take, in bytes: the least of the address-space and data
-// limits less what the process already maps, and of the machine's memory and swap. `what`
-// names the bound that was the least.
-double AvailableMemory(std::string& what);
-
 // Stops the run, with the figures, when the need exceeds what is available.
 void RefuseDesignBeyondMemory(const SMemoryNeed& need);
+
+// Stops the run after a pool's threads could not all be started: what ran out and what to
+// lower.
+[[noreturn]] void AbortThreadStart(const CThreadStartFailed& e);
 
 // What the run allocates for at the moment, as far as it says (printf-style): named in the
 // message when memory runs out.

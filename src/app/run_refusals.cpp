@@ -41,28 +41,60 @@ int FindableFounders(SSourceCount& s, int& here, int n, bool notFounderYet) {
   return most;
 }
 
-// True when every locus of a kind (0 markers, 1 QTL) can only ever carry one allele: one in
-// generation 0 whatever is drawn, and no mutation that makes new alleles.
+// True when mutation can give loci of a kind (0 markers, 1 QTL) new alleles.
+template <class T>
+bool NewAlleles(const SimClass<T>& s, int kind) {
+  return kind == 0 ? s.Mut.MrkMutRate > 0 && !s.Mut.MrkRecurrent
+                   : s.Mut.QTLMutRate > 0 && !s.Mut.QTLRecurrent;
+}
+
+// True when `locus` (of the kind `kind`, on `chr`) has one allele in generation 0 whatever is
+// drawn. Without mutation that makes new alleles, it then carries one allele for ever.
+template <class T>
+bool OneAlleleAtStart(const SChrom<T>& chr, const SLocus<T>& locus, int kind) {
+  const char* mode = kind == 0 ? chr.NmaMode : chr.NqaMode;
+  if (std::strcmp(mode, "unique") == 0) return false;
+  if (std::strcmp(mode, "rnd") == 0 || std::strcmp(mode, "rnd1") == 0) {
+    const int* list = kind == 0 ? chr.NmaList : chr.NqaList;
+    const int count = kind == 0 ? chr.NmaCount : chr.NqaCount;
+    for (int i = 0; i < count; ++i)
+      if (list[i] > 1) return false;
+    return true;
+  }
+  return locus.NoAlleleInput <= 1;
+}
+
+// True when every locus of a kind can only ever carry one allele.
 template <class T>
 bool OneAlleleOnly(const SimClass<T>& s, int kind) {
-  const bool newAlleles = kind == 0 ? s.Mut.MrkMutRate > 0 && !s.Mut.MrkRecurrent
-                                    : s.Mut.QTLMutRate > 0 && !s.Mut.QTLRecurrent;
-  if (newAlleles) return false;
+  if (NewAlleles(s, kind)) return false;
   for (int c = 0; c < s.NoChr; ++c) {
     const SChrom<T>& chr = s.Chrom[c];
-    const char* mode = kind == 0 ? chr.NmaMode : chr.NqaMode;
-    if (std::strcmp(mode, "unique") == 0) return false;
-    if (std::strcmp(mode, "rnd") == 0 || std::strcmp(mode, "rnd1") == 0) {
-      const int* list = kind == 0 ? chr.NmaList : chr.NqaList;
-      const int count = kind == 0 ? chr.NmaCount : chr.NqaCount;
-      for (int i = 0; i < count; ++i)
-        if (list[i] > 1) return false;
-    } else {
-      for (int i = 0; i < chr.NoMrk + chr.NoQTL; ++i)
-        if (chr.Loci[i]->Type == kind && chr.Loci[i]->NoAlleleInput > 1) return false;
-    }
+    for (int i = 0; i < chr.NoMrk + chr.NoQTL; ++i)
+      if (chr.Loci[i]->Type == kind && !OneAlleleAtStart(chr, *chr.Loci[i], kind)) return false;
   }
   return true;
+}
+
+// With "pd" effects every QTL is scaled to its own share of the QTL variance (spread over the
+// chromosomes that carry QTL): true when some QTL that can only ever carry one allele is asked
+// for more than the least variance the scaling demands. Segregating-locus selection drops such
+// QTL and passes their shares on, so it is left to the run.
+template <class T>
+bool FixedQTLAskedForVariance(const SimClass<T>& s) {
+  if (s.SelectSegLoci || NewAlleles(s, 1)) return false;
+  int chromsWithQTL = 0;
+  for (int c = 0; c < s.NoChr; ++c)
+    if (s.Chrom[c].NoQTLInput > 0) ++chromsWithQTL;
+  for (int c = 0; c < s.NoChr; ++c) {
+    const SChrom<T>& chr = s.Chrom[c];
+    for (int i = 0; i < chr.NoMrk + chr.NoQTL; ++i) {
+      const SLocus<T>& l = *chr.Loci[i];
+      if (l.Type == 1 && OneAlleleAtStart(chr, l, 1) && l.VarQTL / chromsWithQTL > 1e-6)
+        return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -144,16 +176,21 @@ void SimClass<T>::RefuseShortFounderGroups() {
 
 // Loci that can only ever carry one allele do not segregate in the last historical generation:
 // with segregating-locus selection, markers and QTL of that kind leave nothing to select; QTL of
-// that kind leave no QTL variance to scale to the requested one. (With "pd" effects each QTL is
-// scaled on its own, and one without variance is named by the run.)
+// that kind leave no QTL variance to scale to the requested one, and with "pd" effects one such
+// QTL with a share of the variance is enough.
 template <class T>
 void SimClass<T>::RefuseLociThatCannotSegregate() {
   const bool qtlFixed = OneAlleleOnly(*this, 1);
   if (SelectSegLoci && qtlFixed && OneAlleleOnly(*this, 0))
     Abort("Markers and QTLs are not segregating in last HP!\n");
-  if (!qtlFixed || VarQTL <= 1e-6 || NoChr == 0 || std::strcmp(Chrom[0].QaeMode, "pd") == 0)
-    return;
-  Warn("%s\n", ErrMsg->GetErrMsg(56));
+  if (VarQTL <= 1e-6 || NoChr == 0) return;
+  if (std::strcmp(Chrom[0].QaeMode, "pd") == 0) {
+    if (!FixedQTLAskedForVariance(*this)) return;
+    Warn("%s\n", ErrMsg->GetErrMsg(57));
+  } else {
+    if (!qtlFixed) return;
+    Warn("%s\n", ErrMsg->GetErrMsg(56));
+  }
   Abort("Error(s) detected!\n");
 }
 
@@ -164,6 +201,7 @@ void SimClass<T>::RefuseByParameters() {
   RefuseRndUGLitterClasses();
   RefuseLociThatCannotSegregate();
   RefuseShortFounderGroups();
+  RefuseShortReplacements();
 }
 
 template void SimClass<unsigned char>::AbortShortFounders(const CPopulation<unsigned char>&,

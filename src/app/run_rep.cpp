@@ -1,6 +1,7 @@
 // One recent population through one replicate: generation 0 from its founders, then the
 // generations 1 .. ng, each with one progress line followed by the warnings deferred during it.
 #include <cstdio>
+#include <memory>
 #include <new>
 
 #include "app/run_memory.h"
@@ -39,7 +40,10 @@ void SimClass<T>::RunRep(int) {
   Progress("\n");
   if (p.OutCrossover) WriteCrossoverHeader();
   const bool coancestry = p.MatingDesign == MatingMinF || p.MatingDesign == MatingMaxF;
-  if (coancestry) AllocCoanMat();
+  if (coancestry) {
+    SetGenerationUse("sire-by-dam coancestries of the mating design", 1);
+    AllocCoanMat();
+  }
 
   for (int g = 1; g <= p.NoGen; ++g) {
     const int first = p.Gen[g].First, last = p.Gen[g].Last;
@@ -112,15 +116,16 @@ void SimClass<T>::WriteCrossoverHeader() {
   std::fprintf(FpCrosso, "D C{} = Dam  Choromosome{Positions}\n\n");
 }
 
-// Sire-by-dam coancestries: one block of rows x columns, row i at i * MaxDams.
+// Sire-by-dam coancestries: one block of rows x columns, row i at i * MaxDams. A failure
+// throws std::bad_alloc, which stops the run naming the population and generation.
 template <class T>
 void SimClass<T>::AllocCoanMat() {
   const CPopulation<T>& p = *CurPop;
   const long long rows = p.MaxSires > 0 ? p.MaxSires : 1;
   const long long cols = p.MaxDams > 0 ? p.MaxDams : 1;
-  CoanMat = new (std::nothrow) double*[rows];
-  double* block = CoanMat ? new (std::nothrow) double[rows * cols] : nullptr;
-  if (!block) Abort("Simulated Annealing: Allocation failure\n");
+  std::unique_ptr<double*[]> index(new double*[rows]);
+  double* block = new double[rows * cols];
+  CoanMat = index.release();
   for (long long i = 0; i < rows; ++i) CoanMat[i] = block + i * cols;
 }
 

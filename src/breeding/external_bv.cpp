@@ -6,9 +6,10 @@
 
 #include <sys/wait.h>
 
+#include "foundation/console_command.h"
+#include "foundation/exchange_lock.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
-#include "foundation/output_folder.h"
 #include "foundation/print_warn.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
@@ -16,28 +17,32 @@
 template <class T>
 void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
   if (g < 1) Abort("Incorrect generation number in InputBV function.\n");
-  WriteBVData(g, first, last, founders);
+  int applied = 0;
+  {
+    // Runs started in the same working directory share both files: each writes, runs its
+    // command and reads the answer alone, the others wait for it.
+    CExchangeLock lock;
+    WriteBVData(g, first, last, founders);
 
-  // A file left by an earlier call must not pass for this call's answer.
-  std::remove("my_bv.txt");
-  // The command's output starts on a line of its own; the progress line goes on after it.
-  EndProgressLine();
-  std::fflush(stdout);
-  const int status = std::system(CurPop->ExternalBvCommand);
-  // A failed command may have answered in part; its answer is read all the same, but the run
-  // does not end as if nothing had happened.
-  if (status != 0) {
-    char how[48];
-    if (status != -1 && WIFSIGNALED(status))
-      std::snprintf(how, sizeof how, "signal %d", WTERMSIG(status));
-    else
-      std::snprintf(how, sizeof how, "status %d", status == -1 ? -1 : WEXITSTATUS(status));
-    PW.Warn("%s - The command [%s] of external_bv ended with %s.\n", WarnTag,
-            CurPop->ExternalBvCommand, how);
-    ++NoWarn;
+    // A file left by an earlier call must not pass for this call's answer.
+    std::remove("my_bv.txt");
+    // Whatever the command prints starts on a line of its own; a silent command leaves the
+    // progress line whole.
+    const int status = RunConsoleCommand(CurPop->ExternalBvCommand);
+    // A failed command may have answered in part; its answer is read all the same, but the run
+    // does not end as if nothing had happened.
+    if (status != 0) {
+      char how[48];
+      if (status != -1 && WIFSIGNALED(status))
+        std::snprintf(how, sizeof how, "signal %d", WTERMSIG(status));
+      else
+        std::snprintf(how, sizeof how, "status %d", status == -1 ? -1 : WEXITSTATUS(status));
+      PW.Warn("%s - The command [%s] of external_bv ended with %s.\n", WarnTag,
+              CurPop->ExternalBvCommand, how);
+      ++NoWarn;
+    }
+    applied = ReadExternalBV();
   }
-
-  const int applied = ReadExternalBV();
   Progress(", my_bv %d rec", applied);
 }
 

@@ -49,6 +49,28 @@ bool FiniteNumber(const std::string& word, double& value) {
   return *end == '\0' && std::isfinite(value);
 }
 
+// The line's words, taken two by two, are all pairs as the records are read; `firstId` is the
+// identifier of the first pair.
+bool ReadsAsPairs(const std::string& line, long long& firstId) {
+  std::vector<std::string> words;
+  std::size_t at = 0;
+  while (true) {
+    while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+    if (at == line.size()) break;
+    const std::size_t start = at;
+    while (at < line.size() && !std::isspace(static_cast<unsigned char>(line[at]))) ++at;
+    words.push_back(line.substr(start, at - start));
+  }
+  if (words.empty() || words.size() % 2 != 0) return false;
+  for (std::size_t i = 0; i < words.size(); i += 2) {
+    long long id = 0;
+    double bv = 0;
+    if (!WholeNumber(words[i], id) || !FiniteNumber(words[i + 1], bv)) return false;
+    if (i == 0) firstId = id;
+  }
+  return true;
+}
+
 }  // namespace
 
 template <class T>
@@ -99,9 +121,18 @@ template <class T>
 int SimClass<T>::ReadExternalBV() {
   // The user's command may leave a FIFO there: it is not waited for.
   FILE* fp = MyfopenRegular("my_bv.txt", "r");
-  // The header is skipped whole, however long it is.
-  for (int c = std::fgetc(fp); c != EOF && c != '\n'; c = std::fgetc(fp)) {
-  }
+  // The header is skipped whole, however long it is. A first line that reads as the records
+  // of known animals is an answer written without its header: taking it for the header would
+  // lose a breeding value without a word.
+  std::string header;
+  for (int c = std::fgetc(fp); c != EOF && c != '\n'; c = std::fgetc(fp))
+    header += static_cast<char>(c);
+  long long firstId = 0;
+  if (ReadsAsPairs(header, firstId) && firstId >= 1 && firstId <= Inbred.MaxNoPed &&
+      Inbred.PedIdx[firstId])
+    Abort("The first line of [my_bv.txt] is a header line and is skipped, but it reads as the "
+          "breeding value of ID %lld: write a header line before the first pair.\n",
+          firstId);
   int applied = 0;
   for (;;) {
     std::string idText, bvText;

@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "app/run_memory.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
-#include "foundation/run_stop.h"
 #include "foundation/seed_ahead.h"
 #include "foundation/work_queue.h"
 #include "genome/share_count.h"
@@ -32,7 +32,7 @@ void MoveItemText(CWriteBuffer* buffer, std::vector<char>& text) {
   char* data = nullptr;
   std::size_t size = 0;
   FILE* mem = open_memstream(&data, &size);
-  if (!mem) throw CAllocFailed("(CreateAnim_Thread) - Allocation failed!\n");
+  if (!mem) throw std::bad_alloc();
   buffer->Out = mem;
   buffer->Dump();
   buffer->Out = nullptr;

@@ -12,6 +12,7 @@
 #include "control/param_util.h"
 #include "foundation/err_msg.h"
 #include "foundation/globals.h"
+#include "foundation/memory_bound.h"
 #include "foundation/messages.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
@@ -49,6 +50,9 @@ int KindCount(const SChrom<T>& c, int kind) {
 
 // Whether the next token continues the same value list.
 bool ListGoesOn(const SCom* t) { return t->Next && t->Next->Action == t->Action; }
+
+// What the frequency table of a locus with n alleles takes on the heap.
+double FreqTableBytes(int n) { return static_cast<double>(n) * sizeof(double) + kHeapBlockOverhead; }
 
 template <class T>
 void GiveAlleles(SLocus<T>& locus, int n) {
@@ -220,14 +224,21 @@ void SimClass<T>::ChrPassPositions(CLex* lex, SCom* first) {
   });
 }
 
+// Every frequency table is counted in the budget before it is allocated, so that a design whose
+// tables cannot fit is refused before the memory is taken.
 template <class T>
-void SimClass<T>::ChrPassAlleleNumbers(CLex* lex, SCom* first) {
+void SimClass<T>::ChrPassAlleleNumbers(CLex* lex, SCom* first, CLocusTableBudget& budget) {
   SListState st[2];
   auto checkLimit = [&](SCom* t, long long n) {
-    if (n > _MAXNOALLELE) lex->PrintError(t, true, true, 52, " %d\n", _MAXNOALLELE);
+    if (n <= _MAXNOALLELE) return;
+    // The 8-bit limit is the one a user can lift.
+    if (_MAXNOALLELE < 65535)
+      lex->PrintError(t, true, true, 52, " %d; run with -16bit for up to 65535\n", _MAXNOALLELE);
+    lex->PrintError(t, true, true, 52, " %d\n", _MAXNOALLELE);
   };
   auto giveAll = [&](SChrom<T>& c, int kind, int n) {
     SLocus<T>* loci = KindLoci(c, kind);
+    budget.Add(static_cast<double>(KindCount(c, kind)) * FreqTableBytes(n));
     for (int i = 0; i < KindCount(c, kind); ++i) GiveAlleles(loci[i], n);
   };
   auto mode = [&](SCom* t, SChrom<T>& c, int kind) {
@@ -255,6 +266,7 @@ void SimClass<T>::ChrPassAlleleNumbers(CLex* lex, SCom* first) {
     if (st[kind].Locus >= count) lex->PrintError(t, true, true, 1, "\n");
     const int n = param::IntOf(t->Text);
     checkLimit(t, n);
+    budget.Add(FreqTableBytes(n));
     GiveAlleles(KindLoci(c, kind)[st[kind].Locus++], n);
     if (!ListGoesOn(t) && st[kind].Locus != count) lex->PrintError(t, true, true, 1, "\n");
   };
@@ -406,9 +418,12 @@ void SimClass<T>::RetrieveChr(CLex* lex, SCom*& cur) {
   NoMrk = static_cast<int>(mrk);
   NoQTL = static_cast<int>(qtl);
   NoLoci = NoMrk + NoQTL;
+  CLocusTableBudget budget;
+  budget.Add(static_cast<double>(NoLoci) * (sizeof(SLocus<T>) + sizeof(SLocus<T>*)));
   CreateLoci();
   ChrPassPositions(lex, first);
-  ChrPassAlleleNumbers(lex, first);
+  ChrPassAlleleNumbers(lex, first, budget);
+  LocusTableBytes = budget.Total();
   SCom* last = ChrPassFrequencies(lex, first);
   // Genome-level statements written between chromosome blocks count as if written before them.
   for (SCom* t = first; t != last; t = t->Next) RetrieveGenomeParam(lex, t, t->Text);
@@ -419,6 +434,6 @@ SIM_INSTANTIATE(void, CreateChromosomes, ())
 SIM_INSTANTIATE(void, CreateLoci, ())
 SIM_INSTANTIATE(void, ChrPassLengths, (CLex*, SCom*))
 SIM_INSTANTIATE(void, ChrPassPositions, (CLex*, SCom*))
-SIM_INSTANTIATE(void, ChrPassAlleleNumbers, (CLex*, SCom*))
+SIM_INSTANTIATE(void, ChrPassAlleleNumbers, (CLex*, SCom*, CLocusTableBudget&))
 SIM_INSTANTIATE(SCom*, ChrPassFrequencies, (CLex*, SCom*))
 SIM_INSTANTIATE(void, RetrieveChr, (CLex*, SCom*&))

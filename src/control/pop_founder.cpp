@@ -10,6 +10,38 @@
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
+namespace {
+
+// Stops the run for founders taken from a population that no block before this one defines,
+// naming the populations that could be meant: a misspelt name reads differently from one
+// defined too late.
+template <class T>
+[[noreturn]] void AbortNoSource(const std::string& name, const CPopulation<T>* first,
+                                const CPopulation<T>& p) {
+  if (name == p.Name)
+    Abort("Population \"%s\" cannot found itself: founders come from pop = \"hp\" or from a "
+          "population defined before it\n",
+          p.Name);
+  std::string before;
+  int listed = 0;
+  for (const CPopulation<T>* q = first; q != &p; ++q, ++listed) {
+    if (listed == 10) {
+      before += ", ...";
+      break;
+    }
+    before += std::string(listed ? ", \"" : "\"") + q->Name + "\"";
+  }
+  if (before.empty())
+    Abort("No population named \"%s\" is defined before population \"%s\", the first one: its "
+          "founders can only come from pop = \"hp\"\n",
+          name.c_str(), p.Name);
+  Abort("No population named \"%s\" is defined before population \"%s\" (defined before it: "
+        "%s)\n",
+        name.c_str(), p.Name, before.c_str());
+}
+
+}  // namespace
+
 template <class T>
 bool SimClass<T>::PopFounderParam(CLex* lex, SCom* tok, const char* text) {
   CPopulation<T>& p = *CurPop;
@@ -35,8 +67,7 @@ bool SimClass<T>::PopFounderParam(CLex* lex, SCom* tok, const char* text) {
         }
       if (!grp->Src) {
         lex->PrintError(tok, true, false, 30, "\n");
-        Abort("Population \"%s\" must be defined before population \"%s\"\n", name.c_str(),
-              p.Name);
+        AbortNoSource(name, Pop, p);
       }
       return true;
     }

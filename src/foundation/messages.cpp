@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/abort_end.h"
+#include "foundation/console.h"
 #include "foundation/globals.h"
 
 namespace {
@@ -110,12 +111,14 @@ void Progress(const char* fmt, ...) {
   std::fwrite(text.data(), 1, text.size(), stdout);
   std::fflush(stdout);
   progressOpen = text.back() != '\n';
+  DropBrokenConsole();
 }
 
 void EndProgressLine() {
   if (!progressOpen.exchange(false)) return;
   std::fputc('\n', stdout);
   std::fflush(stdout);
+  DropBrokenConsole();
 }
 
 void Info(const char* fmt, ...) {
@@ -135,6 +138,7 @@ void Info(const char* fmt, ...) {
     std::fwrite(text.data(), 1, text.size(), stdout);
   else
     WritePlain(text, stdout);
+  DropBrokenConsole();
 }
 
 void InfoRpt(const char* fmt, ...) {
@@ -166,6 +170,7 @@ void Warn(const char* fmt, ...) {
   std::fflush(stdout);  // the console keeps the order of both streams, also when merged
   std::fputs(buf, stderr);
   Write2Report(buf);
+  DropBrokenConsole();
 }
 
 void HoldMessages(bool on) { holding = on; }

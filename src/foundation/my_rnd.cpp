@@ -41,6 +41,30 @@ void CMyRnd::init_genrand(unsigned long s) {
   index_ = kN;
 }
 
+void CMyRnd::init_by_array(const unsigned long* key, int length) {
+  init_genrand(19650218UL);
+  int i = 1, j = 0;
+  for (int k = kN > length ? kN : length; k > 0; --k) {
+    state_[i] = ((state_[i] ^ ((state_[i - 1] ^ (state_[i - 1] >> 30)) * 1664525UL)) + key[j] + j) &
+                0xffffffffUL;
+    if (++i >= kN) {
+      state_[0] = state_[kN - 1];
+      i = 1;
+    }
+    if (++j >= length) j = 0;
+  }
+  for (int k = kN - 1; k > 0; --k) {
+    state_[i] = ((state_[i] ^ ((state_[i - 1] ^ (state_[i - 1] >> 30)) * 1566083941UL)) - i) &
+                0xffffffffUL;
+    if (++i >= kN) {
+      state_[0] = state_[kN - 1];
+      i = 1;
+    }
+  }
+  state_[0] = 0x80000000UL;  // the top bit alone: the state is never all zero
+  index_ = kN;
+}
+
 void CMyRnd::SetState(const unsigned long* words) {
   for (int i = 0; i < kN; ++i) state_[i] = words[i] & 0xffffffffUL;
   index_ = kN;

@@ -18,6 +18,9 @@ class CMyRnd {
 
   // Seeds the state from the low 32 bits of s; the next draw starts a fresh block.
   void init_genrand(unsigned long s);
+  // Seeds the state from `length` (at least 1) words of 32 bits, as the published MT19937
+  // init_by_array does; the next draw starts a fresh block.
+  void init_by_array(const unsigned long* key, int length);
   // Seeds gens[k] from seeds[k] for every k < kLanes (gens an array of kLanes generators),
   // each exactly as init_genrand would. The seeding is a chain of 623 dependent
   // multiplications, bound by their latency; the chains of kLanes seeds run side by side.
@@ -34,7 +37,7 @@ class CMyRnd {
   // Reads and checks the user seed file named by SeedFileName (which must be a regular file),
   // keeping the state for InitSeed. Does nothing when seeding from the time.
   void ReadUserSeed();
-  // Takes the seed InitSeed will use: reads the user seed file, or draws the time seed under the
+  // Takes the seed InitSeed will use: reads the user seed file, or draws the clock seed under the
   // lock file "seed.lck" and records it in "seed.prv". The run driver calls it before the output
   // folder is cleared, so that a seed that cannot be had stops the run while the folder is as it
   // was, and so that a run may be seeded from a backup that lies in its own output folder. Its
@@ -52,17 +55,22 @@ class CMyRnd {
   unsigned long SavedState[kN];
   char SeedFileName[501];
   // How long a clock-seeded run waits for the lock "seed.lck" that other runs in the working
-  // directory hold, each for about a second at most, before it stops.
+  // directory hold, each for a few milliseconds, before it stops.
   double LockWaitSeconds;
 
  private:
   double LogGamma(double x) const;
-  // Removes and unlocks the lock file; returns the reason when it could not be removed.
-  std::string ReleaseLock();
-  // One attempt at the lock; false while another run holds it. Stops the run when the lock
-  // file cannot be opened or locked at all.
+  // Lets go of the lock file (which stays where it is).
+  void ReleaseLock();
+  // One attempt at the lock; false while another run holds it. True also where the file system
+  // offers no lock (lockProblem_ says why). Stops the run when the lock file cannot be opened or
+  // the lock is refused for another reason.
   bool TryLock();
+  // Seeds the state from the clock, the process id and the kernel's entropy.
+  void SeedFromClock();
   void SeedFromTime();
+  // Replaces "seed.prv" with the state, whole or not at all.
+  void RecordPreviousSeed();
   friend void ReleaseSeedLockAtExit();
 
   unsigned long state_[kN];
@@ -83,8 +91,8 @@ class CMyRnd {
   int lockFd_;  // the locked "seed.lck" while seeding from the time; -1 otherwise
   bool seedTaken_;
   unsigned long seedState_[kN];
-  // Why "seed.prv" could not be written and "seed.lck" not removed; empty when they were.
-  std::string prevSeedError_, lockError_;
+  // Why "seed.prv" could not be written and "seed.lck" not locked; empty when they were.
+  std::string prevSeedError_, lockProblem_;
 };
 
 extern CMyRnd MyRnd;

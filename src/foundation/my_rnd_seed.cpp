@@ -1,22 +1,25 @@
-// Seeding of the main generator: from a user seed file, or from the time under the lock file
-// "seed.lck" with "seed.prv" remembering the last time seed of this working directory.
+// Seeding of the main generator: from a user seed file, or from the clock under the lock file
+// "seed.lck" with "seed.prv" remembering the last clock seed of this working directory.
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <thread>
 
 #include "foundation/checked_file.h"
+#include "foundation/file_lock.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
 #include "foundation/output_folder.h"
+#include "foundation/replace_file.h"
 
 namespace {
 
@@ -122,8 +125,10 @@ void CMyRnd::InitSeed() {
            prevSeedError_.c_str());
       ++NoWarn;
     }
-    if (!lockError_.empty()) {
-      Warn("%s - Could not remove [%s]; %s.\n\n", WarnTag, kLockFile, lockError_.c_str());
+    if (!lockProblem_.empty()) {
+      Warn("%s - The lock [%s] is not available on this file system (%s); the clock seed was "
+           "taken without it.\n",
+           WarnTag, kLockFile, lockProblem_.c_str());
       ++NoWarn;
     }
   }
@@ -132,34 +137,63 @@ void CMyRnd::InitSeed() {
 }
 
 bool CMyRnd::TryLock() {
-  int fd = open(kLockFile, O_RDONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  int fd = OpenLockFile(kLockFile, false);
   if (fd < 0) Abort("Could not open [%s]; %s\n", kLockFile, std::strerror(errno));
-  struct stat held, now;
-  if (fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     close(fd);
     Abort("Could not open [%s]; it is not a regular file\n", kLockFile);
   }
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    const int err = errno;
-    close(fd);
-    if (err == EWOULDBLOCK || err == EINTR) return false;
-    Abort("Could not lock [%s]; %s\n", kLockFile, std::strerror(err));
+  int err = 0;
+  switch (LockOpenFile(fd, kLockFile, &err)) {
+    case LockStatus::Held:
+      lockFd_ = fd;
+      return true;
+    case LockStatus::Busy:
+    case LockStatus::Moved:  // removed or replaced meanwhile: the next attempt opens the new one
+      close(fd);
+      return false;
+    case LockStatus::Unsupported:
+      // The seed is unique without the lock, which only keeps "seed.prv" in step.
+      close(fd);
+      lockProblem_ = std::strerror(err);
+      return true;
+    case LockStatus::Failed:
+      break;
   }
-  // The run that held the lock removes the file before it lets go: a lock taken on a file that
-  // is no longer "seed.lck" guards nothing, and the next attempt opens the new one.
-  if (stat(kLockFile, &now) != 0 || now.st_dev != held.st_dev || now.st_ino != held.st_ino) {
-    close(fd);
-    return false;
+  close(fd);
+  Abort("Could not lock [%s]; %s\n", kLockFile, std::strerror(err));
+}
+
+void CMyRnd::SeedFromClock() {
+  // Seconds and nanoseconds of the clock, the process id and the kernel's entropy: no two
+  // processes get the same seed, in one folder or in many, on one machine or on many.
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  unsigned long key[8] = {static_cast<unsigned long>(now.tv_sec) & 0xffffffffUL,
+                          (static_cast<unsigned long>(now.tv_sec) >> 16 >> 16) & 0xffffffffUL,
+                          static_cast<unsigned long>(now.tv_nsec),
+                          static_cast<unsigned long>(getpid()) & 0xffffffffUL};
+  std::uint32_t entropy[4] = {};
+  std::size_t got = 0;
+  while (got < sizeof entropy) {
+    const ssize_t n = getrandom(reinterpret_cast<char*>(entropy) + got, sizeof entropy - got, 0);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      break;  // no entropy from the kernel: the clock and the process id still set runs apart
+    }
   }
-  lockFd_ = fd;
-  return true;
+  for (int i = 0; i < 4; ++i) key[4 + i] = entropy[i];
+  init_by_array(key, 8);
 }
 
 void CMyRnd::SeedFromTime() {
   // The lock is the kernel's (flock): it goes with its process, so a run that was killed leaves
-  // at most an unlocked file, which the next run takes over. A run holds it for about a second
-  // at most (the wait for the clock below), so a waiter waits while runs before it take their
-  // seeds, and stops only when the lock stays taken for LockWaitSeconds.
+  // at most an unlocked file, which the next run takes. The file itself stays: removing a lock
+  // file that another process may have opened, and then hold, would let two processes hold
+  // "seed.lck" at once. A run holds the lock for a few milliseconds; a waiter stops only when the
+  // lock stays taken for LockWaitSeconds.
   static bool registered = false;
   if (!registered) {
     std::atexit(ReleaseSeedLockAtExit);
@@ -172,53 +206,64 @@ void CMyRnd::SeedFromTime() {
     if (std::chrono::steady_clock::now() >= giveUp) {
       Warn("Seed file [%s] is apparently being used by another process in this directory.\n",
            kPrevSeedFile);
-      Warn("If this is not true, remove [%s] and retry.\n", kLockFile);
+      Warn("A running process holds the lock [%s]; retry when it has ended.\n", kLockFile);
       std::exit(1);
     }
     Pause(10000);
   }
   LockHolder = this;
 
-  std::time_t now = std::time(nullptr);
-  init_genrand(static_cast<unsigned long>(now));
+  SeedFromClock();
   // A "seed.prv" that is not a regular file is neither read nor waited for.
   FILE* fp = OpenRegularFile(kPrevSeedFile);
   if (fp) {
     unsigned long prev[kN];
     bool ok = ParseSeedState(fp, prev);
     std::fclose(fp);
-    // Never start from the same time seed as the previous run in this directory: wait for the
-    // clock's next second.
+    // Never start from the same seed as the previous run in this directory.
     for (int tries = 0; ok && std::memcmp(prev, state_, sizeof prev) == 0; ++tries) {
       if (tries == 2) Abort("Failed to initialize seed for random number generator\n");
-      for (int waited = 0; std::time(nullptr) == now && waited < 250; ++waited) Pause(10000);
-      now = std::time(nullptr);
-      init_genrand(static_cast<unsigned long>(now));
+      Pause(1000);
+      SeedFromClock();
     }
   }
   std::memcpy(seedState_, state_, sizeof seedState_);
   seedTaken_ = true;
-
-  // Written through a checked file: a "seed.prv" cut short (a full disk) would let the next
-  // clock-seeded runs start from this same seed, so a failed write stops the run, before the
-  // output folder is touched. A name that cannot be opened for writing is only warned about.
-  if (FILE* out = CheckedFopenRegular(kPrevSeedFile, "w")) {
-    WriteSeedState(out, state_);
-    std::fclose(out);
-  } else {
-    prevSeedError_ = errno == 0 ? "not a regular file" : std::strerror(errno);
-  }
-  lockError_ = ReleaseLock();
+  RecordPreviousSeed();
+  ReleaseLock();
 }
 
-std::string CMyRnd::ReleaseLock() {
-  if (lockFd_ < 0) return std::string();
+void CMyRnd::RecordPreviousSeed() {
+  // A name that cannot be written (a folder, a FIFO, a device, a file of another user) is only
+  // warned about; nothing there is created or replaced.
+  int fd = open(kPrevSeedFile, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat st;
+  if (fd < 0) {
+    // ENXIO: a FIFO without a reader.
+    prevSeedError_ = errno == ENXIO ? "not a regular file" : std::strerror(errno);
+    return;
+  }
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  if (!regular) {
+    prevSeedError_ = "not a regular file";
+    return;
+  }
+  if (!ReplaceFile(kPrevSeedFile, st.st_mode & 07777,
+                   [this](FILE* out) { WriteSeedState(out, state_); })) {
+    // Written through a checked file: a "seed.prv" cut short (a full disk) would let the next
+    // clock-seeded runs start from this same seed, so a failed write stops the run, before the
+    // output folder is touched.
+    if (FILE* out = CheckedFopenRegular(kPrevSeedFile, "w")) {
+      WriteSeedState(out, state_);
+      std::fclose(out);
+    }
+  }
+}
+
+void CMyRnd::ReleaseLock() {
   if (LockHolder == this) LockHolder = nullptr;
-  // Removed while still locked: a run that opened the file meanwhile finds it gone once it gets
-  // the lock, and tries again on a new one.
-  std::string error;
-  if (unlink(kLockFile) != 0) error = std::strerror(errno);
+  if (lockFd_ < 0) return;
   close(lockFd_);
   lockFd_ = -1;
-  return error;
 }

@@ -3,7 +3,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "foundation/checked_file.h"
+#include "foundation/file_lock.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 
@@ -25,23 +25,35 @@ namespace {
 
 constexpr std::size_t kFolderBuf = 500;
 
-// The lock this process holds: the open lock file and its path.
+// The lock this process holds: the open lock file and its path; or why the folder it prepared
+// could not be locked.
 int lockFd = -1;
 std::string lockPath;
+std::string unlockedReason;
 
 void ReleaseFolderLock() {
   if (lockFd < 0) return;
-  // Removed while still locked: a run that opened the file meanwhile finds it gone once it gets
-  // the lock, and tries again on a new one.
-  unlink(lockPath.c_str());
+  // Removed while still locked, so that a run that opened the file meanwhile finds it gone once
+  // it gets the lock, and tries again on a new one; but only while the name still stands for
+  // this run's file: another run may hold the file that took its place.
+  struct stat held, now;
+  if (fstat(lockFd, &held) == 0 && stat(lockPath.c_str(), &now) == 0 &&
+      held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+    unlink(lockPath.c_str());
   close(lockFd);
   lockFd = -1;
 }
 
-enum class LockResult { Held, Busy, Unavailable };
+enum class LockResult { Held, Busy, NotRegular, Unlocked };
 
-// Takes the lock of `folder` (ending with "/"). A file system that cannot create or lock the
-// file leaves the run without a lock rather than stopping it.
+bool IsRegularFile(int fd) {
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Takes the lock of `folder` (ending with "/"). A lock file that is not a regular file (a
+// folder, a link, a FIFO) is refused; a file system that cannot create or lock the file leaves
+// the run without a lock (unlockedReason says why) rather than stopping it.
 LockResult LockFolder(const std::string& folder) {
   ReleaseFolderLock();
   static bool registered = false;
@@ -49,26 +61,48 @@ LockResult LockFolder(const std::string& folder) {
     std::atexit(ReleaseFolderLock);
     registered = true;
   }
+  unlockedReason.clear();
   const std::string path = folder + kFolderLockName;
+  lockPath = path;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0) return LockResult::Unavailable;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      const int err = errno;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return LockResult::NotRegular;
+    const int fd = OpenLockFile(path.c_str(), true);
+    if (fd < 0) {
+      if (errno == ELOOP) return LockResult::NotRegular;  // a link made meanwhile
+      unlockedReason = std::strerror(errno);
+      return LockResult::Unlocked;
+    }
+    if (!IsRegularFile(fd)) {
       close(fd);
-      return err == EWOULDBLOCK ? LockResult::Busy : LockResult::Unavailable;
+      return LockResult::NotRegular;
     }
-    // The file may have been removed by the run that held it between open and flock.
-    struct stat held, now;
-    if (fstat(fd, &held) == 0 && stat(path.c_str(), &now) == 0 && held.st_dev == now.st_dev &&
-        held.st_ino == now.st_ino) {
-      lockFd = fd;
-      lockPath = path;
-      return LockResult::Held;
+    int err = 0;
+    switch (LockOpenFile(fd, path.c_str(), &err)) {
+      case LockStatus::Held:
+        lockFd = fd;
+        return LockResult::Held;
+      case LockStatus::Busy:
+        close(fd);
+        return LockResult::Busy;
+      case LockStatus::Moved:  // removed by the run that held it: try the new file
+        close(fd);
+        continue;
+      case LockStatus::Unsupported:
+      case LockStatus::Failed: {
+        // A file that locks nothing is no part of the results.
+        struct stat held, now;
+        if (fstat(fd, &held) == 0 && stat(path.c_str(), &now) == 0 &&
+            held.st_dev == now.st_dev && held.st_ino == now.st_ino)
+          unlink(path.c_str());
+        close(fd);
+        unlockedReason = std::strerror(err);
+        return LockResult::Unlocked;
+      }
     }
-    close(fd);
   }
-  return LockResult::Unavailable;
+  unlockedReason = "it kept being replaced";
+  return LockResult::Unlocked;
 }
 
 bool IsPathBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -208,11 +242,20 @@ bool MyMkTree(char* path, int ask, const char* keep) {
   }
 
   // Another run into this folder must neither be cleared away nor mixed with this one.
-  if (LockFolder(path) == LockResult::Busy) {
-    Warn("%s - Output destination [%s] is in use by another run; wait until it ends or choose "
-         "another output folder.\n",
-         ErrorTag, path);
-    return false;
+  switch (LockFolder(path)) {
+    case LockResult::Busy:
+      Warn("%s - Output destination [%s] is in use by another run; wait until it ends or "
+           "choose another output folder.\n",
+           ErrorTag, path);
+      return false;
+    case LockResult::NotRegular:
+      Warn("%s - The lock [%s%s] of the output folder is not a regular file; remove it or "
+           "choose another output folder.\n",
+           ErrorTag, path, kFolderLockName);
+      return false;
+    case LockResult::Held:
+    case LockResult::Unlocked:
+      break;
   }
 
   struct stat keepStat;
@@ -259,6 +302,14 @@ bool MyMkTree(char* path, int ask, const char* keep) {
   }
   Info("\n");
   return true;
+}
+
+void WarnIfFolderUnlocked() {
+  if (unlockedReason.empty()) return;
+  Warn("%s - The output folder is not locked: [%s] could not be locked (%s). Make sure that no "
+       "other run writes into this folder.\n",
+       WarnTag, lockPath.c_str(), unlockedReason.c_str());
+  ++NoWarn;
 }
 
 FILE* OpenRegularFile(const char* path) {

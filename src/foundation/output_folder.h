@@ -21,9 +21,14 @@ extern const char* const kFolderLockName;
 // (ask 0). Subfolders are kept. Returns false when the folder cannot be prepared or the user
 // declines to clear it, and for a folder that is the working directory or one of its parents.
 // `keep`, when given, names the control file of the run: it is never removed. Before it looks
-// into the folder it takes the folder's lock; a folder another run holds is refused (false) and
-// left alone. The lock of an earlier call of this process is given up first.
+// into the folder it takes the folder's lock; a folder another run holds, or whose lock file is
+// not a regular file, is refused (false) and left alone. The lock of an earlier call of this
+// process is given up first.
 bool MyMkTree(char* path, int ask, const char* keep = nullptr);
+
+// After MyMkTree: warns (console and report, counted) when the folder could not be locked,
+// because its file system offers no locks or the lock file could not be made; the run goes on.
+void WarnIfFolderUnlocked();
 
 // Opens an existing file for reading only when it is a regular file: a FIFO or a device is
 // neither read nor waited for. Returns null when the file cannot be opened (errno tells why) or

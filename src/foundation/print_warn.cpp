@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/console.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 
@@ -43,4 +44,5 @@ void CPrintWarn::DumpWarn(FILE* file) {
   }
   Len = 0;
   Data[0] = '\0';
+  DropBrokenConsole();
 }

@@ -11,6 +11,17 @@
 #include "foundation/my_rnd.h"
 #include "foundation/run_stop.h"
 
+namespace {
+// The item the calling worker holds: set by GetWork, cleared by IsFinished.
+thread_local long tHeldItem = -1;
+}  // namespace
+
+boost::thread::attributes WorkerAttributes() {
+  boost::thread::attributes attrs;
+  attrs.set_stack_size(kWorkerStackBytes);
+  return attrs;
+}
+
 CThreadStartFailed::CThreadStartFailed(int threads, const char* reason) : threads_(threads) {
   std::snprintf(reason_, sizeof reason_, "%s", reason);
 }
@@ -117,17 +128,26 @@ bool CThread_WQ::GetWork(SWork& item) {
   }
   if (error_) return false;
   item = items_[cursor_++];
+  tHeldItem = item.Id;
   return true;
 }
 
-void CThread_WQ::Fail(std::exception_ptr e) {
+long CThread_WQ::FailureRank(int worker) {
+  return tHeldItem >= 0 ? tHeldItem : kOutsideItems + worker;
+}
+
+void CThread_WQ::Fail(std::exception_ptr e, long rank) {
   boost::lock_guard<boost::mutex> guard(lock_);
-  if (!error_) error_ = e;
+  if (!error_ || rank < errorRank_) {
+    error_ = e;
+    errorRank_ = rank;
+  }
   work_.notify_all();
   done_.notify_all();
 }
 
 void CThread_WQ::IsFinished() {
+  tHeldItem = -1;
   boost::lock_guard<boost::mutex> guard(lock_);
   if (++finished_ == items_.size()) done_.notify_one();
 }
@@ -153,7 +173,7 @@ void CThread_WQ::RunPass(const std::function<void(const SWork&)>& body) {
     try {
       body(item);
     } catch (...) {
-      Fail(std::current_exception());
+      Fail(std::current_exception(), item.Id);
     }
     guard.lock();
     ++finished_;

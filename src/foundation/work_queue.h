@@ -13,10 +13,15 @@
 //   seeded.For(wq->Seeds, e, item.Last) (a CSeedAhead: rnd as init_genrand(wq->Seeds[e]) leaves
 //   it); process e; } wq->IsFinished(); } then add partial sums under the lock.
 //
-// Failures reach the main thread: a worker's exception is kept (the first one only), the other
-// workers stop at their next item, and WakeupAllThreads or Terminate throws it again once every
-// worker has ended. A thread that cannot be started ends those that were and throws
-// CThreadStartFailed from StartWorkers.
+// Failures reach the main thread: a worker's exception is kept, the other workers stop at their
+// next item, and WakeupAllThreads or Terminate throws it again once every worker has ended.
+// When several fail, the one of the lowest item is thrown: items are handed out in range order
+// and every item handed out runs to its end, so the same failing items give the same message
+// whatever the number of threads and their timing. A thread that cannot be started ends those
+// that were and throws CThreadStartFailed from StartWorkers. Threads get stacks of
+// kWorkerStackBytes, not the process's default, which can be far larger and takes address space
+// from the heap under a memory limit.
+#include <climits>
 #include <cstdint>
 #include <exception>
 #include <functional>
@@ -31,43 +36,57 @@ class CMyRnd;
 // Throws CThreadStartFailed for `threads` threads, with the reason `cause` gives.
 [[noreturn]] void ThrowThreadStartFailed(int threads, const std::exception& cause);
 
-// The first exception of several threads, kept for the thread that joins them.
-class CFirstError {
+// Stack of a worker thread. Worker frames are small (scratch lives on the heap): 2 MB leaves
+// ample room, also for the larger frames of the sanitizers' builds.
+constexpr std::size_t kWorkerStackBytes = std::size_t{2} << 20;
+boost::thread::attributes WorkerAttributes();
+
+// Rank of a failure outside any item (a worker's set-up or its partial sums): after every item,
+// ordered by worker.
+constexpr long kOutsideItems = LONG_MAX / 2;
+
+// The exception of several threads to report: the one of the lowest rank (item or slice), kept
+// for the thread that joins them.
+class CLowestError {
  public:
-  void Keep(std::exception_ptr e) {
+  void Keep(std::exception_ptr e, long rank) {
     boost::lock_guard<boost::mutex> guard(lock_);
-    if (!first_) first_ = e;
+    if (!kept_ || rank < rank_) {
+      kept_ = e;
+      rank_ = rank;
+    }
   }
   // Throws the kept exception, if any, and forgets it. Call after the threads have ended.
   void Rethrow() {
     std::exception_ptr e;
     {
       boost::lock_guard<boost::mutex> guard(lock_);
-      e.swap(first_);
+      e.swap(kept_);
     }
     if (e) std::rethrow_exception(e);
   }
 
  private:
   boost::mutex lock_;
-  std::exception_ptr first_;
+  std::exception_ptr kept_;
+  long rank_ = 0;
 };
 
-// Runs body(0) .. body(n - 1) on a thread each and waits for all of them; then throws the first
-// exception a thread raised. A thread that cannot be started ends those that were and throws
+// Runs body(0) .. body(n - 1) on a thread each and waits for all of them; then throws the
+// exception of the lowest s that raised one. A thread that cannot be started ends those that were and throws
 // CThreadStartFailed.
 template <class F>
 void RunOnThreads(int n, F body) {
-  CFirstError error;
+  CLowestError error;
   std::vector<boost::thread> pool;
   pool.reserve(n);
   try {
     for (int s = 0; s < n; ++s)
-      pool.emplace_back([&error, body, s] {
+      pool.emplace_back(WorkerAttributes(), [&error, body, s] {
         try {
           body(s);
         } catch (...) {
-          error.Keep(std::current_exception());
+          error.Keep(std::current_exception(), s);
         }
       });
   } catch (const std::exception& e) {
@@ -147,11 +166,11 @@ class CThread_WQ {
   void StartWorkers(F body) {
     for (int i = 0; i < NoThreads; ++i) {
       try {
-        Threads[i] = boost::thread([this, body] {
+        Threads[i] = boost::thread(WorkerAttributes(), [this, body, i] {
           try {
             body();
           } catch (...) {
-            Fail(std::current_exception());
+            Fail(std::current_exception(), FailureRank(i));
           }
         });
       } catch (const std::exception& e) {
@@ -176,8 +195,10 @@ class CThread_WQ {
 
  private:
   void CutItems(unsigned long first, unsigned long last, unsigned long chunk);
-  // Keeps a worker's exception and stops the pass.
-  void Fail(std::exception_ptr e);
+  // Rank of the failure of worker `worker`: the item it holds, else after every item.
+  static long FailureRank(int worker);
+  // Keeps an exception unless one of a lower rank is kept, and stops the pass.
+  void Fail(std::exception_ptr e, long rank);
   // Terminate without throwing.
   void EndPool();
   // The end of a pass: waits, under `guard`, for every item; on a failure ends the pool and
@@ -194,5 +215,6 @@ class CThread_WQ {
   unsigned long finished_;
   std::vector<SWork> items_;
   unsigned long first_, last_, chunk_;
-  std::exception_ptr error_;  // the first exception of a worker, not thrown yet
+  std::exception_ptr error_;  // the exception of the lowest rank, not thrown yet
+  long errorRank_ = 0;
 };

@@ -1,25 +1,18 @@
 // Haplotype layout: one animal's haplotype arrays, and the marker and QTL index lists over the
 // locus table.
-#include <new>
-
 #include "foundation/messages.h"
-#include "foundation/run_stop.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
-// Also runs on worker threads: a failure is thrown to the main thread, which stops the run.
+// Also runs on worker threads: a failure (std::bad_alloc) is thrown to the main thread, which
+// stops the run naming what was being allocated (the memory use the caller set).
 // Both haplotypes share one block of the replicate's genome store: the paternal then the
 // maternal pointer array, then the paternal then the maternal codes.
 template <class T>
 void SimClass<T>::AllocRecChr(SRec<T>* rec) {
   const int chr = NoChr > 0 ? NoChr : 1;
   const std::size_t pointers = 2 * static_cast<std::size_t>(chr) * sizeof(T*);
-  void* room;
-  try {
-    room = Genomes.Take(pointers + 2 * static_cast<std::size_t>(NoLoci) * sizeof(T));
-  } catch (const std::bad_alloc&) {
-    throw CAllocFailed("(AllocRecChr) - Allocation failed!\n");
-  }
+  void* room = Genomes.Take(pointers + 2 * static_cast<std::size_t>(NoLoci) * sizeof(T));
   rec->PatHap = static_cast<T**>(room);
   rec->MatHap = rec->PatHap + chr;
   rec->PatHap[0] = reinterpret_cast<T*>(rec->MatHap + chr);

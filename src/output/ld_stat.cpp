@@ -11,7 +11,6 @@
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
 #include "foundation/print_warn.h"
-#include "foundation/run_stop.h"
 #include "foundation/work_queue.h"
 #include "output/ld_planes.h"
 #include "output/ld_rules.h"
@@ -225,12 +224,7 @@ void SimClass<T>::ComputeLDStat_MyThread(int slice) {
   const CPopulation<T>& p = *CurPop;
   SLocus<T>** table = Chrom[0].Loci;
   const int stride = LDMaxAllele + 1;
-  std::vector<int> cell;
-  try {
-    cell.resize(static_cast<size_t>(stride) * stride);
-  } catch (const std::bad_alloc&) {
-    throw CAllocFailed("Allocation failure.\n");
-  }
+  std::vector<int> cell(static_cast<size_t>(stride) * stride);
   std::vector<SLDAccum>& acc = LDAccum[slice];
   for (SLDAccum& a : acc) a = SLDAccum();
   const int haplotypes = 2 * (LDLast - LDFirst + 1);

@@ -91,11 +91,18 @@ void SimClass<T>::OpenOutputStreams(int rep, bool runWide) {
   if (runWide) {
     CheckOutputNames();
     if (AnyPopulationWritesSeq(*this)) AnySeq = true;
-    files = RunWideFiles(*this, AnySeq);
+    files = RunWideFiles(*this, AnySeq, false);
   } else {
     files = PopulationFiles(*this, *CurPop);
   }
   for (const SOutFile& f : files)
+    *f.Member = f.Wanted ? MyOpenMergeFile(rep, f.Banner, "%s%s", OutputFolder, f.Name.c_str())
+                         : nullptr;
+}
+
+template <class T>
+void SimClass<T>::OpenLinkageMaps(int rep) {
+  for (const SOutFile& f : LinkageMapFiles(*this, AnySeq))
     *f.Member = f.Wanted ? MyOpenMergeFile(rep, f.Banner, "%s%s", OutputFolder, f.Name.c_str())
                          : nullptr;
 }
@@ -157,5 +164,6 @@ void SimClass<T>::CheckControlFileName(const char* controlFile) {
 
 SIM_INSTANTIATE(FILE*, MyOpenMergeFile, (int, bool, const char*, ...))
 SIM_INSTANTIATE(void, OpenOutputStreams, (int, bool))
+SIM_INSTANTIATE(void, OpenLinkageMaps, (int))
 SIM_INSTANTIATE(void, CheckOutputNames, ())
 SIM_INSTANTIATE(void, CheckControlFileName, (const char*))

@@ -4,20 +4,29 @@
 #include "sim/sim_class.h"
 
 template <class T>
-std::vector<SOutFile> RunWideFiles(SimClass<T>& s, bool anySeq) {
-  return {
+std::vector<SOutFile> RunWideFiles(SimClass<T>& s, bool anySeq, bool withMaps) {
+  std::vector<SOutFile> files = {
       {&s.FpHPStat, "hp_stat", true, s.HPStat, "hp_stat", nullptr},
       {&s.FpHPHomoMrk, "hp_homo_mrk", true, s.MonitorHPHomo && s.NoMrk > 0, "monitor_hp_homo",
        nullptr},
       {&s.FpHPHomoQTL, "hp_homo_qtl", true, s.MonitorHPHomo && s.NoQTL > 0, "monitor_hp_homo",
        nullptr},
+  };
+  if (withMaps)
+    for (const SOutFile& f : LinkageMapFiles(s, anySeq)) files.push_back(f);
+  files.push_back({&s.FpEffectQTL, "effect_qtl", true, s.AlleleEffect && s.NoQTL > 0,
+                   "allele_effect", nullptr});
+  files.push_back({&s.FpPedigree, "pedigree", true, true, "pedigree", nullptr});
+  return files;
+}
+
+template <class T>
+std::vector<SOutFile> LinkageMapFiles(SimClass<T>& s, bool anySeq) {
+  return {
       {&s.FpLmMrk, "lm_mrk", true, s.LinkageMap && s.NoMrk > 0, "linkage_map", nullptr},
       {&s.FpLmQTL, "lm_qtl", true, s.LinkageMap && s.NoQTL > 0, "linkage_map", nullptr},
       {&s.FpLmMrkQTL, "lm_mrk_qtl", true, anySeq && s.LinkageMap && s.NoLoci > 0, "linkage_map",
        nullptr},
-      {&s.FpEffectQTL, "effect_qtl", true, s.AlleleEffect && s.NoQTL > 0, "allele_effect",
-       nullptr},
-      {&s.FpPedigree, "pedigree", true, true, "pedigree", nullptr},
   };
 }
 
@@ -44,8 +53,10 @@ std::vector<SOutFile> PopulationFiles(SimClass<T>& s, CPopulation<T>& pop) {
   };
 }
 
-template std::vector<SOutFile> RunWideFiles(SimClass<unsigned char>&, bool);
-template std::vector<SOutFile> RunWideFiles(SimClass<unsigned short>&, bool);
+template std::vector<SOutFile> RunWideFiles(SimClass<unsigned char>&, bool, bool);
+template std::vector<SOutFile> RunWideFiles(SimClass<unsigned short>&, bool, bool);
+template std::vector<SOutFile> LinkageMapFiles(SimClass<unsigned char>&, bool);
+template std::vector<SOutFile> LinkageMapFiles(SimClass<unsigned short>&, bool);
 template std::vector<SOutFile> PopulationFiles(SimClass<unsigned char>&,
                                                CPopulation<unsigned char>&);
 template std::vector<SOutFile> PopulationFiles(SimClass<unsigned short>&,

@@ -21,8 +21,15 @@ struct SOutFile {
 };
 
 // The run-wide files in their order of opening. anySeq: some population writes merged genotypes.
+// withMaps: the linkage maps too, which are opened apart when they are written.
 template <class T>
-std::vector<SOutFile> RunWideFiles(SimClass<T>& sim, bool anySeq);
+std::vector<SOutFile> RunWideFiles(SimClass<T>& sim, bool anySeq, bool withMaps = true);
+
+// The linkage maps. They are opened when they are written, after segregating-locus selection,
+// with the loci kept: a kind of locus of which none is left gets no file, as in a genome
+// without it.
+template <class T>
+std::vector<SOutFile> LinkageMapFiles(SimClass<T>& sim, bool anySeq);
 
 // The files of one population in their order of opening.
 template <class T>

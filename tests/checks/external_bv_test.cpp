@@ -113,6 +113,44 @@ TEST(ExternalBV, AHeaderOfAnyLengthIsSkippedWhole) {
   EXPECT_EQ(x.Run.Out, ", my_bv 1 rec\n0.1 0.2 0.3 0.4 0.5 0.6 2.5 0.8 -7 ");
 }
 
+// The first line of an answer is its header. One that reads as records of known animals is an
+// answer written without its header, whose first value would be lost: it stops the run. Any
+// other first line is skipped, whatever it holds.
+TEST(ExternalBV, AFirstLineThatReadsAsRecordsOfKnownAnimalsIsRefused) {
+  const std::string kHeaderStop =
+      "The first line of [my_bv.txt] is a header line and is skipped, but it reads as the "
+      "breeding value of ID %s: write a header line before the first pair.\n";
+  auto stop = [&](const char* id) {
+    std::string s = kHeaderStop;
+    return s.replace(s.find("%s"), 2, id);
+  };
+  const struct {
+    const char* Name;
+    std::string Text;
+    std::string Stop;  // empty: the first line is skipped and ID 5 gets 1
+  } cases[] = {
+      {"pairs without a header", "1 0.5\\n2 0.25\\n5 1\\n", stop("1")},
+      {"two pairs on the first line", "5 1 6 2\\n5 1\\n", stop("5")},
+      {"an animal of another population", "9 -1.5\\n5 1\\n", stop("9")},
+      {"a header of names", "ID BV\\n5 1\\n", ""},
+      {"identifier 0", "0 1\\n5 1\\n", ""},
+      {"identifier without a pedigree entry", "15 1\\n5 1\\n", ""},
+      {"a pair and a word", "1 0.5 x\\n5 1\\n", ""},
+      {"a value that is not a number", "1 BV\\n5 1\\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const SExchange x = Exchange<unsigned char>(Answer(c.Text), 1, 4, 7, false);
+    if (!c.Stop.empty()) {
+      EXPECT_EQ(x.Run.Status, 1);
+      EXPECT_EQ(x.Run.Err, AbortText(c.Stop));
+      continue;
+    }
+    EXPECT_EQ(x.Run.Status, 0) << x.Run.Err;
+    EXPECT_EQ(x.Run.Out, ", my_bv 1 rec\n0.1 0.2 0.3 0.4 1 0.6 0.7 0.8 -7 ");
+  }
+}
+
 TEST(ExternalBV, AnOldAnswerIsRemovedBeforeTheCommandRuns) {
   // The command answers nothing: the old file must not be taken for its answer.
   const SExchange x = Exchange<unsigned char>("true", 1, 4, 7, false, "ID BV\n5 99\n");

@@ -55,6 +55,21 @@ std::vector<std::string> TitleBox(const std::vector<std::string>& lines) {
   return {};
 }
 
+// Runs kControl with a second population "q" of body `pop2`, and `program` as "bv.sh" in the
+// working folder; standard error goes into standard output.
+orvak_test::RunResult RunWithSecondPop(const std::string& pop2, const std::string& program) {
+  std::string control = kControl;
+  control.insert(control.find("begin_genome"), "begin_pop = \"q\";\n" + pop2 + "end_pop;\n");
+  TempDir dir;
+  dir.Write("order.prm", control);
+  dir.Write("seed.txt", e2e::SeedFileText(20261212));
+  dir.Write("bv.sh", program);
+  orvak_test::RunOptions options;
+  options.WorkDir = dir.Path();
+  options.ErrToOut = true;
+  return orvak_test::RunOrvak({"-o", "order.prm"}, options);
+}
+
 }  // namespace
 
 TEST(ConsoleOrder, MergedLogKeepsWarningsAndUserOutputInPlaceAndTitleClean) {
@@ -108,16 +123,8 @@ TEST(ConsoleOrder, WhatInterruptsAProgressLineStartsALineOfItsOwn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string control = kControl;
-    control.insert(control.find("begin_genome"), "begin_pop = \"q\";\n" + c.pop2 + "end_pop;\n");
-    TempDir dir;
-    dir.Write("order.prm", control);
-    dir.Write("seed.txt", e2e::SeedFileText(20261212));
-    dir.Write("bv.sh", "echo USER-OUT\necho USER-ERR >&2\necho 'ID BV' > my_bv.txt\n");
-    orvak_test::RunOptions options;
-    options.WorkDir = dir.Path();
-    options.ErrToOut = true;
-    const orvak_test::RunResult r = orvak_test::RunOrvak({"-o", "order.prm"}, options);
+    const orvak_test::RunResult r = RunWithSecondPop(
+        c.pop2, "echo USER-OUT\necho USER-ERR >&2\necho 'ID BV' > my_bv.txt\n");
     EXPECT_EQ(r.Status, c.status) << r.Out;
     for (const std::string& mark : c.marks) {
       const std::size_t at = r.Out.find(mark);
@@ -125,4 +132,19 @@ TEST(ConsoleOrder, WhatInterruptsAProgressLineStartsALineOfItsOwn) {
       EXPECT_TRUE(at == 0 || r.Out[at - 1] == '\n') << mark << "\n" << r.Out;
     }
   }
+}
+
+TEST(ConsoleOrder, ASilentExternalBvCommandLeavesTheProgressLineWhole) {
+  const orvak_test::RunResult r = RunWithSecondPop(
+      "  ng = 1;\n  begin_founder;\n    male [n = 4, pop = \"hp\"];\n"
+      "    female [n = 10, pop = \"hp\"];\n  end_founder;\n  ls = 1;\n"
+      "  ebv_est = external_bv \"sh bv.sh\";\n  sd = ebv;\n",
+      "echo 'ID BV' > my_bv.txt\n");
+  ASSERT_EQ(r.Status, 0) << r.Out;
+  std::vector<std::string> evaluated;
+  for (const std::string& line : Lines(r.Out))
+    if (line.find("my_bv") != std::string::npos) evaluated.push_back(line);
+  const std::vector<std::string> want = {"G0     Size=14     , my_bv 0 rec",
+                                         "G1     Size=10     , my_bv 0 rec"};
+  EXPECT_EQ(evaluated, want) << r.Out;
 }

@@ -16,6 +16,15 @@ TEST(MyRnd, FirstOutputsOfSeed5489AreThePublishedOnes) {
   EXPECT_EQ(rnd.RandUInt32(), 3890346734u);
 }
 
+TEST(MyRnd, SeedingFromAnArrayGivesThePublishedOutputs) {
+  // The reference generator's own test: the key {0x123, 0x234, 0x345, 0x456}.
+  const unsigned long key[] = {0x123, 0x234, 0x345, 0x456};
+  CMyRnd rnd;
+  rnd.init_by_array(key, 4);
+  for (uint32_t want : {1067595299u, 955945823u, 477289528u, 4107218783u, 4228976476u})
+    EXPECT_EQ(rnd.RandUInt32(), want);
+}
+
 TEST(MyRnd, MatchesStandardMt19937OverLongStreams) {
   // Several seeds, including ones wider than 32 bits (only the low 32 bits count), and more
   // than three regenerations of the state.

@@ -98,7 +98,6 @@ TEST_F(SeedFiles, ASeedFileRepeatsTheRunThatWroteIt) {
   CMyRnd first;
   first.InitSeed();
   EXPECT_TRUE(Exists("seed.prv"));
-  EXPECT_FALSE(Exists("seed.lck"));
   EXPECT_EQ(Slurp("seed.prv").substr(0, 26), "State vector for MT19937:\n");
   FILE* fp = std::fopen("backup", "w");
   WriteSeedState(fp, first.SavedState);
@@ -184,21 +183,19 @@ TEST_F(SeedFilesDeathTest, BadUserSeedFilesStopTheRun) {
       "Could not open the seedfile \\[missing\\]; No such file or directory\\.");
 }
 
-TEST_F(SeedFiles, SameSecondTwiceWaitsForTheNextSecond) {
-  // A run that finds its time state equal to "seed.prv" waits for the clock's next second
-  // instead of stopping; the two runs never share a seed.
+TEST_F(SeedFiles, ClockSeedsOfOneProcessDifferAndTheLastIsRecorded) {
+  // Two clock seeds taken at once in one process: no clock tick, process id or folder sets them
+  // apart, only the kernel's entropy. "seed.prv" holds the later one, which repeats it.
   CMyRnd first;
   first.InitSeed();
   CMyRnd second;
   second.InitSeed();
-  // The first word of a time state is the time itself.
-  EXPECT_GT(second.SavedState[0], first.SavedState[0]);
+  EXPECT_NE(std::memcmp(first.SavedState, second.SavedState, sizeof second.SavedState), 0);
   CMyRnd fromPrev;
   std::strcpy(fromPrev.SeedFileName, "seed.prv.copy");
   std::rename("seed.prv", "seed.prv.copy");
   fromPrev.InitSeed();
   EXPECT_EQ(std::memcmp(fromPrev.SavedState, second.SavedState, sizeof second.SavedState), 0);
-  EXPECT_FALSE(Exists("seed.lck"));
 }
 
 TEST_F(SeedFilesDeathTest, ALockHeldBeyondTheBoundEndsTheRunWithoutTouchingIt) {
@@ -214,15 +211,15 @@ TEST_F(SeedFilesDeathTest, ALockHeldBeyondTheBoundEndsTheRunWithoutTouchingIt) {
       },
       testing::ExitedWithCode(1),
       "Seed file \\[seed.prv\\] is apparently being used by another process in this "
-      "directory.\nIf this is not true, remove \\[seed.lck\\] and retry.");
+      "directory.\nA running process holds the lock \\[seed.lck\\]; retry when it has ended.");
   close(fd);
   EXPECT_TRUE(Exists("seed.lck"));
   EXPECT_FALSE(Exists("seed.prv"));
 }
 
 TEST_F(SeedFiles, ALockFileNobodyHoldsIsTakenOver) {
-  // Left by an earlier version, or by a run that was killed: no process holds it, so it stops
-  // nothing and is removed with the lock.
+  // Left by an earlier version, by an earlier run or by a run that was killed: no process holds
+  // it, so it stops nothing. It stays: another process may have opened it to lock it next.
   for (const char* text : {"seed.prv file is locked.\n", ""}) {
     SCOPED_TRACE(text);
     std::remove("seed.prv");
@@ -231,13 +228,14 @@ TEST_F(SeedFiles, ALockFileNobodyHoldsIsTakenOver) {
     rnd.LockWaitSeconds = 0.3;
     rnd.InitSeed();
     EXPECT_TRUE(Exists("seed.prv"));
-    EXPECT_FALSE(Exists("seed.lck"));
+    EXPECT_TRUE(Exists("seed.lck"));
   }
 }
 
 TEST_F(SeedFiles, RunsStartedTogetherAllSeedWithStatesOfTheirOwn) {
   // Several processes seed from the time in one directory at once: each waits for the lock
-  // while the one before takes its seed, so all get one, no two the same, and no lock is left.
+  // while the one before takes its seed, so all get one, no two the same, and none holds the
+  // lock once it has its seed.
   const int kRuns = 3;
   std::vector<pid_t> pids;
   for (int i = 0; i < kRuns; ++i) {
@@ -263,7 +261,10 @@ TEST_F(SeedFiles, RunsStartedTogetherAllSeedWithStatesOfTheirOwn) {
   std::set<std::string> states;
   for (int i = 0; i < kRuns; ++i) states.insert(Slurp(("state_" + std::to_string(i)).c_str()));
   EXPECT_EQ(static_cast<int>(states.size()), kRuns);
-  EXPECT_FALSE(Exists("seed.lck"));
+  const int fd = open("seed.lck", O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+  close(fd);
 }
 
 }  // namespace

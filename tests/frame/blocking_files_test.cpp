@@ -87,7 +87,6 @@ TEST(BlockingFiles, PreviousSeedThatIsNotARegularFileIsIgnored) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "Warning - Couldn't open [seed.prv] for writing; not a regular file.\n");
     EXPECT_NE(r.Out.find("Completed (1 warnings!).\n"), string::npos);
-    EXPECT_FALSE(FileExists(dir / "seed.lck"));
   }
 }
 
@@ -164,7 +163,9 @@ TEST(Memory, DesignThatCannotFitIsRefusedBeforeTheFolderIsTouched) {
       {"a large genome under a 1.5 GB limit",
        Replaced(Replaced(ControlFile(""), "nmloci = 10;", "nmloci = 1000000;"), "60 [0] 60 [5]",
                 "1000 [0] 1000 [5]"),
-       1500000, "Error - A replicate of this design needs at least 4.0 GB of memory"},
+       1500000,
+       "Error - A replicate of this design needs at least 4.1 GB of memory (locus tables 0.1 GB, "
+       "animal records 20 kB, historical population 4.0 GB); this run can have at most "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -181,21 +182,56 @@ TEST(Memory, DesignThatCannotFitIsRefusedBeforeTheFolderIsTouched) {
   }
 }
 
-TEST(Memory, AllocationThatFailsStopsWithAMessage) {
-  // Twenty million loci: their table alone is more than the limit allows.
+TEST(Memory, LocusTablesBeyondTheLimitAreRefusedBeforeTheyAreMade) {
+  // The frequency tables of every locus are made while the control file is translated; their
+  // size is counted first, so that a design whose tables cannot fit is refused with the figures
+  // at once, not after the memory is taken (or by the system, without a word).
   if (AddressSanitized()) GTEST_SKIP() << "the sanitizer needs the address space";
   const string small = ControlFile("");
   const std::size_t from = small.find("  begin_chr = 1;"), to = small.find("end_genome;");
-  string chromosomes;
+  const string chr = small.substr(from, to - from);
+  string five;  // twenty million loci on five chromosomes
   for (int k = 1; k <= 5; ++k)
-    chromosomes += Replaced(Replaced(small.substr(from, to - from), "begin_chr = 1",
-                                     "begin_chr = " + std::to_string(k)),
-                            "nmloci = 10;", "nmloci = 4000000;");
-  TempDir dir;
-  dir.Write("run.prm", small.substr(0, from) + chromosomes + small.substr(to));
-  RunResult r = RunLimited(dir, 500000, "run.prm");
-  EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Err,
-            "Error - Out of memory: the tables of the control file's parameters could not be "
-            "allocated.\nAborted.\n");
+    five += Replaced(Replaced(chr, "begin_chr = 1", "begin_chr = " + std::to_string(k)),
+                     "nmloci = 10;", "nmloci = 4000000;");
+  // Four million markers with 255 alleles each, and a founder group the historical population
+  // cannot give: the memory is the first thing refused.
+  const string wide = Replaced(Replaced(chr, "nmloci = 10;", "nmloci = 4000000;"),
+                               "nma = all 2;", "nma = all 255;");
+  struct Case {
+    const char* what;
+    string control;
+    long limitKiB;
+    const char* need;
+  } const cases[] = {
+      {"twenty million loci under 0.5 GB", small.substr(0, from) + five + small.substr(to), 500000,
+       "Error - A replicate of this design needs at least 3.8 GB of memory (locus tables 3.8 GB); "
+       "this run can have at most "},
+      {"four million loci of 254 or 255 alleles drawn in every replicate, under 2 GB",
+       small.substr(0, from) +
+           Replaced(Replaced(chr, "nmloci = 10;", "nmloci = 4000000;"), "nma = all 2;",
+                    "nma = rnd 254 255;") +
+           small.substr(to),
+       2000000,
+       "Error - A replicate of this design needs at least 11.4 GB of memory (locus tables 10.5 GB, "
+       "animal records 20 kB, historical population 1.0 GB); this run can have at most "},
+      {"four million loci of 255 alleles under 2 GB",
+       Replaced(small.substr(0, from), "n = 5,", "n = 5000,") + wide + small.substr(to), 2000000,
+       "Error - A replicate of this design needs at least 8.4 GB of memory (locus tables 8.4 GB); "
+       "this run can have at most "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("run.prm", c.control);
+    RunResult r = RunLimited(dir, c.limitKiB, "run.prm");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err.rfind(c.need, 0), 0u) << r.Err;
+    const string bound =
+        " (the address-space limit, ulimit -v).\nThe figure counts only the tables the "
+        "parameters fix: at its peak a run often takes twice as much.\nAborted.\n";
+    ASSERT_GE(r.Err.size(), bound.size()) << r.Err;
+    EXPECT_EQ(r.Err.substr(r.Err.size() - bound.size()), bound) << r.Err;
+    EXPECT_FALSE(FileExists(dir / "r_run")) << "the folder is made after the tables";
+  }
 }

@@ -137,8 +137,12 @@ TEST(Driver, ReportSeedAndControlFileCopyAreWrittenBeforeTheSimulation) {
 }
 
 TEST(Driver, SeedThatCannotBeBackedUpGivesTwoCountedWarnings) {
+  // A seed from the user's seed file stays there; a clock seed would be lost (see SeedBackup).
   TempDir dir;
-  dir.Write("run.prm", ControlFile(""));
+  string seed = "State vector for MT19937:\n";
+  for (int i = 0; i < 624; ++i) seed += std::to_string(1000 + i) + (i % 8 == 7 ? "\n" : " ");
+  dir.Write("my_seed", seed);
+  dir.Write("run.prm", ControlFile("seed = \"my_seed\";\n"));
   // a folder named "seed" survives the clearing and cannot be opened as a file
   ASSERT_EQ(mkdir((dir / "r_run").c_str(), 0700), 0);
   ASSERT_EQ(mkdir((dir / "r_run/seed").c_str(), 0700), 0);

@@ -1,7 +1,10 @@
 #pragma once
 // Small helpers shared by the frame tests.
+#include <dirent.h>
+
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 
 namespace frame_test {
@@ -18,6 +21,17 @@ inline std::string CaptureFile(const std::function<void(FILE*)>& write) {
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
   std::fclose(f);
   return out;
+}
+
+// The names of the entries of a folder, "." and ".." left out; none when it cannot be read.
+inline std::set<std::string> FolderNames(const std::string& folder) {
+  std::set<std::string> names;
+  if (DIR* d = opendir(folder.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
+    closedir(d);
+  }
+  return names;
 }
 
 inline std::string StripEscapes(std::string s) {

@@ -1,12 +1,17 @@
 // Runs under address-space limits: wherever memory or a thread start runs out (a worker pool of
 // the historical population, the newborns' genomes, the coancestry pools of annealing), the run
-// ends with one message and status 1, never with a signal or "terminate called"; and the
-// message names the step that ran out.
+// ends with one message and status 1, never with a signal or "terminate called"; the message
+// names the step that ran out; and a run that passes at a limit passes at every higher one.
+#include <sys/resource.h>
+
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/run_memory.h"
+#include "foundation/globals.h"
+#include "foundation/run_stop.h"
 #include "support/run_binary.h"
 
 using namespace orvak_test;
@@ -47,10 +52,6 @@ string Founders(int males, int females) {
 const char* const kStops[] = {
     "Could not start 4 worker threads; ",
     "Out of memory: ",
-    "(AllocRecChr) - Allocation failed!\n",
-    "(CreateAnim_Thread) - Allocation failed!\n",
-    "Simulated Annealing: Allocation failure\n",
-    "Allocation failure.\n",
     "A replicate of this design needs at least ",
     "Could not open [",  // a file whose buffer cannot be allocated
 };
@@ -124,6 +125,98 @@ TEST(Memory, OutOfMemoryNamesTheStepThatFailed) {
   EXPECT_EQ(r.Err,
             "Error - Out of memory: the linkage-disequilibrium statistics of population \"p1\" G1 "
             "in replicate 1 could not be allocated.\nAborted.\n");
+}
+
+// The stop's text without the "Error - " tag and the "Aborted." line; "" for a completed run.
+string StopOf(const RunResult& r) {
+  if (r.Status == 0) return "";
+  const size_t at = r.Err.find("Error - ");
+  return at == string::npos ? r.Err : r.Err.substr(at + 8);
+}
+
+TEST(Memory, ARunThatPassesAtALimitPassesAtEveryHigherOne) {
+  // A BLUP programme on four threads, run at every limit from 20 to 330 MiB in steps of 10
+  // (six at a time). Each malloc arena a thread opens reserves 64 MB, and only where the
+  // limit leaves room, so runs used to fail again above a limit at which they had passed
+  // when an arena took the room a later thread's stack needed.
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers need the address space";
+  TempDir dir;
+  dir.Write("run.prm",
+            Design("1000 [0] 1000 [2]",
+                   "  ng = 2;\n" + Founders(20, 400) +
+                       "  ls = 2;\n  ebv_est = blup;\n  sd = ebv /h;\n  sr = 0.5;\n  dr = 0.25;\n",
+                   "    chrlen = 100;\n    nmloci = 200;\n    nma = all 2;\n"));
+  std::vector<long> limits;
+  for (long mib = 20; mib <= 330; mib += 10) limits.push_back(mib);
+  string list;
+  for (long mib : limits) list += std::to_string(mib) + " ";
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  opt.TimeoutSeconds = 300;
+  const string bin = ORVAK_BIN;
+  const RunResult all = RunProgram(
+      "/bin/sh",
+      {"-c", "for m in " + list + "; do echo $m; done | xargs -P 6 -I{} sh -c 'mkdir r{} && cd r{} "
+             "&& cp ../run.prm . && ulimit -v $(({} * 1024)) && \"" + bin +
+             "\" run.prm >/dev/null 2>err; echo $? >status'"},
+      opt);
+  ASSERT_EQ(all.Status, 0) << all.Err;
+  long lowest = 0;
+  for (long mib : limits) {
+    SCOPED_TRACE(testing::Message() << mib << " MiB");
+    RunResult r;
+    r.Status = std::stoi(ReadFile(dir / ("r" + std::to_string(mib) + "/status")));
+    r.Err = ReadFile(dir / ("r" + std::to_string(mib) + "/err"));
+    if (r.Status == 0 && lowest == 0) lowest = mib;
+    if (lowest > 0) {
+      EXPECT_EQ(r.Status, 0) << "passed at " << lowest << " MiB\n" << r.Err;
+    }
+    bool known = r.Status == 0;
+    for (const char* k : kStops) known = known || StopOf(r).rfind(k, 0) == 0;
+    EXPECT_TRUE(known) << r.Err;
+  }
+  EXPECT_GT(lowest, 0);
+}
+
+TEST(Memory, GenomesThatCannotBeAllocatedNameThePopulationGenerationAndReplicate) {
+  // 2,000 newborns with 20,000 loci each: between about 70 and 110 MiB the historical
+  // population fits but the newborns' genomes do not.
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers need the address space";
+  const string control =
+      Design("400 [0] 400 [1]", "  ng = 1;\n" + Founders(20, 200) + "  ls = 10;\n",
+             "    chrlen = 50;\n    nmloci = 20000;\n    nma = all 2;\n");
+  const string newborns =
+      "Out of memory: the newborns of population \"p1\" G1 in replicate 1 could not be "
+      "allocated.\nAborted.\n";
+  int named = 0;
+  for (long mib = 60; mib <= 130; mib += 10) {
+    SCOPED_TRACE(testing::Message() << mib << " MiB");
+    const RunResult r = RunLimited(control, mib);
+    const string stop = StopOf(r);
+    named += stop == newborns;
+    const bool other = stop.empty() || stop.rfind("A replicate of this design", 0) == 0 ||
+                       stop.rfind("Could not start 4 worker threads; ", 0) == 0;
+    EXPECT_TRUE(stop == newborns || other) << r.Err;
+  }
+  EXPECT_GT(named, 0);
+}
+
+TEST(Memory, AThreadThatCannotStartSaysWhatRanOutAndWhatToLower) {
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers need the address space";
+  const RunResult r = RunInChild([] {
+    ErrorTag = "Error";
+    const rlimit as{static_cast<rlim_t>(300) << 20, static_cast<rlim_t>(300) << 20};
+    const rlimit nproc{4000, 4000};
+    if (setrlimit(RLIMIT_AS, &as) != 0 || setrlimit(RLIMIT_NPROC, &nproc) != 0) return 2;
+    AbortThreadStart(CThreadStartFailed(4, "Resource temporarily unavailable"));
+  });
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err,
+            "Error - Could not start 4 worker threads; Resource temporarily unavailable.\n"
+            "The memory or the threads this process may have ran out; the address space is "
+            "limited to 0.3 GB (ulimit -v); the user may run 4000 processes and threads (ulimit "
+            "-u). Lower nthread (with nthread = n a run has up to 2n+1 threads, each worker with "
+            "a stack of 2 MB) or the size of the design, or raise the limit.\nAborted.\n");
 }
 
 }  // namespace

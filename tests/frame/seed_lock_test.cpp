@@ -1,16 +1,17 @@
-// The lock "seed.lck" of clock-seeded runs, between whole processes: runs started together in
-// one working folder all get seeds of their own, a waiter waits while the holder lives, and a
-// run killed while it holds or waits for the lock leaves nothing that stops the next run.
+// Clock seeds between whole processes: runs started together, in one working folder or in
+// many, whatever "seed.prv" and "seed.lck" are, all get seeds of their own; a waiter waits while
+// another process holds "seed.lck"; a process killed while it holds or waits for the lock leaves
+// nothing that stops the next run; file systems whose locks differ from a local disk's.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <cstdint>
-#include <ctime>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,33 +29,6 @@ using std::string;
 namespace {
 
 string Quoted(const string& path) { return "'" + path + "'"; }
-
-// Waits for the clock's next second, so that what follows starts early in a second.
-std::time_t NextSecond() {
-  const std::time_t start = std::time(nullptr);
-  while (std::time(nullptr) == start) usleep(1000);
-  return std::time(nullptr);
-}
-
-// "seed.prv" as a run seeded from the clock at `time` writes it: the generator's initial state
-// for that seed, eight words to a line.
-string ClockSeedFile(std::uint32_t time) {
-  std::uint32_t w = time;
-  string text = "State vector for MT19937:\n";
-  char buf[16];
-  for (int i = 0; i < 624; ++i) {
-    if (i > 0) w = 1812433253u * (w ^ (w >> 30)) + static_cast<std::uint32_t>(i);
-    std::snprintf(buf, sizeof buf, "%12lu", static_cast<unsigned long>(w));
-    text += buf;
-    text += i % 8 == 7 ? "\n" : " ";
-  }
-  return text;
-}
-
-// The first word of a seed file, which for a clock seed is the time.
-unsigned long FirstWord(const string& seedFile) {
-  return std::stoul(seedFile.substr(seedFile.find('\n') + 1));
-}
 
 // Starts the program on `control` in `dir`, its output thrown away, with SIGINT and SIGTERM
 // acting as they do for a run started from a terminal.
@@ -74,50 +48,138 @@ pid_t Start(const TempDir& dir, const char* control) {
   return pid;
 }
 
-void WaitForLockFile(const TempDir& dir) {
-  for (int i = 0; i < 5000 && !FileExists(dir / "seed.lck"); ++i) usleep(1000);
+// A child process that holds "seed.lck" of `dir` until it is killed.
+pid_t HoldLock(const TempDir& dir) {
+  const string lock = dir / "seed.lck", held = dir / "held";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
+    close(open(held.c_str(), O_WRONLY | O_CREAT, 0600));
+    for (;;) pause();
+  }
+  while (!FileExists(held)) usleep(1000);
+  return pid;
 }
+
+void KillAndWait(pid_t pid, int signal) {
+  kill(pid, signal);
+  int status = 0;
+  waitpid(pid, &status, 0);
+}
+
+// The superuser may write any file: a file of another user binds only a run of another user.
+bool RunsAsOtherUser() { return geteuid() == 0; }
 
 }  // namespace
 
-TEST(SeedLock, RunsStartedTogetherAllSeedWithSeedsOfTheirOwn) {
-  // Each run holds the lock until its clock seed differs from the one before, so the runs take
-  // one second each, one after the other, and the last waits about nine seconds: far beyond a
-  // bound of a few seconds, well within the run's.
-  const int kRuns = 10;
-  TempDir dir;
-  string script;
-  for (int i = 1; i <= kRuns; ++i) {
-    const string n = std::to_string(i);
-    dir.Write("r" + n + ".prm", ControlFile(""));
-    script += "(" + Quoted(ORVAK_BIN) + " r" + n + ".prm >out" + n + " 2>err" + n +
-              "; echo $? >status" + n + ") &\n";
-  }
-  RunOptions opt;
-  opt.WorkDir = dir.Path();
-  RunResult all = RunProgram("/bin/sh", {"-c", script + "wait\n"}, opt);
-  ASSERT_EQ(all.Status, 0) << all.Err;
+TEST(SeedLock, RunsStartedTogetherAllGetSeedsOfTheirOwn) {
+  // Eight runs started at once, in one working folder or each in its own (a job array), with a
+  // "seed.prv" that cannot be written (so that it sets no two runs apart), and with "seed.lck"
+  // removed while they wait for it and take it. Every run completes, with the warning its
+  // "seed.prv" asks for, and no two share a seed.
+  struct Case {
+    const char* what;
+    bool ownFolders;                        // each run in a folder of its own
+    std::function<int(const string&)> prv;  // makes "seed.prv" at the path given; null: none
+    string warning;                         // each run's standard error
+    bool otherUser = false;                 // "seed.prv" belongs to another user than the runs'
+    bool removeLock = false;                // "seed.lck" is removed while the runs wait for it
+  };
+  const string unwritable = "Warning - Couldn't open [seed.prv] for writing; ";
+  const Case cases[] = {
+      {"one folder", false, nullptr, ""},
+      {"a folder each", true, nullptr, ""},
+      {"seed.prv a folder", false,
+       [](const string& p) { return mkdir(p.c_str(), 0700); },
+       unwritable + "Is a directory.\n"},
+      {"seed.prv a read-only file of another user", false,
+       [](const string& p) {
+         WriteFile(p, "");
+         return chmod(p.c_str(), 0444);
+       },
+       unwritable + "Permission denied.\n", true},
+      {"seed.prv a FIFO", false,
+       [](const string& p) { return mkfifo(p.c_str(), 0600); },
+       unwritable + "not a regular file.\n"},
+      {"seed.prv a link to /dev/null", false,
+       [](const string& p) { return symlink("/dev/null", p.c_str()); },
+       unwritable + "not a regular file.\n"},
+      {"seed.prv a dangling link", false,
+       [](const string& p) { return symlink("gone/seed.prv", p.c_str()); },
+       unwritable + "No such file or directory.\n"},
+      {"seed.lck removed while the runs wait", false, nullptr, "", false, true},
+  };
+  const int kRuns = 8;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    // The program is copied into the folder, so that a run of another user can start it.
+    const string bin = dir / "orvak";
+    WriteFile(bin, ReadFile(ORVAK_BIN));
+    ASSERT_EQ(chmod(bin.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    string launch = Quoted(bin);
+    if (c.otherUser && RunsAsOtherUser())
+      launch = "setpriv --reuid=65534 --regid=65534 --clear-groups " + launch;
 
-  std::set<string> seeds;
-  string last;
-  for (int i = 1; i <= kRuns; ++i) {
-    const string n = std::to_string(i);
-    SCOPED_TRACE("run " + n);
-    EXPECT_EQ(ReadFile(dir / ("status" + n)), "0\n");
-    EXPECT_EQ(ReadFile(dir / ("err" + n)), "");
-    const string seed = ReadFile(dir / ("r_r" + n + "/seed"));
-    seeds.insert(seed);
-    // The first word of a clock seed is the time: "seed.prv" holds the latest.
-    if (last.empty() || FirstWord(seed) > FirstWord(last)) last = seed;
+    std::vector<string> folders;
+    for (int i = 0; i < kRuns; ++i) {
+      const string folder = c.ownFolders ? dir / ("job" + std::to_string(i)) : dir.Path();
+      if (c.ownFolders) {
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+      }
+      if ((i == 0 || c.ownFolders) && c.prv) {
+        ASSERT_EQ(c.prv(folder + "/seed.prv"), 0);
+      }
+      WriteFile(folder + "/r" + std::to_string(i) + ".prm", ControlFile(""));
+      folders.push_back(folder);
+    }
+    const pid_t holder = c.removeLock ? HoldLock(dir) : -1;
+
+    string script;
+    for (int i = 0; i < kRuns; ++i) {
+      const string n = std::to_string(i);
+      script += "(cd " + Quoted(folders[i]) + " && " + launch + " r" + n + ".prm >" +
+                Quoted(dir / ("out" + n)) + " 2>" + Quoted(dir / ("err" + n)) + "; echo $? >" +
+                Quoted(dir / ("status" + n)) + ") &\n";
+    }
+    // The runs queue at the holder's lock; the file is removed, its holder ends, and the file
+    // is removed again and again while the runs take their seeds.
+    if (c.removeLock)
+      script += "sleep 0.5\nrm seed.lck\nkill -9 " + std::to_string(holder) +
+                "\nfor i in 1 2 3 4 5 6 7 8 9 10; do sleep 0.2; rm -f seed.lck; done\n";
+    RunOptions opt;
+    opt.WorkDir = dir.Path();
+    RunResult all = RunProgram("/bin/sh", {"-c", script + "wait\n"}, opt);
+    if (holder > 0) waitpid(holder, nullptr, 0);
+    ASSERT_EQ(all.Status, 0) << all.Err;
+
+    std::set<string> seeds;
+    for (int i = 0; i < kRuns; ++i) {
+      const string n = std::to_string(i);
+      SCOPED_TRACE("run " + n);
+      EXPECT_EQ(ReadFile(dir / ("status" + n)), "0\n");
+      EXPECT_EQ(ReadFile(dir / ("err" + n)), c.warning);
+      const string seed = ReadFile(folders[i] + "/r_r" + n + "/seed");
+      EXPECT_EQ(seed.substr(0, 26), "State vector for MT19937:\n");
+      seeds.insert(seed);
+      // Each folder's "seed.prv" records the last clock seed taken there.
+      if (c.ownFolders && !c.prv) {
+        EXPECT_EQ(ReadFile(folders[i] + "/seed.prv"), seed);
+      }
+    }
+    EXPECT_EQ(static_cast<int>(seeds.size()), kRuns);
+    if (!c.ownFolders && !c.prv) {
+      EXPECT_EQ(seeds.count(ReadFile(dir / "seed.prv")), 1u);
+    }
   }
-  EXPECT_EQ(static_cast<int>(seeds.size()), kRuns);
-  EXPECT_EQ(ReadFile(dir / "seed.prv"), last);
-  EXPECT_FALSE(FileExists(dir / "seed.lck"));
 }
 
 TEST(SeedLock, AWaiterWaitsWhileAnotherProcessHoldsTheLock) {
   // Another process holds the lock for a second; the run must wait for it and then seed, whether
-  // the holder removes the file when it lets go (as a run does) or leaves it (as a killed one).
+  // the holder removes the file when it lets go or leaves it (as a run does).
   for (const bool removes : {true, false}) {
     SCOPED_TRACE(removes ? "the holder removes the lock file" : "the holder leaves the file");
     TempDir dir;
@@ -149,71 +211,92 @@ TEST(SeedLock, AWaiterWaitsWhileAnotherProcessHoldsTheLock) {
     EXPECT_NE(r.Out.find("Seed for random number generator : from current system time\n"),
               string::npos);
     EXPECT_GE(waited, 0.8);
-    EXPECT_FALSE(FileExists(lock));
+    EXPECT_EQ(ReadFile(dir / "seed.prv"), ReadFile(dir / "r_run/seed"));
   }
 }
 
-TEST(SeedLock, ARunKilledWhileItHoldsOrWaitsForTheLockDoesNotStopTheNext) {
+TEST(SeedLock, AProcessKilledWhileItHoldsOrWaitsForTheLockDoesNotStopTheNext) {
+  // A holder killed outright leaves its file, unlocked; a run killed while it waits leaves
+  // nothing. Either way the next run seeds at once.
   struct Case {
     const char* what;
     int signal;
-    bool holds;  // killed while holding the lock; else while waiting for another run's
+    bool waiterKilled;  // a run killed while it waits; else the holder is killed
   };
   const Case cases[] = {
-      {"holder, Ctrl-C", SIGINT, true},
-      {"holder, SIGTERM", SIGTERM, true},
-      {"holder, SIGKILL", SIGKILL, true},
-      {"waiter, SIGTERM", SIGTERM, false},
+      {"holder, SIGKILL", SIGKILL, false},
+      {"waiting run, Ctrl-C", SIGINT, true},
+      {"waiting run, SIGTERM", SIGTERM, true},
+      {"waiting run, SIGKILL", SIGKILL, true},
   };
-  const std::size_t n = sizeof cases / sizeof cases[0];
-  // Every case runs at once, each in a folder of its own. "seed.prv" holds the clock seed of
-  // the current second, so a run that takes the lock early in it holds the lock until the next.
-  std::vector<std::unique_ptr<TempDir>> dirs;
-  for (std::size_t i = 0; i < n; ++i) {
-    dirs.push_back(std::make_unique<TempDir>());
-    for (const char* name : {"holder.prm", "killed.prm", "next.prm"})
-      dirs[i]->Write(name, ControlFile(""));
-  }
-  const std::time_t now = NextSecond();
-  for (const auto& dir : dirs)
-    dir->Write("seed.prv", ClockSeedFile(static_cast<std::uint32_t>(now)));
-
-  std::vector<pid_t> holders(n, -1), killed(n, -1);
-  for (std::size_t i = 0; i < n; ++i)
-    if (!cases[i].holds) holders[i] = Start(*dirs[i], "holder.prm");
-  for (std::size_t i = 0; i < n; ++i)
-    if (!cases[i].holds) WaitForLockFile(*dirs[i]);
-  for (std::size_t i = 0; i < n; ++i) killed[i] = Start(*dirs[i], "killed.prm");
-  for (std::size_t i = 0; i < n; ++i) WaitForLockFile(*dirs[i]);
-  usleep(200000);  // the waiters are at the lock by now; the holders hold it for a while yet
-  for (std::size_t i = 0; i < n; ++i) kill(killed[i], cases[i].signal);
-
-  for (std::size_t i = 0; i < n; ++i) {
-    SCOPED_TRACE(cases[i].what);
-    int status = 0;
-    ASSERT_EQ(waitpid(killed[i], &status, 0), killed[i]);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == cases[i].signal) << status;
-    if (cases[i].holds) {
-      EXPECT_TRUE(FileExists(*dirs[i] / "seed.lck"));  // the killed holder's file stays behind
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    for (const char* name : {"killed.prm", "next.prm"}) dir.Write(name, ControlFile(""));
+    const pid_t holder = HoldLock(dir);
+    if (c.waiterKilled) {
+      const pid_t waiter = Start(dir, "killed.prm");
+      usleep(300000);  // at the lock by now
+      int status = 0;
+      kill(waiter, c.signal);
+      ASSERT_EQ(waitpid(waiter, &status, 0), waiter);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+      KillAndWait(holder, SIGTERM);
     } else {
-      ASSERT_EQ(waitpid(holders[i], &status, 0), holders[i]);
-      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+      KillAndWait(holder, c.signal);
     }
-  }
+    ASSERT_TRUE(FileExists(dir / "seed.lck"));
 
-  // Then a run in each folder, all at once.
-  string script;
-  for (const auto& dir : dirs)
-    script += "(cd " + Quoted(dir->Path()) + " && " + Quoted(ORVAK_BIN) +
-              " next.prm >next.out 2>next.err; echo $? >next) &\n";
-  RunResult all = RunProgram("/bin/sh", {"-c", script + "wait\n"});
-  ASSERT_EQ(all.Status, 0) << all.Err;
-  for (std::size_t i = 0; i < n; ++i) {
-    SCOPED_TRACE(cases[i].what);
-    const TempDir& dir = *dirs[i];
-    EXPECT_EQ(ReadFile(dir / "next"), "0\n");
-    EXPECT_EQ(ReadFile(dir / "next.err"), "");
+    RunOptions opt;
+    opt.WorkDir = dir.Path();
+    opt.TimeoutSeconds = 30;
+    const RunResult next = RunOrvak({"next.prm"}, opt);
+    EXPECT_EQ(next.Status, 0) << next.Err;
+    EXPECT_EQ(next.Err, "");
     EXPECT_EQ(ReadFile(dir / "seed.prv"), ReadFile(dir / "r_next/seed"));
-    EXPECT_FALSE(FileExists(dir / "seed.lck"));
+  }
+}
+
+TEST(SeedLock, FileSystemsWithOtherLocks) {
+  // Runs into a folder whose file system is stood for by a preloaded flock: a network file
+  // system locks only files open for writing, which "seed.lck" is; one without locks lets the
+  // run go on, saying that neither the seed nor the output folder is locked.
+  struct Case {
+    const char* what;
+    const char* flock;  // ORVAK_TEST_FLOCK
+    std::vector<string> warnings;  // on standard error in this order, each in the report
+  };
+  const Case cases[] = {
+      {"network file system", "nfs", {}},
+      {"no locks", "none",
+       {"Warning - The output folder is not locked: [r_run/run.lck] could not be locked (No "
+        "locks available). Make sure that no other run writes into this folder.\n",
+        "Warning - The lock [seed.lck] is not available on this file system (No locks "
+        "available); the clock seed was taken without it.\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("run.prm", ControlFile(""));
+    string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    // The preloaded library comes before the sanitizer's in the list of libraries.
+    asan += string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+    RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const RunResult r = RunProgram(
+        "/usr/bin/env", {"LD_PRELOAD=" ORVAK_FLOCK_SHIM, string("ORVAK_TEST_FLOCK=") + c.flock,
+                         "ASAN_OPTIONS=" + asan, ORVAK_BIN, "run.prm"},
+        opt);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    string err;
+    for (const string& w : c.warnings) err += w;
+    EXPECT_EQ(r.Err, err);
+    const string report = ReadFile(dir / "r_run/report.txt");
+    for (const string& w : c.warnings)
+      EXPECT_NE(report.find(w.substr(10)), string::npos) << report;  // without "Warning - "
+    const char* completed =
+        c.warnings.empty() ? "Completed normally.\n" : "Completed (2 warnings!).\n";
+    EXPECT_NE(r.Out.find(completed), string::npos);
+    EXPECT_EQ(ReadFile(dir / "seed.prv"), ReadFile(dir / "r_run/seed"));
   }
 }

@@ -258,6 +258,20 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
        {{"nqa = all 2;", "nqa = all 1;"},
         {"nma = all 2;", "nma = all 1;"},
         {"begin_genome;\n", "begin_genome;\n  select_seg_loci;\n"}}},
+      // With pd effects each QTL is scaled to its own share: one that cannot vary is enough.
+      {"a QTL of one allele with a share of the QTL variance", "", frame_test::kPopulation,
+       nullptr,
+       "2) all individuals have the same QTL genotype\nError - Error(s) detected!\nAborted.\n",
+       {{"nqa = all 2;", "nqa = pd 1 2;"}, {"qae = rnd;", "qae = pd 0.5 0.5;"}}},
+      // Litters of one with half of them male: every newborn is a male, and the dams double.
+      {"fix_litter gives no females for more dams", "", frame_test::kPopulation, nullptr,
+       "Error - Dam replacement - Pop \"p1\" G1: at most 0 female progeny can be born, but at "
+       "least 10 are needed for the 20 dams of the next generation.\nAborted.\n",
+       {{"ls = 6;", "ls = 1;\n  pmp = 0.5 /fix_litter;\n  dr = 1 1;"}}},
+      {"pmp = 0 gives no males for more sires", "", frame_test::kPopulation, nullptr,
+       "Error - Sire replacement - Pop \"p1\" G1: at most 0 male progeny can be born, but at "
+       "least 5 are needed for the 10 sires of the next generation.\nAborted.\n",
+       {{"ls = 6;", "ls = 6;\n  pmp = 0;\n  sr = 1 1;"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -308,6 +322,14 @@ TEST(StartupRefusal, DesignsNextToTheseRefusalsRun) {
        {{"nqa = all 2;", "nqa = all 1;"},
         {"qtlh2 = 0.1;", "qtlh2 = 0;"},
         {"begin_genome;\n", "begin_genome;\n  select_seg_loci;\n"}}},
+      {"a QTL of one allele without a share", frame_test::kPopulation,
+       {{"nqa = all 2;", "nqa = pd 1 2;"}, {"qae = rnd;", "qae = pd 0 1;"}}},
+      // Too few females is made up by culling fewer dams; growth that one female per litter
+      // meets.
+      {"fix_litter without growth", frame_test::kPopulation,
+       {{"ls = 6;", "ls = 1;\n  pmp = 0.5 /fix_litter;"}}},
+      {"fix_litter with growth the litters meet", frame_test::kPopulation,
+       {{"ls = 6;", "ls = 2;\n  pmp = 0.5 /fix_litter;\n  dr = 1 1;"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -371,5 +393,4 @@ TEST(StartupRefusal, ClockSeededRunsWithinOneSecondBothRunWithSeedsOfTheirOwn) {
   EXPECT_EQ(b.Err, "");
   EXPECT_NE(ReadFile(dir / "r_a/seed"), ReadFile(dir / "r_b/seed"));
   EXPECT_EQ(ReadFile(dir / "seed.prv"), ReadFile(dir / "r_b/seed"));
-  EXPECT_FALSE(FileExists(dir / "seed.lck"));
 }

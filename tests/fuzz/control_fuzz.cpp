@@ -18,6 +18,7 @@
 
 #include "app/run_memory.h"
 #include "control/lex.h"
+#include "control/match_control.h"
 #include "foundation/abort_end.h"
 #include "foundation/err_msg.h"
 #include "foundation/globals.h"
@@ -55,19 +56,8 @@ void TranslateAndCheck(CErrMsg* msgs) {
   auto lex = std::make_unique<CLex>();
   lex->ErrMsg = msgs;
   std::snprintf(lex->FileName, sizeof lex->FileName, "%s", controlPath.c_str());
-  lex->ReadParamFile();
-  lex->MakeUpGramBuf();
-  lex->Cur = lex->Head;
-  lex->NoErr = 0;
-  lex->FirstFail = nullptr;
-  lex->MyLexer(lex->Grammar);
-  for (SCom* tok = lex->Head; tok; tok = tok->Next) {
-    if (tok->ErrCode == 0) continue;
-    lex->Cur = tok;
-    lex->PrintError(tok, true, false, tok->ErrCode, "\n");
-  }
-  lex->Cur = nullptr;
-  if (lex->NoErr > 0) Abort("There may be more errors.\n");
+  MatchControlFile(*lex);
+  StopOnControlFileErrors(*lex);
 
   std::unique_ptr<SimClass<T>, SReleaseSim> sim(new SimClass<T>());
   sim->ErrMsg = msgs;

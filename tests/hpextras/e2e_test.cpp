@@ -3,6 +3,7 @@
 // for any thread count and for 16-bit allele codes.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,3 +109,40 @@ TEST(HistoricalExtrasRun, FilesAgreeAndDoNotDependOnThreadsOrWidth) {
 }
 
 }  // namespace
+
+// A panel that keeps no marker leaves the replicate without a marker map, as a genome without
+// markers does; the QTL map is written as usual, under its header, in every replicate.
+TEST(HistoricalExtrasRun, APanelWithoutMarkersWritesNoMarkerMap) {
+  const std::string text =
+      "seed = \"s.txt\";\nnrep = 2;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\n"
+      "begin_hp;\n  hg_size = 40 [0] 40 [3];\nend_hp;\n"
+      "begin_pop = \"p1\";\n  ng = 1;\n  begin_founder;\n"
+      "    male [n = 5, pop = \"hp\"];\n    female [n = 10, pop = \"hp\"];\n"
+      "  end_founder;\n  ls = 1;\nend_pop;\n"
+      "begin_genome;\n  panel /maft_m 0.45 /maft_q 0.001;\n"
+      "  begin_chr = 1;\n    chrlen = 80;\n    nmloci = 4;\n    mpos = rnd;\n"
+      "    nma = all 2;\n    maf = all 0.99 0.01;\n    nqloci = 3;\n    qpos = rnd;\n"
+      "    nqa = all 2;\n    qaf = eql;\n    qae = rnd;\n  end_chr;\n"
+      "end_genome;\n"
+      "begin_output;\n  linkage_map;\n";
+  for (const char* attach : {"", "  attach_rep;\n"}) {
+    SCOPED_TRACE(*attach ? "attach_rep" : "a file per replicate");
+    TempDir dir;
+    dir.Write("s.txt", SeedFile());
+    dir.Write("run.prm", text + attach + "end_output;\n");
+    RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const RunResult r = RunOrvak({"-o", "run.prm"}, opt);
+    ASSERT_EQ(r.Status, 0) << r.Out << r.Err;
+    const std::string out = dir / "r_run/";
+    for (const char* name : {"lm_mrk_001.txt", "lm_mrk_002.txt", "lm_mrk.txt"})
+      EXPECT_FALSE(std::ifstream(out + name).good()) << name;
+    const std::vector<std::string> qtl =
+        *attach ? std::vector<std::string>{"lm_qtl.txt"}
+                : std::vector<std::string>{"lm_qtl_001.txt", "lm_qtl_002.txt"};
+    for (const std::string& name : qtl) {
+      const std::string map = ReadFile(out + name);
+      EXPECT_NE(map.find("ID          Chr    Position\nQ1 "), std::string::npos) << name << map;
+    }
+  }
+}

@@ -152,6 +152,7 @@ TEST(OutputFiles, OpensExactlyTheRequestedFiles) {
     p.OutGeno = p.OutFreq = p.OutLD = p.OutCrossover = p.OutData = p.OutStat = true;
     p.GenoFormat = c.format;
     s.OpenOutputStreams(1, true);
+    s.OpenLinkageMaps(1);
     s.OpenOutputStreams(1, false);
     for (FILE* fp : {s.FpHPStat, s.FpHPHomoMrk, s.FpHPHomoQTL, s.FpLmMrk, s.FpLmQTL, s.FpLmMrkQTL,
                      s.FpEffectQTL, s.FpPedigree, s.FpMrkQTL, s.FpMrk, s.FpQTL, s.FpFreqMrk,

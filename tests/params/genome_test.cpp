@@ -279,7 +279,8 @@ TEST(GenomeStatements, RefusedChromosomeStatementsReportLineMessageAndCaret) {
   std::string numbers31 = "nma = rnd";
   for (int k = 1; k <= 30; ++k) numbers31 += " " + std::to_string(k);
   numbers31 += " 31;";
-  const std::string tooManyAlleles = "Error - Number of alleles cannot be larger than 255";
+  const std::string tooManyAlleles =
+      "Error - Number of alleles cannot be larger than 255; run with -16bit for up to 65535";
   const std::string parse = "Parse error";
   const std::string range = "Error - Out of range value";
 

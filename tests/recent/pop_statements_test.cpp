@@ -1,6 +1,7 @@
 // Population statements: what is stored, and the exact reports of the statements refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "recent_harness.h"
@@ -107,15 +108,41 @@ TEST(PopStatements, RefusedWithTheirReports) {
   }
 }
 
-TEST(PopStatements, FoundersFromALaterPopulationStop) {
-  const std::string text =
-      ControlFile(PopBlock("p1", Founders("    male [n = 5, pop = \"p2\", gen = 1];\n"
-                                          "    female [n = 20, pop = \"hp\"];\n")) +
-                  PopBlock("p2", DefaultBody()));
-  const auto r = TranslateInChild(text);
-  EXPECT_EQ(r.Status, 1);
-  const std::string line = "    male [n = 5, pop = \"p2\", gen = 1];";
-  EXPECT_EQ(r.Err, "Line 11 : Error - No such a population\n" + line + "\n" +
-                       std::string(line.find('"'), ' ') + "^\n" +
-                       AbortText("Population \"p2\" must be defined before population \"p1\"\n"));
+// Founders from a population that no block before defines: the stop names what could be
+// meant, so that a misspelt name does not read as a population defined too late.
+TEST(PopStatements, FoundersFromAnUndefinedPopulationStop) {
+  const std::string later = "    male [n = 5, pop = \"p2\", gen = 1];";
+  const std::string misspelt = "    male [n = 5, pop = \"p 1\", gen = 1];";
+  const std::string itself = "    male [n = 5, pop = \"p1\", gen = 1];";
+  auto taking = [](const std::string& line) {
+    return Founders(line + "\n    female [n = 20, pop = \"hp\"];\n");
+  };
+  struct Case {
+    const char* What;
+    std::string Pops, Line, Stop;
+  };
+  const Case cases[] = {
+      {"the first population, from one defined later",
+       PopBlock("p1", taking(later)) + PopBlock("p2", DefaultBody()), later,
+       "No population named \"p2\" is defined before population \"p1\", the first one: its "
+       "founders can only come from pop = \"hp\"\n"},
+      {"a misspelt name after two populations",
+       kP1 + PopBlock("q", DefaultBody()) + PopBlock("p2", taking(misspelt)), misspelt,
+       "No population named \"p 1\" is defined before population \"p2\" (defined before it: "
+       "\"p1\", \"q\")\n"},
+      {"a population from itself", PopBlock("p1", taking(itself)), itself,
+       "Population \"p1\" cannot found itself: founders come from pop = \"hp\" or from a "
+       "population defined before it\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    const std::string text = ControlFile(c.Pops);
+    const auto r = TranslateInChild(text);
+    EXPECT_EQ(r.Status, 1);
+    const std::size_t line = text.substr(0, text.find(c.Line)).size();
+    const int number = 1 + static_cast<int>(std::count(text.begin(), text.begin() + line, '\n'));
+    EXPECT_EQ(r.Err, "Line " + std::to_string(number) + " : Error - No such a population\n" +
+                         c.Line + "\n" + std::string(c.Line.find('"'), ' ') + "^\n" +
+                         AbortText(c.Stop));
+  }
 }

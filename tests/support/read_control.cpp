@@ -2,18 +2,13 @@
 
 #include <cstdio>
 
-#include "foundation/messages.h"
+#include "control/match_control.h"
 
 namespace orvak_test {
 
 bool ReadAndMatch(CLex& lex, const std::string& path) {
   std::snprintf(lex.FileName, sizeof lex.FileName, "%s", path.c_str());
-  lex.ReadParamFile();
-  lex.MakeUpGramBuf();
-  lex.Cur = lex.Head;
-  lex.NoErr = 0;
-  lex.FirstFail = nullptr;
-  return lex.MyLexer(lex.Grammar);
+  return MatchControlFile(lex);
 }
 
 bool MatchedCleanly(CLex& lex, const std::string& path) {
@@ -29,18 +24,6 @@ SMatched ReadAndMatch(const std::string& path) {
   return m;
 }
 
-void ReportMarks(SMatched& m) {
-  CLex& lex = *m.Lex;
-  for (SCom* t = lex.Head; t; t = t->Next) {
-    if (t->ErrCode == 0) continue;
-    lex.Cur = t;
-    lex.PrintError(t, true, false, t->ErrCode, "\n");
-  }
-  lex.Cur = nullptr;
-  if (lex.NoErr > 0) {
-    Warn("Error(s) detected in the control file!\n");
-    Abort("There may be more errors.\n");
-  }
-}
+void ReportMarks(SMatched& m) { StopOnControlFileErrors(*m.Lex); }
 
 }  // namespace orvak_test

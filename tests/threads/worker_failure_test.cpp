@@ -1,6 +1,7 @@
 // Failures inside a pool reach the main thread: a worker's exception is thrown there once, after
-// every worker has ended, the other workers stop at their next item, and a thread that cannot
-// be started ends the pool with CThreadStartFailed.
+// every worker has ended, the other workers stop at their next item, the failure of the lowest
+// item is the one thrown whatever the timing, and a thread that cannot be started ends the pool
+// with CThreadStartFailed.
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -230,6 +231,52 @@ TEST(WorkQueue, RunOnThreadsThrowsTheFirstFailureAfterEveryThreadEnded) {
     });
     EXPECT_EQ(got, Expected(kind));
     EXPECT_EQ(finished.load(), 3);  // the others ran to their end before the throw
+  }
+}
+
+// Two items fail: item 3 late (after 30 ms), item 6 at once. Items are handed out in order and
+// every item handed out runs to its end, so item 3's failure is always there to be reported,
+// on any number of threads, by each way of running a pass.
+TEST(WorkQueue, TheFailureOfTheLowestItemIsReported) {
+  enum class Way { Pass, MainThreadToo, Slices };
+  const struct {
+    const char* what;
+    Way way;
+  } ways[] = {{"WakeupAllThreads", Way::Pass},
+              {"RunPass", Way::MainThreadToo},
+              {"RunOnThreads", Way::Slices}};
+  auto fail = [](unsigned long unit) {
+    if (unit == 3) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      throw std::runtime_error("unit 3");
+    }
+    if (unit == 6) throw std::runtime_error("unit 6");
+  };
+  for (const auto& w : ways) {
+    for (int threads : {1, 2, 4, 8}) {
+      SCOPED_TRACE(testing::Message() << w.what << " on " << threads << " threads");
+      const std::string got = Thrown([&] {
+        if (w.way == Way::Slices) {
+          RunOnThreads(8, [&](int s) { fail(static_cast<unsigned long>(s)); });
+          return;
+        }
+        CThread_WQ wq(0, 80, threads, 8, 8, 3);  // ten items of 8
+        auto body = [&] {
+          SWork item;
+          while (wq.GetWork(item)) {
+            fail(static_cast<unsigned long>(item.Id));
+            wq.IsFinished();
+          }
+        };
+        wq.StartWorkers(body);
+        if (w.way == Way::Pass)
+          wq.WakeupAllThreads(true);
+        else
+          wq.RunPass([&](const SWork& item) { fail(static_cast<unsigned long>(item.Id)); });
+        wq.Terminate();
+      });
+      EXPECT_EQ(got, "exception: unit 3");
+    }
   }
 }
 

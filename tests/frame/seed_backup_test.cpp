@@ -1,0 +1,93 @@
+// The seed of a run kept where it can be found again: the backup "seed" in the output folder,
+// without which a clock-seeded run could never be repeated, and "seed.prv", which a run that
+// stops part-way through writing it leaves as it was.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "frame/frame_util.h"
+#include "support/run_binary.h"
+
+using namespace orvak_test;
+using frame_test::ControlFile;
+using frame_test::FolderNames;
+using std::string;
+
+namespace {
+
+RunResult RunIn(const TempDir& dir, const std::vector<string>& args, long fileSizeLimit = 0) {
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  opt.FileSizeLimit = fileSizeLimit;
+  return RunOrvak(args, opt);
+}
+
+string SeedText(unsigned long first) {
+  string text = "State vector for MT19937:\n";
+  for (int i = 0; i < 624; ++i) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%12lu", first + i);
+    text += buf;
+    text += i % 8 == 7 ? "\n" : " ";
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST(SeedBackup, AFolderInPlaceOfTheBackupStopsAClockSeededRunOnly) {
+  // "-o" keeps folders, so a folder "seed" survives the clearing. A clock seed without its
+  // backup is lost: that run is refused before the output folder is touched. A seed file of the
+  // user's keeps the seed: that run goes on with a warning.
+  for (const bool clock : {true, false}) {
+    SCOPED_TRACE(clock ? "clock seed" : "seed file");
+    TempDir dir;
+    dir.Write("my_seed", SeedText(1000));
+    dir.Write("run.prm", ControlFile(clock ? "" : "seed = \"my_seed\";\n",
+                                     "output_folder = \"out\";\n"));
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+    ASSERT_EQ(mkdir((dir / "out/seed").c_str(), 0700), 0);
+    dir.Write("out/report.txt", "earlier report\n");
+    RunResult r = RunIn(dir, {"-o", "run.prm"});
+    if (clock) {
+      EXPECT_EQ(r.Status, 1);
+      EXPECT_EQ(r.Err,
+                "Error - Could not back up the clock seed in [out/seed]; Is a directory. "
+                "Without it the run could not be repeated.\nAborted.\n");
+      EXPECT_EQ(ReadFile(dir / "out/report.txt"), "earlier report\n");
+      EXPECT_EQ(FolderNames(dir / "out"), (std::set<string>{"report.txt", "seed"}));
+    } else {
+      EXPECT_EQ(r.Status, 0) << r.Err;
+      EXPECT_EQ(r.Err,
+                "Warning - Couldn't open [out/seed] for writing; Is a directory.\n"
+                "Warning - Seed is not backed up.\n");
+    }
+  }
+}
+
+TEST(SeedBackup, ARecordOfThePreviousSeedCutShortLeavesTheOldOne) {
+  // "seed.prv" (8,138 bytes) cannot be written whole under a 4,000-byte file-size limit: the run
+  // stops, and "seed.prv" still holds the previous run's seed, whole, with nothing beside it.
+  TempDir dir;
+  const string previous = SeedText(7);
+  dir.Write("seed.prv", previous);
+  dir.Write("run.prm", ControlFile(""));
+  RunResult r = RunIn(dir, {"run.prm"}, 4000);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "Error - Could not write [seed.prv]; File too large\nAborted.\n");
+  EXPECT_EQ(ReadFile(dir / "seed.prv"), previous);
+  EXPECT_EQ(FolderNames(dir.Path()), (std::set<string>{"run.prm", "seed.lck", "seed.prv"}));
+
+  // Without the limit the next run replaces it, keeping its permissions.
+  ASSERT_EQ(chmod((dir / "seed.prv").c_str(), 0640), 0);
+  r = RunIn(dir, {"run.prm"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(ReadFile(dir / "seed.prv"), ReadFile(dir / "r_run/seed"));
+  struct stat st;
+  ASSERT_EQ(stat((dir / "seed.prv").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
