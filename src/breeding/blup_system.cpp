@@ -12,14 +12,41 @@ inline double Precondition(double r, double d) { return d != 0.0 ? r / d : 0.0; 
 
 }  // namespace
 
+namespace {
+
+// The working arrays, in the order of their places in memory.
+enum EArray { kPos, kSire, kDam, kAlpha, kDiag, kHasRec, kFamSum, kSlotOf, kSireSlotStart, kX,
+              kR, kP, kQ, kW, kZP, kArrays };
+
+std::vector<std::size_t> ArrayBytes(std::size_t n, std::size_t zpBytes) {
+  std::vector<std::size_t> b(kArrays, n * sizeof(double));
+  for (int j : {kSire, kDam, kSlotOf}) b[j] = n * sizeof(int);
+  for (int j : {kPos, kSireSlotStart}) b[j] = (n + 1) * sizeof(int);
+  b[kFamSum] = (n + 1) * sizeof(double);
+  b[kHasRec] = n;
+  b[kZP] = (n + 1) * zpBytes;
+  return b;
+}
+
+}  // namespace
+
 CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWorker)
     : n_(n), limit_(limit), pool_(n, threads, block, minPerWorker), damOf_(NewBigArray<int>(n)),
-      sire_(NewBigArray<int>(n)), dam_(NewBigArray<int>(n)), alpha_(NewBigArray<double>(n)),
-      diag_(NewBigArray<double>(n)), hasRec_(NewBigArray<unsigned char>(n)),
-      x_(NewBigArray<double>(n)), r_(NewBigArray<double>(n)), p_(NewBigArray<double>(n)),
-      q_(NewBigArray<double>(n)), w_(NewBigArray<double>(n)), zp_(NewBigArray<SZP>(n + 1)),
+      arrays_(ArrayBytes(n, sizeof(SZP))), pos_(arrays_.Get<int>(kPos)),
+      sire_(arrays_.Get<int>(kSire)), dam_(arrays_.Get<int>(kDam)),
+      alpha_(arrays_.Get<double>(kAlpha)), diag_(arrays_.Get<double>(kDiag)),
+      hasRec_(arrays_.Get<unsigned char>(kHasRec)), famSum_(arrays_.Get<double>(kFamSum)),
+      slotOf_(arrays_.Get<int>(kSlotOf)), sireSlotStart_(arrays_.Get<int>(kSireSlotStart)),
+      x_(arrays_.Get<double>(kX)), r_(arrays_.Get<double>(kR)), p_(arrays_.Get<double>(kP)),
+      q_(arrays_.Get<double>(kQ)), w_(arrays_.Get<double>(kW)), zp_(arrays_.Get<SZP>(kZP)),
       partial_(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0) {
   zp_[n] = SZP{0.0, 0.0};
+}
+
+std::vector<const void*> CBlupSystem::WorkingArrays() const {
+  std::vector<const void*> a;
+  for (int j = 0; j < kArrays; ++j) a.push_back(arrays_.Get<char>(j));
+  return a;
 }
 
 void CBlupSystem::OrderByDams() {
@@ -37,7 +64,6 @@ void CBlupSystem::OrderByDams() {
     if (damOf[i] < n) fam[--famStart[damOf[i]]] = i;
   // The animals without a known dam in entry order, then, in the order so far, every animal's
   // offspring as a dam. Each dam has her place before her offspring get theirs, so all get one.
-  pos_ = NewBigArray<int>(static_cast<std::size_t>(n) + 1);
   pos_[n] = n;
   {
     BigArray<int> order = NewBigArray<int>(n);
@@ -50,7 +76,7 @@ void CBlupSystem::OrderByDams() {
     }
     fam.reset();
     famStart.reset();
-    int* pos = pos_.get();
+    int* pos = pos_;
     const int* ord = order.get();
     pool_.Run([&](int, int first, int last) {
       for (int k = first; k < last; ++k) pos[ord[k]] = k;
@@ -89,7 +115,6 @@ void CBlupSystem::Link() {
   // its sires on its own, through a small table of its own sires, and then the blocks' numbers
   // are shifted past those of the blocks before them.
   const int blocks = pool_.NoBlocks();
-  slotOf_ = NewBigArray<int>(n);
   slotBase_.assign(static_cast<std::size_t>(blocks) + 1, 0);
   {
     std::vector<std::vector<int>> blockSires(blocks);  // the sires of block b, by local slot
@@ -119,7 +144,6 @@ void CBlupSystem::Link() {
       sireOf.insert(sireOf.end(), blockSires[b].begin(), blockSires[b].end());
     }
     std::vector<std::vector<int>>().swap(blockSires);
-    famSum_ = NewBigArray<double>(static_cast<std::size_t>(n) + 1);
     pool_.Run([&](int block, int first, int last) {
       std::fill(&famSum_[first], &famSum_[last], 0.0);
       const int base = slotBase_[block];
@@ -128,8 +152,7 @@ void CBlupSystem::Link() {
     });
     const int slots = static_cast<int>(sireOf.size());
     slotBase_[blocks] = slots;
-    sireSlotStart_ = NewBigArray<int>(static_cast<std::size_t>(n) + 1);
-    std::fill(sireSlotStart_.get(), sireSlotStart_.get() + n + 1, 0);
+    std::fill(sireSlotStart_, sireSlotStart_ + n + 1, 0);
     // Each sire's slots in block order: the counts summed up to the end of every sire's list,
     // which is then filled from its end.
     for (int t = 0; t < slots; ++t) ++sireSlotStart_[sireOf[t]];
@@ -141,7 +164,7 @@ void CBlupSystem::Link() {
 
   // M_ii: the offspring's alpha / 4, then the animal's own alpha and its record. At the limit
   // a recorded animal is held fixed by M_ii = 0.
-  const double* alpha = alpha_.get();
+  const double* alpha = alpha_;
   pool_.Run([&](int block, int first, int last) {
     SBlockSums sums(*this, block);
     for (int i = first; i < last; ++i) sums.Add(i, alpha[i] / 4.0);
@@ -155,18 +178,18 @@ void CBlupSystem::Link() {
 }
 
 CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq, int block)
-    : FamSum(eq.famSum_.get()), SlotSum(eq.slotSum_.data()), Dam(eq.dam_.get()),
-      SlotOf(eq.slotOf_.get()), Unknown(eq.n_) {
+    : FamSum(eq.famSum_), SlotSum(eq.slotSum_.data()), Dam(eq.dam_),
+      SlotOf(eq.slotOf_), Unknown(eq.n_) {
   std::fill(SlotSum + eq.slotBase_[block], SlotSum + eq.slotBase_[block + 1], 0.0);
 }
 
 void CBlupSystem::Direction(const double beta) {
-  const SZP* zp = zp_.get();
-  double* pNew = p_.get();
-  const int* sire = sire_.get();
-  const int* dam = dam_.get();
-  const double* alpha = alpha_.get();
-  double* w = w_.get();
+  const SZP* zp = zp_;
+  double* pNew = p_;
+  const int* sire = sire_;
+  const int* dam = dam_;
+  const double* alpha = alpha_;
+  double* w = w_;
   pool_.Run([&, beta](int block, int first, int last) {
     SBlockSums sums(*this, block);
     for (int i = first; i < last; ++i) {
@@ -183,9 +206,9 @@ void CBlupSystem::Direction(const double beta) {
 }
 
 double CBlupSystem::Product(const double* p) {
-  const unsigned char* hasRec = hasRec_.get();
-  const double* w = w_.get();
-  double* q = q_.get();
+  const unsigned char* hasRec = hasRec_;
+  const double* w = w_;
+  double* q = q_;
   const bool records = !limit_;
   pool_.Run([&](int block, int first, int last) {
     double pq = 0.0;
@@ -209,12 +232,12 @@ double CBlupSystem::Sum(int k) const {
 void CBlupSystem::Solve(double tol) {
   const int n = n_;
   Link();
-  double* x = x_.get();
-  double* r = r_.get();
-  double* p = p_.get();
-  SZP* zp = zp_.get();
-  const double* diag = diag_.get();
-  const double* q = q_.get();
+  double* x = x_;
+  double* r = r_;
+  double* p = p_;
+  SZP* zp = zp_;
+  const double* diag = diag_;
+  const double* q = q_;
 
   if (limit_) {
     // The residual of the free entries is -(A^-1 x)_U for x at the records. A fixed entry's

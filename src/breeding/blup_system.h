@@ -19,6 +19,7 @@
 
 #include "breeding/block_pool.h"
 #include "foundation/big_array.h"
+#include "foundation/staggered_arrays.h"
 
 class CBlupSystem {
  public:
@@ -46,6 +47,8 @@ class CBlupSystem {
   int NoIter() const { return noIter_; }
   double RelErr() const { return relErr_; }
   bool Converged() const { return converged_; }
+  // The starts of the arrays that the iteration walks side by side.
+  std::vector<const void*> WorkingArrays() const;
 
  private:
   // The blocks, the sires' slots and the diagonal of the matrix (the Jacobi preconditioner).
@@ -88,24 +91,26 @@ class CBlupSystem {
   bool limit_;
   CBlockPool pool_;
   BigArray<int> damOf_;  // the dams in entry order, for the walk that orders the equations
-  BigArray<int> pos_;    // place of entry i in the iteration's order (pos_[n_] = n_)
-  // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
-  // whose slot in zp_ holds 0.
-  BigArray<int> sire_, dam_;
-  BigArray<double> alpha_, diag_;
-  BigArray<unsigned char> hasRec_;
-  BigArray<double> famSum_;        // per place: the w of its offspring as a dam, 0 for none
-  BigArray<int> slotOf_;           // slot of place k's sire, -1 for an unknown sire
-  std::vector<int> slotBase_;      // slots of block b: slotBase_[b] .. slotBase_[b+1]-1
-  BigArray<int> sireSlotStart_;    // slots of sire k: sireSlot_[sireSlotStart_[k] ..]
-  std::vector<int> sireSlot_;      // in block order
-  std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire
-  BigArray<double> x_, r_, p_, q_, w_;
   // z and the last p of each place side by side, where Direction gathers them for the parents.
   struct SZP {
     double Z, P;
   };
-  BigArray<SZP> zp_;
+  // Every array of n (or n + 1) values, at staggered offsets.
+  CStaggeredArrays arrays_;
+  int* pos_;  // place of entry i in the iteration's order (pos_[n_] = n_)
+  // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
+  // whose slot in zp_ holds 0.
+  int *sire_, *dam_;
+  double *alpha_, *diag_;
+  unsigned char* hasRec_;
+  double* famSum_;                 // per place: the w of its offspring as a dam, 0 for none
+  int* slotOf_;                    // slot of place k's sire, -1 for an unknown sire
+  std::vector<int> slotBase_;      // slots of block b: slotBase_[b] .. slotBase_[b+1]-1
+  int* sireSlotStart_;             // slots of sire k: sireSlot_[sireSlotStart_[k] ..]
+  std::vector<int> sireSlot_;      // in block order
+  std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire
+  double *x_, *r_, *p_, *q_, *w_;
+  SZP* zp_;
   std::vector<double> partial_;  // kSums per block
   static constexpr int kSums = 4;
   int noIter_ = 0;
