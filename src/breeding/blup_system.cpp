@@ -16,15 +16,14 @@ namespace {
 
 // The working arrays, in the order of their places in memory.
 enum EArray { kPos, kSire, kDam, kAlpha, kDiag, kHasRec, kFamSum, kSlotOf, kSireSlotStart, kX,
-              kR, kP, kQ, kW, kZP, kArrays };
+              kR, kP, kQ, kW, kZ, kPLast, kArrays };
 
-std::vector<std::size_t> ArrayBytes(std::size_t n, std::size_t zpBytes) {
+std::vector<std::size_t> ArrayBytes(std::size_t n) {
   std::vector<std::size_t> b(kArrays, n * sizeof(double));
   for (int j : {kSire, kDam, kSlotOf}) b[j] = n * sizeof(int);
   for (int j : {kPos, kSireSlotStart}) b[j] = (n + 1) * sizeof(int);
-  b[kFamSum] = (n + 1) * sizeof(double);
+  for (int j : {kFamSum, kZ, kP, kPLast}) b[j] = (n + 1) * sizeof(double);
   b[kHasRec] = n;
-  b[kZP] = (n + 1) * zpBytes;
   return b;
 }
 
@@ -32,15 +31,16 @@ std::vector<std::size_t> ArrayBytes(std::size_t n, std::size_t zpBytes) {
 
 CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWorker)
     : n_(n), limit_(limit), pool_(n, threads, block, minPerWorker), damOf_(NewBigArray<int>(n)),
-      arrays_(ArrayBytes(n, sizeof(SZP))), pos_(arrays_.Get<int>(kPos)),
+      arrays_(ArrayBytes(n)), pos_(arrays_.Get<int>(kPos)),
       sire_(arrays_.Get<int>(kSire)), dam_(arrays_.Get<int>(kDam)),
       alpha_(arrays_.Get<double>(kAlpha)), diag_(arrays_.Get<double>(kDiag)),
       hasRec_(arrays_.Get<unsigned char>(kHasRec)), famSum_(arrays_.Get<double>(kFamSum)),
       slotOf_(arrays_.Get<int>(kSlotOf)), sireSlotStart_(arrays_.Get<int>(kSireSlotStart)),
       x_(arrays_.Get<double>(kX)), r_(arrays_.Get<double>(kR)), p_(arrays_.Get<double>(kP)),
-      q_(arrays_.Get<double>(kQ)), w_(arrays_.Get<double>(kW)), zp_(arrays_.Get<SZP>(kZP)),
+      q_(arrays_.Get<double>(kQ)), w_(arrays_.Get<double>(kW)), z_(arrays_.Get<double>(kZ)),
+      pLast_(arrays_.Get<double>(kPLast)),
       partial_(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0) {
-  zp_[n] = SZP{0.0, 0.0};
+  z_[n] = p_[n] = pLast_[n] = 0.0;
 }
 
 std::vector<const void*> CBlupSystem::WorkingArrays() const {
@@ -95,7 +95,9 @@ void CBlupSystem::SetRow(int i, int sire, int dam, double alpha, bool hasRec, do
   const double x = limit_ && hasRec ? rhs : 0.0;
   x_[k] = x;
   r_[k] = rhs;
-  zp_[k] = SZP{x, 0.0};  // at the limit the first product is with x
+  // At the limit the first product is with x.
+  z_[k] = x;
+  p_[k] = 0.0;
 }
 
 void CBlupSystem::Link() {
@@ -184,7 +186,10 @@ CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq, int block)
 }
 
 void CBlupSystem::Direction(const double beta) {
-  const SZP* zp = zp_;
+  // The last p becomes the one read here; the new one goes where the p before it was.
+  std::swap(p_, pLast_);
+  const double* z = z_;
+  const double* pLast = pLast_;
   double* pNew = p_;
   const int* sire = sire_;
   const int* dam = dam_;
@@ -193,11 +198,11 @@ void CBlupSystem::Direction(const double beta) {
   pool_.Run([&, beta](int block, int first, int last) {
     SBlockSums sums(*this, block);
     for (int i = first; i < last; ++i) {
-      const double p = zp[i].Z + beta * zp[i].P;
+      const double p = z[i] + beta * pLast[i];
       pNew[i] = p;
       const int s = sire[i], d = dam[i];
-      const double ps = zp[s].Z + beta * zp[s].P;
-      const double pd = zp[d].Z + beta * zp[d].P;
+      const double ps = z[s] + beta * pLast[s];
+      const double pd = z[d] + beta * pLast[d];
       const double wi = alpha[i] * (p - 0.5 * (ps + pd));
       w[i] = wi;
       sums.Add(i, wi);
@@ -234,8 +239,7 @@ void CBlupSystem::Solve(double tol) {
   Link();
   double* x = x_;
   double* r = r_;
-  double* p = p_;
-  SZP* zp = zp_;
+  double* z = z_;
   const double* diag = diag_;
   const double* q = q_;
 
@@ -243,19 +247,21 @@ void CBlupSystem::Solve(double tol) {
     // The residual of the free entries is -(A^-1 x)_U for x at the records. A fixed entry's
     // diagonal 0 keeps its z, and so its search direction and its solution, where they are.
     Direction(0.0);
-    Product(p);
+    Product(p_);
     pool_.Run([&](int, int first, int last) {
       for (int i = first; i < last; ++i) r[i] = diag[i] != 0.0 ? -q[i] : 0.0;
     });
   }
   // z0 = r / M, p0 = 0 and the first rho = r.z.
+  double* p = p_;
   pool_.Run([&](int block, int first, int last) {
     double rz = 0.0, zz = 0.0;
     for (int i = first; i < last; ++i) {
-      const double z = Precondition(r[i], diag[i]);
-      zp[i] = SZP{z, 0.0};
-      rz += r[i] * z;
-      zz += z * z;
+      const double zi = Precondition(r[i], diag[i]);
+      z[i] = zi;
+      p[i] = 0.0;  // read as the last p by the first step
+      rz += r[i] * zi;
+      zz += zi * zi;
     }
     partial_[block * kSums] = rz;
     partial_[block * kSums + 1] = zz;
@@ -275,6 +281,7 @@ void CBlupSystem::Solve(double tol) {
   for (int k = 1; k <= n && !converged_; ++k) {
     const double beta = k > 1 ? rho / rhoOld : 0.0;
     Direction(beta);
+    p = p_;
     const double a = rho / Product(p);
     rhoOld = rho;
     pool_.Run([&, a](int block, int first, int last) {
@@ -284,7 +291,7 @@ void CBlupSystem::Solve(double tol) {
         const double zi = Precondition(ri, diag[i]);
         const double xi = x[i] + a * p[i];
         r[i] = ri;
-        zp[i] = SZP{zi, p[i]};
+        z[i] = zi;
         x[i] = xi;
         rz += ri * zi;
         zz += zi * zi;

@@ -53,8 +53,9 @@ class CBlupSystem {
  private:
   // The blocks, the sires' slots and the diagonal of the matrix (the Jacobi preconditioner).
   void Link();
-  // p = z + beta * (the last p) from zp_ into p_, and w = alpha (p - parents' mean of p); the
-  // parents' p is formed from their zp_ again, as their own rows form it.
+  // p = z + beta * (the last p) into p_, and w = alpha (p - parents' mean of p); the parents' p
+  // is formed from their z and last p again, as their own rows form it. The last p and the new
+  // one are two arrays that change roles at every step.
   void Direction(double beta);
   // q = M p from w; returns p.q.
   double Product(const double* p);
@@ -91,15 +92,11 @@ class CBlupSystem {
   bool limit_;
   CBlockPool pool_;
   BigArray<int> damOf_;  // the dams in entry order, for the walk that orders the equations
-  // z and the last p of each place side by side, where Direction gathers them for the parents.
-  struct SZP {
-    double Z, P;
-  };
   // Every array of n (or n + 1) values, at staggered offsets.
   CStaggeredArrays arrays_;
   int* pos_;  // place of entry i in the iteration's order (pos_[n_] = n_)
   // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
-  // whose slot in zp_ holds 0.
+  // whose slots in z_, p_ and pLast_ hold 0.
   int *sire_, *dam_;
   double *alpha_, *diag_;
   unsigned char* hasRec_;
@@ -109,8 +106,7 @@ class CBlupSystem {
   int* sireSlotStart_;             // slots of sire k: sireSlot_[sireSlotStart_[k] ..]
   std::vector<int> sireSlot_;      // in block order
   std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire
-  double *x_, *r_, *p_, *q_, *w_;
-  SZP* zp_;
+  double *x_, *r_, *p_, *q_, *w_, *z_, *pLast_;
   std::vector<double> partial_;  // kSums per block
   static constexpr int kSums = 4;
   int noIter_ = 0;
