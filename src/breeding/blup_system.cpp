@@ -113,11 +113,12 @@ void CBlupSystem::Link() {
     pool_.SetBlockStarts(starts);
     partial_.assign(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0);
   }
-  // Slots: one per block and sire of its rows, in order of first appearance. Each block numbers
-  // its sires on its own, through a small table of its own sires, and then the blocks' numbers
-  // are shifted past those of the blocks before them.
+  // Slots: one per block and sire of its rows. Each block numbers its sires on its own, in
+  // order of first appearance, through a small table of its own sires; the blocks' numbers are
+  // then shifted past those of the blocks before them, and at last the slots are renumbered
+  // sire by sire, so that each sire's slots lie side by side in block order.
   const int blocks = pool_.NoBlocks();
-  slotBase_.assign(static_cast<std::size_t>(blocks) + 1, 0);
+  std::vector<int> slotBase(static_cast<std::size_t>(blocks) + 1, 0);
   {
     std::vector<std::vector<int>> blockSires(blocks);  // the sires of block b, by local slot
     pool_.Run([&](int block, int first, int last) {
@@ -142,33 +143,40 @@ void CBlupSystem::Link() {
     });
     std::vector<int> sireOf;  // per slot
     for (int b = 0; b < blocks; ++b) {
-      slotBase_[b] = static_cast<int>(sireOf.size());
+      slotBase[b] = static_cast<int>(sireOf.size());
       sireOf.insert(sireOf.end(), blockSires[b].begin(), blockSires[b].end());
     }
     std::vector<std::vector<int>>().swap(blockSires);
-    pool_.Run([&](int block, int first, int last) {
-      std::fill(&famSum_[first], &famSum_[last], 0.0);
-      const int base = slotBase_[block];
-      for (int k = first; k < last; ++k)
-        if (slotOf_[k] >= 0) slotOf_[k] += base;
-    });
     const int slots = static_cast<int>(sireOf.size());
-    slotBase_[blocks] = slots;
+    slotBase[blocks] = slots;
     std::fill(sireSlotStart_, sireSlotStart_ + n + 1, 0);
     // Each sire's slots in block order: the counts summed up to the end of every sire's list,
     // which is then filled from its end.
     for (int t = 0; t < slots; ++t) ++sireSlotStart_[sireOf[t]];
     for (int k = 0; k < n; ++k) sireSlotStart_[k + 1] += sireSlotStart_[k];
-    sireSlot_.resize(slots);
-    for (int t = slots - 1; t >= 0; --t) sireSlot_[--sireSlotStart_[sireOf[t]]] = t;
+    std::vector<int> renumber(slots);
+    for (int t = slots - 1; t >= 0; --t) renumber[t] = --sireSlotStart_[sireOf[t]];
+    pool_.Run([&](int block, int first, int last) {
+      std::fill(&famSum_[first], &famSum_[last], 0.0);
+      const int base = slotBase[block];
+      std::vector<char> seen(slotBase[block + 1] - base, 0);
+      for (int k = first; k < last; ++k) {
+        const int t = slotOf_[k];
+        if (t < 0) continue;
+        // The slot's number, twice, and 1 for the block's first row of the sire, which starts
+        // the slot's sum afresh.
+        slotOf_[k] = 2 * renumber[base + t] + (seen[t] ? 0 : 1);
+        seen[t] = 1;
+      }
+    });
     slotSum_.assign(slots, 0.0);
   }
 
   // M_ii: the offspring's alpha / 4, then the animal's own alpha and its record. At the limit
   // a recorded animal is held fixed by M_ii = 0.
   const double* alpha = alpha_;
-  pool_.Run([&](int block, int first, int last) {
-    SBlockSums sums(*this, block);
+  pool_.Run([&](int, int first, int last) {
+    SBlockSums sums(*this);
     for (int i = first; i < last; ++i) sums.Add(i, alpha[i] / 4.0);
   });
   pool_.Run([&](int, int first, int last) {
@@ -177,12 +185,38 @@ void CBlupSystem::Link() {
       diag_[i] = limit_ && hasRec_[i] ? 0.0 : d;
     }
   });
+
+  // The sires, numbered in the iteration's order; from here on every row names its sire by
+  // that number (n_'s number is the sires' count, for an unknown sire).
+  sirePlace_.clear();
+  {
+    std::vector<int> number(static_cast<std::size_t>(n) + 1);
+    for (int k = 0; k < n; ++k) {
+      number[k] = static_cast<int>(sirePlace_.size());
+      if (sireSlotStart_[k + 1] > sireSlotStart_[k]) sirePlace_.push_back(k);
+    }
+    number[n] = static_cast<int>(sirePlace_.size());
+    pool_.Run([&](int, int first, int last) {
+      for (int k = first; k < last; ++k) sire_[k] = number[sire_[k]];
+    });
+  }
+  blockSires_.resize(static_cast<std::size_t>(pool_.NoBlocks()) + 1);
+  for (int b = 0; b <= pool_.NoBlocks(); ++b)
+    blockSires_[b] = static_cast<int>(
+        std::lower_bound(sirePlace_.begin(), sirePlace_.end(),
+                         b < pool_.NoBlocks() ? pool_.BlockStart(b) : n) - sirePlace_.begin());
+  sireZP_.assign(sirePlace_.size() + 1, SZP{0.0, 0.0});
+  pool_.Run([&](int block, int, int) { KeepSires(block, z_, p_); });
 }
 
-CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq, int block)
+void CBlupSystem::KeepSires(int block, const double* z, const double* p) {
+  for (int t = blockSires_[block]; t < blockSires_[block + 1]; ++t)
+    sireZP_[t] = SZP{z[sirePlace_[t]], p[sirePlace_[t]]};
+}
+
+CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq)
     : FamSum(eq.famSum_), SlotSum(eq.slotSum_.data()), Dam(eq.dam_),
       SlotOf(eq.slotOf_), Unknown(eq.n_) {
-  std::fill(SlotSum + eq.slotBase_[block], SlotSum + eq.slotBase_[block + 1], 0.0);
 }
 
 void CBlupSystem::Direction(const double beta) {
@@ -191,17 +225,18 @@ void CBlupSystem::Direction(const double beta) {
   const double* z = z_;
   const double* pLast = pLast_;
   double* pNew = p_;
+  const SZP* sireZP = sireZP_.data();
   const int* sire = sire_;
   const int* dam = dam_;
   const double* alpha = alpha_;
   double* w = w_;
-  pool_.Run([&, beta](int block, int first, int last) {
-    SBlockSums sums(*this, block);
+  pool_.Run([&, beta](int, int first, int last) {
+    SBlockSums sums(*this);
     for (int i = first; i < last; ++i) {
       const double p = z[i] + beta * pLast[i];
       pNew[i] = p;
       const int s = sire[i], d = dam[i];
-      const double ps = z[s] + beta * pLast[s];
+      const double ps = sireZP[s].Z + beta * sireZP[s].P;
       const double pd = z[d] + beta * pLast[d];
       const double wi = alpha[i] * (p - 0.5 * (ps + pd));
       w[i] = wi;
@@ -263,6 +298,7 @@ void CBlupSystem::Solve(double tol) {
       rz += r[i] * zi;
       zz += zi * zi;
     }
+    KeepSires(block, z, p);
     partial_[block * kSums] = rz;
     partial_[block * kSums + 1] = zz;
   });
@@ -298,6 +334,7 @@ void CBlupSystem::Solve(double tol) {
         pp += p[i] * p[i];
         xx += xi * xi;
       }
+      KeepSires(block, z, p);
       double* s = &partial_[block * kSums];
       s[0] = rz;
       s[1] = zz;

@@ -57,19 +57,22 @@ class CBlupSystem {
   // is formed from their z and last p again, as their own rows form it. The last p and the new
   // one are two arrays that change roles at every step.
   void Direction(double beta);
+  // Copies z and p of block b's sires into sireZP_.
+  void KeepSires(int block, const double* z, const double* p);
   // q = M p from w; returns p.q.
   double Product(const double* p);
   // One block's sums of a value of its rows by parent: the running sum of the family so far
   // goes to its dam at every row (the family's last row leaves the whole sum there), and each
-  // row's value is added to its sire's slot.
+  // row's value is added to its sire's slot (its block's first row of the sire sets it).
   struct SBlockSums {
-    SBlockSums(CBlupSystem& eq, int block);  // clears the block's slots
+    explicit SBlockSums(CBlupSystem& eq);
     void Add(int i, double v) {
       const int d = Dam[i];
       Family = (d == LastDam ? Family : 0.0) + v;
       if (d != Unknown) FamSum[d] = Family;  // the animals without a dam lie in several blocks
       LastDam = d;
-      if (SlotOf[i] >= 0) SlotSum[SlotOf[i]] += v;
+      const int t = SlotOf[i];
+      if (t >= 0) SlotSum[t >> 1] = ((t & 1) != 0 ? 0.0 : SlotSum[t >> 1]) + v;
     }
     double* FamSum;
     double* SlotSum;
@@ -82,7 +85,7 @@ class CBlupSystem {
   // The sum of the values of place i's offspring, after a pass of SBlockSums.
   double OffspringSum(int i) const {
     double s = famSum_[i];
-    for (int t = sireSlotStart_[i]; t < sireSlotStart_[i + 1]; ++t) s += slotSum_[sireSlot_[t]];
+    for (int t = sireSlotStart_[i]; t < sireSlotStart_[i + 1]; ++t) s += slotSum_[t];
     return s;
   }
   // Sum of slot k of the blocks' partial sums, in block order.
@@ -96,17 +99,27 @@ class CBlupSystem {
   CStaggeredArrays arrays_;
   int* pos_;  // place of entry i in the iteration's order (pos_[n_] = n_)
   // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
-  // whose slots in z_, p_ and pLast_ hold 0.
+  // whose slots in z_, p_ and pLast_ hold 0. The sires are places until Link() and then
+  // numbers in sirePlace_ (its size for an unknown sire).
   int *sire_, *dam_;
   double *alpha_, *diag_;
   unsigned char* hasRec_;
   double* famSum_;                 // per place: the w of its offspring as a dam, 0 for none
-  int* slotOf_;                    // slot of place k's sire, -1 for an unknown sire
-  std::vector<int> slotBase_;      // slots of block b: slotBase_[b] .. slotBase_[b+1]-1
-  int* sireSlotStart_;             // slots of sire k: sireSlot_[sireSlotStart_[k] ..]
-  std::vector<int> sireSlot_;      // in block order
-  std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire
+  // Twice the slot of place k's sire, plus 1 at the block's first row of that sire; -1 for an
+  // unknown sire.
+  int* slotOf_;
+  int* sireSlotStart_;             // slots of sire k: sireSlotStart_[k] .. [k+1]-1
+  std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire;
+                                   // each sire's slots side by side in block order
   double *x_, *r_, *p_, *q_, *w_, *z_, *pLast_;
+  // The places of the sires in order, and every sire's z and p as the last update left them (at
+  // the sires' count a 0 for an unknown sire): a sire's offspring lie everywhere, and this
+  // small array serves them from the caches. Block b's sires are blockSires_[b] .. [b+1]-1.
+  struct SZP {
+    double Z, P;
+  };
+  std::vector<int> sirePlace_, blockSires_;
+  std::vector<SZP> sireZP_;
   std::vector<double> partial_;  // kSums per block
   static constexpr int kSums = 4;
   int noIter_ = 0;
