@@ -100,19 +100,61 @@ void CBlupSystem::SetRow(int i, int sire, int dam, double alpha, bool hasRec, do
   p_[k] = 0.0;
 }
 
+namespace {
+
+// The places that occur in parent[0 .. n-1] (n for none), in order; turns every entry of parent
+// into its number among them, and n into their count.
+std::vector<int> NumberParents(int* parent, int n, CBlockPool& pool) {
+  std::vector<int> number(static_cast<std::size_t>(n) + 1, 0);
+  for (int k = 0; k < n; ++k) number[parent[k]] = 1;
+  std::vector<int> places;
+  for (int k = 0; k < n; ++k) {
+    const bool is = number[k] != 0;
+    number[k] = static_cast<int>(places.size());
+    if (is) places.push_back(k);
+  }
+  number[n] = static_cast<int>(places.size());
+  pool.Run([&](int, int first, int last) {
+    for (int k = first; k < last; ++k) parent[k] = number[parent[k]];
+  });
+  return places;
+}
+
+// Per block, the first of the given places (in order) at or after the block's start.
+std::vector<int> BlockFirsts(const std::vector<int>& places, const CBlockPool& pool, int n) {
+  std::vector<int> firsts(static_cast<std::size_t>(pool.NoBlocks()) + 1);
+  for (int b = 0; b <= pool.NoBlocks(); ++b) {
+    const int start = b < pool.NoBlocks() ? pool.BlockStart(b) : n;
+    firsts[b] = static_cast<int>(std::lower_bound(places.begin(), places.end(), start) -
+                                 places.begin());
+  }
+  return firsts;
+}
+
+}  // namespace
+
 void CBlupSystem::Link() {
   const int n = n_;
+  // From here on every row names its parents by their numbers among the dams and among the
+  // sires, in the iteration's order. The families lie in the order of their dams.
+  damPlace_ = NumberParents(dam_, n, pool_);
+  const int dams = static_cast<int>(damPlace_.size());
   // Blocks of at least the pool's size, each ending where a family ends, so that every
   // family's sum is formed by one block.
   {
     std::vector<int> starts{0};
     for (int k = 1; k < n; ++k)
-      if (k - starts.back() >= pool_.BlockSize() && (dam_[k] == n || dam_[k] != dam_[k - 1]))
+      if (k - starts.back() >= pool_.BlockSize() && (dam_[k] == dams || dam_[k] != dam_[k - 1]))
         starts.push_back(k);
     if (n == 0) starts.clear();
     pool_.SetBlockStarts(starts);
     partial_.assign(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0);
   }
+  sirePlace_ = NumberParents(sire_, n, pool_);
+  const int sires = static_cast<int>(sirePlace_.size());
+  blockDams_ = BlockFirsts(damPlace_, pool_, n);
+  blockSires_ = BlockFirsts(sirePlace_, pool_, n);
+
   // Slots: one per block and sire of its rows. Each block numbers its sires on its own, in
   // order of first appearance, through a small table of its own sires; the blocks' numbers are
   // then shifted past those of the blocks before them, and at last the slots are renumbered
@@ -125,18 +167,18 @@ void CBlupSystem::Link() {
       std::size_t size = 16;
       while (size < 2 * static_cast<std::size_t>(last - first)) size *= 2;
       std::vector<int> table(size, -1);  // local slots, open addressing on the sire
-      std::vector<int>& sires = blockSires[block];
+      std::vector<int>& own = blockSires[block];
       for (int k = first; k < last; ++k) {
         const int s = sire_[k];
-        if (s == n) {
+        if (s == sires) {
           slotOf_[k] = -1;
           continue;
         }
         std::size_t h = (static_cast<std::size_t>(s) * 0x9E3779B1u) & (size - 1);
-        while (table[h] >= 0 && sires[table[h]] != s) h = (h + 1) & (size - 1);
+        while (table[h] >= 0 && own[table[h]] != s) h = (h + 1) & (size - 1);
         if (table[h] < 0) {
-          table[h] = static_cast<int>(sires.size());
-          sires.push_back(s);
+          table[h] = static_cast<int>(own.size());
+          own.push_back(s);
         }
         slotOf_[k] = table[h];
       }
@@ -149,15 +191,14 @@ void CBlupSystem::Link() {
     std::vector<std::vector<int>>().swap(blockSires);
     const int slots = static_cast<int>(sireOf.size());
     slotBase[blocks] = slots;
-    std::fill(sireSlotStart_, sireSlotStart_ + n + 1, 0);
     // Each sire's slots in block order: the counts summed up to the end of every sire's list,
     // which is then filled from its end.
+    std::fill(sireSlotStart_, sireSlotStart_ + sires + 1, 0);
     for (int t = 0; t < slots; ++t) ++sireSlotStart_[sireOf[t]];
-    for (int k = 0; k < n; ++k) sireSlotStart_[k + 1] += sireSlotStart_[k];
+    for (int k = 0; k < sires; ++k) sireSlotStart_[k + 1] += sireSlotStart_[k];
     std::vector<int> renumber(slots);
     for (int t = slots - 1; t >= 0; --t) renumber[t] = --sireSlotStart_[sireOf[t]];
     pool_.Run([&](int block, int first, int last) {
-      std::fill(&famSum_[first], &famSum_[last], 0.0);
       const int base = slotBase[block];
       std::vector<char> seen(slotBase[block + 1] - base, 0);
       for (int k = first; k < last; ++k) {
@@ -171,6 +212,7 @@ void CBlupSystem::Link() {
     });
     slotSum_.assign(slots, 0.0);
   }
+  std::fill(famSum_, famSum_ + dams + 1, 0.0);
 
   // M_ii: the offspring's alpha / 4, then the animal's own alpha and its record. At the limit
   // a recorded animal is held fixed by M_ii = 0.
@@ -179,45 +221,35 @@ void CBlupSystem::Link() {
     SBlockSums sums(*this);
     for (int i = first; i < last; ++i) sums.Add(i, alpha[i] / 4.0);
   });
-  pool_.Run([&](int, int first, int last) {
+  pool_.Run([&](int block, int first, int last) {
+    SOffspring offspring(*this, block);
     for (int i = first; i < last; ++i) {
-      const double d = OffspringSum(i) + (alpha_[i] + (hasRec_[i] && !limit_ ? 1.0 : 0.0));
+      const double d = offspring.Sum(i) + (alpha_[i] + (hasRec_[i] && !limit_ ? 1.0 : 0.0));
       diag_[i] = limit_ && hasRec_[i] ? 0.0 : d;
     }
   });
 
-  // The sires, numbered in the iteration's order; from here on every row names its sire by
-  // that number (n_'s number is the sires' count, for an unknown sire).
-  sirePlace_.clear();
-  {
-    std::vector<int> number(static_cast<std::size_t>(n) + 1);
-    for (int k = 0; k < n; ++k) {
-      number[k] = static_cast<int>(sirePlace_.size());
-      if (sireSlotStart_[k + 1] > sireSlotStart_[k]) sirePlace_.push_back(k);
-    }
-    number[n] = static_cast<int>(sirePlace_.size());
-    pool_.Run([&](int, int first, int last) {
-      for (int k = first; k < last; ++k) sire_[k] = number[sire_[k]];
-    });
-  }
-  blockSires_.resize(static_cast<std::size_t>(pool_.NoBlocks()) + 1);
-  for (int b = 0; b <= pool_.NoBlocks(); ++b)
-    blockSires_[b] = static_cast<int>(
-        std::lower_bound(sirePlace_.begin(), sirePlace_.end(),
-                         b < pool_.NoBlocks() ? pool_.BlockStart(b) : n) - sirePlace_.begin());
-  sireZP_.assign(sirePlace_.size() + 1, SZP{0.0, 0.0});
-  pool_.Run([&](int block, int, int) { KeepSires(block, z_, p_); });
+  sireZP_.assign(static_cast<std::size_t>(sires) + 1, SZP{0.0, 0.0});
+  damZP_.assign(static_cast<std::size_t>(dams) + 1, SZP{0.0, 0.0});
+  pool_.Run([&](int block, int, int) { KeepParents(block, z_, p_); });
 }
 
-void CBlupSystem::KeepSires(int block, const double* z, const double* p) {
+void CBlupSystem::KeepParents(int block, const double* z, const double* p) {
   for (int t = blockSires_[block]; t < blockSires_[block + 1]; ++t)
     sireZP_[t] = SZP{z[sirePlace_[t]], p[sirePlace_[t]]};
+  for (int t = blockDams_[block]; t < blockDams_[block + 1]; ++t)
+    damZP_[t] = SZP{z[damPlace_[t]], p[damPlace_[t]]};
 }
 
 CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq)
-    : FamSum(eq.famSum_), SlotSum(eq.slotSum_.data()), Dam(eq.dam_),
-      SlotOf(eq.slotOf_), Unknown(eq.n_) {
-}
+    : FamSum(eq.famSum_), SlotSum(eq.slotSum_.data()), Dam(eq.dam_), SlotOf(eq.slotOf_),
+      Unknown(static_cast<int>(eq.damPlace_.size())) {}
+
+CBlupSystem::SOffspring::SOffspring(const CBlupSystem& eq, int block)
+    : FamSum(eq.famSum_), SlotSum(eq.slotSum_.data()), SlotStart(eq.sireSlotStart_),
+      DamPlace(eq.damPlace_.data()), SirePlace(eq.sirePlace_.data()),
+      Dam(eq.blockDams_[block]), DamEnd(eq.blockDams_[block + 1]),
+      Sire(eq.blockSires_[block]), SireEnd(eq.blockSires_[block + 1]) {}
 
 void CBlupSystem::Direction(const double beta) {
   // The last p becomes the one read here; the new one goes where the p before it was.
@@ -226,6 +258,7 @@ void CBlupSystem::Direction(const double beta) {
   const double* pLast = pLast_;
   double* pNew = p_;
   const SZP* sireZP = sireZP_.data();
+  const SZP* damZP = damZP_.data();
   const int* sire = sire_;
   const int* dam = dam_;
   const double* alpha = alpha_;
@@ -237,7 +270,7 @@ void CBlupSystem::Direction(const double beta) {
       pNew[i] = p;
       const int s = sire[i], d = dam[i];
       const double ps = sireZP[s].Z + beta * sireZP[s].P;
-      const double pd = z[d] + beta * pLast[d];
+      const double pd = damZP[d].Z + beta * damZP[d].P;
       const double wi = alpha[i] * (p - 0.5 * (ps + pd));
       w[i] = wi;
       sums.Add(i, wi);
@@ -251,9 +284,10 @@ double CBlupSystem::Product(const double* p) {
   double* q = q_;
   const bool records = !limit_;
   pool_.Run([&](int block, int first, int last) {
+    SOffspring offspring(*this, block);
     double pq = 0.0;
     for (int i = first; i < last; ++i) {
-      double qi = w[i] - 0.5 * OffspringSum(i);
+      double qi = w[i] - 0.5 * offspring.Sum(i);
       if (records && hasRec[i]) qi += p[i];
       q[i] = qi;
       pq += p[i] * qi;
@@ -298,7 +332,7 @@ void CBlupSystem::Solve(double tol) {
       rz += r[i] * zi;
       zz += zi * zi;
     }
-    KeepSires(block, z, p);
+    KeepParents(block, z, p);
     partial_[block * kSums] = rz;
     partial_[block * kSums + 1] = zz;
   });
@@ -334,7 +368,7 @@ void CBlupSystem::Solve(double tol) {
         pp += p[i] * p[i];
         xx += xi * xi;
       }
-      KeepSires(block, z, p);
+      KeepParents(block, z, p);
       double* s = &partial_[block * kSums];
       s[0] = rz;
       s[1] = zz;

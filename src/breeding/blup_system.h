@@ -57,12 +57,12 @@ class CBlupSystem {
   // is formed from their z and last p again, as their own rows form it. The last p and the new
   // one are two arrays that change roles at every step.
   void Direction(double beta);
-  // Copies z and p of block b's sires into sireZP_.
-  void KeepSires(int block, const double* z, const double* p);
+  // Copies z and p of block b's parents into sireZP_ and damZP_.
+  void KeepParents(int block, const double* z, const double* p);
   // q = M p from w; returns p.q.
   double Product(const double* p);
   // One block's sums of a value of its rows by parent: the running sum of the family so far
-  // goes to its dam at every row (the family's last row leaves the whole sum there), and each
+  // goes to its dam's number at every row (the family's last row leaves the whole sum there), and each
   // row's value is added to its sire's slot (its block's first row of the sire sets it).
   struct SBlockSums {
     explicit SBlockSums(CBlupSystem& eq);
@@ -82,12 +82,26 @@ class CBlupSystem {
     double Family = 0.0;
     int LastDam = -1;
   };
-  // The sum of the values of place i's offspring, after a pass of SBlockSums.
-  double OffspringSum(int i) const {
-    double s = famSum_[i];
-    for (int t = sireSlotStart_[i]; t < sireSlotStart_[i + 1]; ++t) s += slotSum_[t];
-    return s;
-  }
+  // The sums of the values of the offspring of a block's places, after a pass of SBlockSums,
+  // place by place in order: the block's dams and sires are met as the places go by.
+  struct SOffspring {
+    SOffspring(const CBlupSystem& eq, int block);
+    double Sum(int i) {
+      double s = 0.0;
+      if (Dam < DamEnd && DamPlace[Dam] == i) s = FamSum[Dam++];
+      if (Sire < SireEnd && SirePlace[Sire] == i) {
+        for (int t = SlotStart[Sire]; t < SlotStart[Sire + 1]; ++t) s += SlotSum[t];
+        ++Sire;
+      }
+      return s;
+    }
+    const double* FamSum;
+    const double* SlotSum;
+    const int* SlotStart;
+    const int* DamPlace;
+    const int* SirePlace;
+    int Dam, DamEnd, Sire, SireEnd;
+  };
   // Sum of slot k of the blocks' partial sums, in block order.
   double Sum(int k) const;
 
@@ -99,27 +113,29 @@ class CBlupSystem {
   CStaggeredArrays arrays_;
   int* pos_;  // place of entry i in the iteration's order (pos_[n_] = n_)
   // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
-  // whose slots in z_, p_ and pLast_ hold 0. The sires are places until Link() and then
-  // numbers in sirePlace_ (its size for an unknown sire).
+  // whose slots in z_, p_ and pLast_ hold 0. The parents are places until Link() and then
+  // numbers in sirePlace_ and damPlace_ (their sizes for an unknown parent).
   int *sire_, *dam_;
   double *alpha_, *diag_;
   unsigned char* hasRec_;
-  double* famSum_;                 // per place: the w of its offspring as a dam, 0 for none
+  double* famSum_;                 // per dam: the w of her offspring
   // Twice the slot of place k's sire, plus 1 at the block's first row of that sire; -1 for an
   // unknown sire.
   int* slotOf_;
-  int* sireSlotStart_;             // slots of sire k: sireSlotStart_[k] .. [k+1]-1
+  int* sireSlotStart_;             // slots of sire t: sireSlotStart_[t] .. [t+1]-1
   std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire;
                                    // each sire's slots side by side in block order
   double *x_, *r_, *p_, *q_, *w_, *z_, *pLast_;
-  // The places of the sires in order, and every sire's z and p as the last update left them (at
-  // the sires' count a 0 for an unknown sire): a sire's offspring lie everywhere, and this
-  // small array serves them from the caches. Block b's sires are blockSires_[b] .. [b+1]-1.
+  // The places of the sires and of the dams in order, and every parent's z and p as the last
+  // update left them (0 at the parents' count, for an unknown parent): a sire's offspring lie
+  // everywhere, and a dam's family far from her, and these small arrays serve them from the
+  // caches, the dams' in the order in which their families come. Block b's sires are
+  // blockSires_[b] .. [b+1]-1, its dams blockDams_[b] .. [b+1]-1.
   struct SZP {
     double Z, P;
   };
-  std::vector<int> sirePlace_, blockSires_;
-  std::vector<SZP> sireZP_;
+  std::vector<int> sirePlace_, blockSires_, damPlace_, blockDams_;
+  std::vector<SZP> sireZP_, damZP_;
   std::vector<double> partial_;  // kSums per block
   static constexpr int kSums = 4;
   int noIter_ = 0;
