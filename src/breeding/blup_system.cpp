@@ -16,36 +16,49 @@ namespace {
 
 // The working arrays, in the order of their places in memory.
 enum EArray { kPos, kSire, kDam, kAlpha, kDiag, kHasRec, kFamSum, kSlotOf, kSireSlotStart, kX,
-              kR, kP, kQ, kW, kZ, kPLast, kArrays };
+              kR, kP, kQ, kW, kZ, kArrays };
 
 std::vector<std::size_t> ArrayBytes(std::size_t n) {
   std::vector<std::size_t> b(kArrays, n * sizeof(double));
   for (int j : {kSire, kDam, kSlotOf}) b[j] = n * sizeof(int);
   for (int j : {kPos, kSireSlotStart}) b[j] = (n + 1) * sizeof(int);
-  for (int j : {kFamSum, kZ, kP, kPLast}) b[j] = (n + 1) * sizeof(double);
+  for (int j : {kFamSum, kZ, kP}) b[j] = (n + 1) * sizeof(double);
   b[kHasRec] = n;
   return b;
 }
 
 }  // namespace
 
-CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWorker)
+std::shared_ptr<SBlupKeep> CBlupSystem::Reserve(std::shared_ptr<SBlupKeep> keep, int n) {
+  // Kept arrays leave room for a quarter more equations: the pedigree of a programme grows from
+  // one evaluation to the next.
+  const std::size_t room = keep ? static_cast<std::size_t>(n) + n / 4 : n;
+  if (!keep) keep = std::make_shared<SBlupKeep>();
+  if (!keep->Arrays || keep->Capacity < static_cast<std::size_t>(n)) {
+    keep->Arrays.reset();
+    keep->Arrays = std::make_unique<CStaggeredArrays>(ArrayBytes(room));
+    keep->Capacity = room;
+  }
+  return keep;
+}
+
+CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWorker,
+                         std::shared_ptr<SBlupKeep> keep)
     : n_(n), limit_(limit), pool_(n, threads, block, minPerWorker), damOf_(NewBigArray<int>(n)),
-      arrays_(ArrayBytes(n)), pos_(arrays_.Get<int>(kPos)),
-      sire_(arrays_.Get<int>(kSire)), dam_(arrays_.Get<int>(kDam)),
-      alpha_(arrays_.Get<double>(kAlpha)), diag_(arrays_.Get<double>(kDiag)),
-      hasRec_(arrays_.Get<unsigned char>(kHasRec)), famSum_(arrays_.Get<double>(kFamSum)),
-      slotOf_(arrays_.Get<int>(kSlotOf)), sireSlotStart_(arrays_.Get<int>(kSireSlotStart)),
-      x_(arrays_.Get<double>(kX)), r_(arrays_.Get<double>(kR)), p_(arrays_.Get<double>(kP)),
-      q_(arrays_.Get<double>(kQ)), w_(arrays_.Get<double>(kW)), z_(arrays_.Get<double>(kZ)),
-      pLast_(arrays_.Get<double>(kPLast)),
+      keep_(Reserve(std::move(keep), n)), pos_(Get<int>(kPos)),
+      sire_(Get<int>(kSire)), dam_(Get<int>(kDam)),
+      alpha_(Get<double>(kAlpha)), diag_(Get<double>(kDiag)),
+      hasRec_(Get<unsigned char>(kHasRec)), famSum_(Get<double>(kFamSum)),
+      slotOf_(Get<int>(kSlotOf)), sireSlotStart_(Get<int>(kSireSlotStart)),
+      x_(Get<double>(kX)), r_(Get<double>(kR)), p_(Get<double>(kP)),
+      q_(Get<double>(kQ)), w_(Get<double>(kW)), z_(Get<double>(kZ)),
       partial_(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0) {
-  z_[n] = p_[n] = pLast_[n] = 0.0;
+  z_[n] = p_[n] = 0.0;
 }
 
 std::vector<const void*> CBlupSystem::WorkingArrays() const {
   std::vector<const void*> a;
-  for (int j = 0; j < kArrays; ++j) a.push_back(arrays_.Get<char>(j));
+  for (int j = 0; j < kArrays; ++j) a.push_back(Get<char>(j));
   return a;
 }
 
@@ -252,11 +265,8 @@ CBlupSystem::SOffspring::SOffspring(const CBlupSystem& eq, int block)
       Sire(eq.blockSires_[block]), SireEnd(eq.blockSires_[block + 1]) {}
 
 void CBlupSystem::Direction(const double beta) {
-  // The last p becomes the one read here; the new one goes where the p before it was.
-  std::swap(p_, pLast_);
   const double* z = z_;
-  const double* pLast = pLast_;
-  double* pNew = p_;
+  double* pRow = p_;
   const SZP* sireZP = sireZP_.data();
   const SZP* damZP = damZP_.data();
   const int* sire = sire_;
@@ -266,8 +276,8 @@ void CBlupSystem::Direction(const double beta) {
   pool_.Run([&, beta](int, int first, int last) {
     SBlockSums sums(*this);
     for (int i = first; i < last; ++i) {
-      const double p = z[i] + beta * pLast[i];
-      pNew[i] = p;
+      const double p = z[i] + beta * pRow[i];
+      pRow[i] = p;
       const int s = sire[i], d = dam[i];
       const double ps = sireZP[s].Z + beta * sireZP[s].P;
       const double pd = damZP[d].Z + beta * damZP[d].P;
@@ -351,7 +361,6 @@ void CBlupSystem::Solve(double tol) {
   for (int k = 1; k <= n && !converged_; ++k) {
     const double beta = k > 1 ? rho / rhoOld : 0.0;
     Direction(beta);
-    p = p_;
     const double a = rho / Product(p);
     rhoOld = rho;
     pool_.Run([&, a](int block, int first, int last) {

@@ -21,13 +21,23 @@
 #include "foundation/big_array.h"
 #include "foundation/staggered_arrays.h"
 
+// Working arrays kept from one solve to the next: a solve of no more equations than they hold
+// takes no fresh pages, whose first touch costs a fault and the clearing of the page.
+struct SBlupKeep {
+  std::size_t Capacity = 0;  // equations
+  std::unique_ptr<CStaggeredArrays> Arrays;
+};
+
 class CBlupSystem {
  public:
   // n equations on up to `threads` workers of at least minPerWorker equations each, sums over
   // blocks of about `block` equations. At lambda 0 (limit) the recorded animals are held at
   // their records and the others solved from A^-1 alone.
+  // The working arrays are those of `keep` when they hold n equations, else new ones left
+  // there for the next solve; without `keep` they are the system's own.
   CBlupSystem(int n, int threads, bool limit, int block = CBlockPool::kBlock,
-              int minPerWorker = CBlockPool::kMinPerWorker);
+              int minPerWorker = CBlockPool::kMinPerWorker,
+              std::shared_ptr<SBlupKeep> keep = nullptr);
 
   // Set-up, in two rounds over the equations from any worker of Pool(), each row once per
   // round: first every equation's dam (-1 when unknown), then OrderByDams() on the calling
@@ -53,9 +63,8 @@ class CBlupSystem {
  private:
   // The blocks, the sires' slots and the diagonal of the matrix (the Jacobi preconditioner).
   void Link();
-  // p = z + beta * (the last p) into p_, and w = alpha (p - parents' mean of p); the parents' p
-  // is formed from their z and last p again, as their own rows form it. The last p and the new
-  // one are two arrays that change roles at every step.
+  // p = z + beta * (the last p) in place, and w = alpha (p - parents' mean of p); the parents'
+  // p is formed from their kept z and last p (KeepParents) again, as their own rows form it.
   void Direction(double beta);
   // Copies z and p of block b's parents into sireZP_ and damZP_.
   void KeepParents(int block, const double* z, const double* p);
@@ -110,10 +119,15 @@ class CBlupSystem {
   CBlockPool pool_;
   BigArray<int> damOf_;  // the dams in entry order, for the walk that orders the equations
   // Every array of n (or n + 1) values, at staggered offsets.
-  CStaggeredArrays arrays_;
+  static std::shared_ptr<SBlupKeep> Reserve(std::shared_ptr<SBlupKeep> keep, int n);
+  std::shared_ptr<SBlupKeep> keep_;
+  template <class V>
+  V* Get(int j) const {
+    return keep_->Arrays->Get<V>(j);
+  }
   int* pos_;  // place of entry i in the iteration's order (pos_[n_] = n_)
   // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
-  // whose slots in z_, p_ and pLast_ hold 0. The parents are places until Link() and then
+  // whose slots in z_ and p_ hold 0. The parents are places until Link() and then
   // numbers in sirePlace_ and damPlace_ (their sizes for an unknown parent).
   int *sire_, *dam_;
   double *alpha_, *diag_;
@@ -125,7 +139,7 @@ class CBlupSystem {
   int* sireSlotStart_;             // slots of sire t: sireSlotStart_[t] .. [t+1]-1
   std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire;
                                    // each sire's slots side by side in block order
-  double *x_, *r_, *p_, *q_, *w_, *z_, *pLast_;
+  double *x_, *r_, *p_, *q_, *w_, *z_;
   // The places of the sires and of the dams in order, and every parent's z and p as the last
   // update left them (0 at the parents' count, for an unknown parent): a sire's offspring lie
   // everywhere, and a dam's family far from her, and these small arrays serve them from the
