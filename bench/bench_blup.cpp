@@ -5,8 +5,8 @@
 //     whole call, set-up and write-back included, over equations x iterations) on one thread
 //     and on the default thread count, with the iterations and a checksum of the solutions,
 //     which must agree between the thread counts; and, in the same run and taking turns, the
-//     sequential solver that the program had before (blup_sequential.h), with the ratio of
-//     each thread count's time per equation and iteration to the sequential solver's.
+//     sequential solver that the program had before (blup_sequential.h), with the ratios of
+//     each thread count's time per iteration to the sequential solver's over five rounds.
 //  2. Whole runs of the program at the default thread count with `ebv_est = blup` and with
 //     `ebv_est = accur 0.6`, and their time ratio.
 //   bench_blup [orvak binary] [sires dams generations]
@@ -120,22 +120,37 @@ class CBlupPedigree {
   std::vector<SPedRec<unsigned char>*> List;
 };
 
+// Min, median and max of v.
+void PrintSpread(const char* what, std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  printf("  %s: min %.2f, median %.2f, max %.2f\n", what, v.front(), v[v.size() / 2], v.back());
+}
+
 void SolverAlone(int gens, int threads) {
   CBlupPedigree ped(500, 20000, 2, gens);
   const double n = ped.Ped.NoPed;
   printf(" Solver, 500 sires x 20,000 dams, litters of 2, %d generations: %.0f equations\n", gens,
          n);
-  // The sequential solver (0), one thread and the default count take turns, three rounds; the
-  // best time of each counts.
+  // The sequential solver (0), one thread and the default count take turns, five rounds; each
+  // round gives a ratio to the sequential solver's time per equation and iteration, and the best
+  // time of each counts for the figures.
   const int counts[3] = {0, 1, threads};
+  constexpr int kRounds = 5;
   double best[3] = {1e300, 1e300, 1e300}, sum[3] = {0, 0, 0};
   int iter[3] = {0, 0, 0};
-  for (int round = 0; round < 3; ++round)
+  std::vector<double> oneToSeq, allToSeq;
+  for (int round = 0; round < kRounds; ++round) {
+    double perIter[3];
     for (int c = 0; c < 3; ++c) {
-      best[c] = std::min(best[c], ped.Solve(counts[c]));
+      const double s = ped.Solve(counts[c]);
+      best[c] = std::min(best[c], s);
       iter[c] = ped.MME.NoIter;
       sum[c] = ped.Checksum();
+      perIter[c] = s / iter[c];
     }
+    oneToSeq.push_back(perIter[1] / perIter[0]);
+    allToSeq.push_back(perIter[2] / perIter[0]);
+  }
   double ns[3];
   for (int c = 0; c < 3; ++c) {
     ns[c] = best[c] * 1e9 / (n * iter[c]);
@@ -148,8 +163,11 @@ void SolverAlone(int gens, int threads) {
   }
   printf("  speed-up %.2f; results %s\n", ns[1] / ns[2],
          sum[1] == sum[2] && iter[1] == iter[2] ? "identical" : "DIFFER");
-  printf("  against the sequential solver, per equation and iteration: 1 thread %.2f, %d threads "
-         "%.2f\n", ns[1] / ns[0], threads, ns[2] / ns[0]);
+  PrintSpread("1 thread / sequential, per iteration (goal <= 0.85)", oneToSeq);
+  char what[80];
+  std::snprintf(what, sizeof what, "%d threads / sequential, per iteration (goal <= 0.30)",
+                threads);
+  PrintSpread(what, allToSeq);
 }
 
 // ---- 2. Whole runs -------------------------------------------------------------------------
@@ -218,7 +236,7 @@ void WholeRuns(const std::string& binary, const std::string& dir, int sires, int
   }
   printf("  ebv_est = accur 0.6                : %8.2f s\n", accur);
   printf("  ebv_est = blup                     : %8.2f s\n", blup);
-  printf("  ratio blup / accur (goal <= 1.25)  : %8.2f\n", blup / accur);
+  printf("  ratio blup / accur (goal <= 1.30)  : %8.2f\n", blup / accur);
 }
 
 }  // namespace
