@@ -16,7 +16,7 @@ namespace {
 
 // The working arrays, in the order of their places in memory.
 enum EArray { kPos, kSire, kDam, kAlpha, kDiag, kHasRec, kFamSum, kSlotOf, kSireSlotStart, kX,
-              kR, kP, kW, kZ, kArrays };
+              kR, kP, kQ, kW, kZ, kArrays };
 
 std::vector<std::size_t> ArrayBytes(std::size_t n) {
   std::vector<std::size_t> b(kArrays, n * sizeof(double));
@@ -51,7 +51,7 @@ CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWo
       hasRec_(Get<unsigned char>(kHasRec)), famSum_(Get<double>(kFamSum)),
       slotOf_(Get<int>(kSlotOf)), sireSlotStart_(Get<int>(kSireSlotStart)),
       x_(Get<double>(kX)), r_(Get<double>(kR)), p_(Get<double>(kP)),
-      w_(Get<double>(kW)), z_(Get<double>(kZ)),
+      q_(Get<double>(kQ)), w_(Get<double>(kW)), z_(Get<double>(kZ)),
       partial_(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0) {
   z_[n] = p_[n] = 0.0;
 }
@@ -288,12 +288,20 @@ void CBlupSystem::Direction(const double beta) {
   });
 }
 
-double CBlupSystem::Product() {
-  const double* p = p_;
+double CBlupSystem::Product(const double* p) {
+  const unsigned char* hasRec = hasRec_;
+  const double* w = w_;
+  double* q = q_;
+  const bool records = !limit_;
   pool_.Run([&](int block, int first, int last) {
-    SProduct q(*this, block);
+    SOffspring offspring(*this, block);
     double pq = 0.0;
-    for (int i = first; i < last; ++i) pq += p[i] * q.Row(i);
+    for (int i = first; i < last; ++i) {
+      double qi = w[i] - 0.5 * offspring.Sum(i);
+      if (records && hasRec[i]) qi += p[i];
+      q[i] = qi;
+      pq += p[i] * qi;
+    }
     partial_[block * kSums] = pq;
   });
   return Sum(0);
@@ -312,17 +320,15 @@ void CBlupSystem::Solve(double tol) {
   double* r = r_;
   double* z = z_;
   const double* diag = diag_;
+  const double* q = q_;
 
   if (limit_) {
     // The residual of the free entries is -(A^-1 x)_U for x at the records. A fixed entry's
     // diagonal 0 keeps its z, and so its search direction and its solution, where they are.
     Direction(0.0);
-    pool_.Run([&](int block, int first, int last) {
-      SProduct q(*this, block);
-      for (int i = first; i < last; ++i) {
-        const double qi = q.Row(i);
-        r[i] = diag[i] != 0.0 ? -qi : 0.0;
-      }
+    Product(p_);
+    pool_.Run([&](int, int first, int last) {
+      for (int i = first; i < last; ++i) r[i] = diag[i] != 0.0 ? -q[i] : 0.0;
     });
   }
   // z0 = r / M, p0 = 0 and the first rho = r.z.
@@ -355,13 +361,12 @@ void CBlupSystem::Solve(double tol) {
   for (int k = 1; k <= n && !converged_; ++k) {
     const double beta = k > 1 ? rho / rhoOld : 0.0;
     Direction(beta);
-    const double a = rho / Product();
+    const double a = rho / Product(p);
     rhoOld = rho;
     pool_.Run([&, a](int block, int first, int last) {
-      SProduct q(*this, block);
       double rz = 0.0, zz = 0.0, pp = 0.0, xx = 0.0;
       for (int i = first; i < last; ++i) {
-        const double ri = r[i] - a * q.Row(i);
+        const double ri = r[i] - a * q[i];
         const double zi = Precondition(ri, diag[i]);
         const double xi = x[i] + a * p[i];
         r[i] = ri;

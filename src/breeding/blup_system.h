@@ -68,8 +68,8 @@ class CBlupSystem {
   void Direction(double beta);
   // Copies z and p of block b's parents into sireZP_ and damZP_.
   void KeepParents(int block, const double* z, const double* p);
-  // p.q for q = M p, from w; q itself is formed again where it is needed (SProduct).
-  double Product();
+  // q = M p from w; returns p.q.
+  double Product(const double* p);
   // One block's sums of a value of its rows by parent: the running sum of the family so far
   // goes to its dam's number at every row (the family's last row leaves the whole sum there), and each
   // row's value is added to its sire's slot (its block's first row of the sire sets it).
@@ -111,22 +111,6 @@ class CBlupSystem {
     const int* SirePlace;
     int Dam, DamEnd, Sire, SireEnd;
   };
-  // Row i of q = M p, from w and the sums of the offspring's w, for the rows of a block in
-  // order; as long as w and p stay as Direction left them.
-  struct SProduct {
-    SProduct(const CBlupSystem& eq, int block)
-        : Offspring(eq, block), W(eq.w_), P(eq.p_), HasRec(eq.hasRec_), Records(!eq.limit_) {}
-    double Row(int i) {
-      double q = W[i] - 0.5 * Offspring.Sum(i);
-      if (Records && HasRec[i]) q += P[i];
-      return q;
-    }
-    SOffspring Offspring;
-    const double* W;
-    const double* P;
-    const unsigned char* HasRec;
-    bool Records;
-  };
   // Sum of slot k of the blocks' partial sums, in block order.
   double Sum(int k) const;
 
@@ -155,7 +139,7 @@ class CBlupSystem {
   int* sireSlotStart_;             // slots of sire t: sireSlotStart_[t] .. [t+1]-1
   std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire;
                                    // each sire's slots side by side in block order
-  double *x_, *r_, *p_, *w_, *z_;
+  double *x_, *r_, *p_, *q_, *w_, *z_;
   // The places of the sires and of the dams in order, and every parent's z and p as the last
   // update left them (0 at the parents' count, for an unknown parent): a sire's offspring lie
   // everywhere, and a dam's family far from her, and these small arrays serve them from the
