@@ -10,10 +10,11 @@
 //
 // The iteration keeps the equations in its own order, which puts the offspring of every dam
 // side by side (her family), the families in the order of their dams, and cuts the blocks
-// between families: the gathers over dams then run through memory in one direction instead of
-// jumping at random, and each block adds up the w of its families as it forms them. A sire's
-// offspring lie scattered, so each block also adds the w of its rows by sire (one slot per sire
-// of the block), and a sire gathers his slots, far fewer than his offspring.
+// between families: the gathers over dams then run through a compact copy of the dams' values
+// in one direction instead of jumping at random, and each block adds up the w of its families as
+// it forms them. A sire's offspring lie scattered, so they read their sires' values from a small
+// copy that stays in the caches; each block adds the w of its rows by sire (one slot per sire of
+// the block), and a sire gathers his slots, far fewer than his offspring, which lie side by side.
 #include <memory>
 #include <vector>
 
@@ -71,8 +72,9 @@ class CBlupSystem {
   // q = M p from w; returns p.q.
   double Product(const double* p);
   // One block's sums of a value of its rows by parent: the running sum of the family so far
-  // goes to its dam's number at every row (the family's last row leaves the whole sum there), and each
-  // row's value is added to its sire's slot (its block's first row of the sire sets it).
+  // goes to its dam's number at every row (the family's last row leaves the whole sum there),
+  // and each row's value is added to its sire's slot (its block's first row of the sire sets
+  // it).
   struct SBlockSums {
     explicit SBlockSums(CBlupSystem& eq);
     void Add(int i, double v) {
@@ -126,9 +128,8 @@ class CBlupSystem {
     return keep_->Arrays->Get<V>(j);
   }
   int* pos_;  // place of entry i in the iteration's order (pos_[n_] = n_)
-  // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
-  // whose slots in z_ and p_ hold 0. The parents are places until Link() and then
-  // numbers in sirePlace_ and damPlace_ (their sizes for an unknown parent).
+  // Per place in the iteration's order. The parents are places until Link(), n_ for an unknown
+  // parent, and then numbers in sirePlace_ and damPlace_ (their sizes for an unknown parent).
   int *sire_, *dam_;
   double *alpha_, *diag_;
   unsigned char* hasRec_;
