@@ -167,6 +167,8 @@ void CBlupSystem::Link() {
   const int sires = static_cast<int>(sirePlace_.size());
   blockDams_ = BlockFirsts(damPlace_, pool_, n);
   blockSires_ = BlockFirsts(sirePlace_, pool_, n);
+  damPlace_.push_back(n);  // ends the last block's walks (SOffspring)
+  sirePlace_.push_back(n);
 
   // Slots: one per block and sire of its rows. Each block numbers its sires on its own, in
   // order of first appearance, through a small table of its own sires; the blocks' numbers are
@@ -256,13 +258,12 @@ void CBlupSystem::KeepParents(int block, const double* z, const double* p) {
 
 CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq)
     : FamSum(eq.famSum_), SlotSum(eq.slotSum_.data()), Dam(eq.dam_), SlotOf(eq.slotOf_),
-      Unknown(static_cast<int>(eq.damPlace_.size())) {}
+      Unknown(static_cast<int>(eq.damPlace_.size()) - 1) {}
 
 CBlupSystem::SOffspring::SOffspring(const CBlupSystem& eq, int block)
     : FamSum(eq.famSum_), SlotSum(eq.slotSum_.data()), SlotStart(eq.sireSlotStart_),
       DamPlace(eq.damPlace_.data()), SirePlace(eq.sirePlace_.data()),
-      Dam(eq.blockDams_[block]), DamEnd(eq.blockDams_[block + 1]),
-      Sire(eq.blockSires_[block]), SireEnd(eq.blockSires_[block + 1]) {}
+      Dam(eq.blockDams_[block]), Sire(eq.blockSires_[block]) {}
 
 void CBlupSystem::Direction(const double beta) {
   const double* z = z_;

@@ -94,13 +94,16 @@ class CBlupSystem {
     int LastDam = -1;
   };
   // The sums of the values of the offspring of a block's places, after a pass of SBlockSums,
-  // place by place in order: the block's dams and sires are met as the places go by.
+  // place by place in order: the block's dams and sires are met as the places go by (the next
+  // block's first parent, or the end mark n_, is never met). Dams come too often and too
+  // irregularly for a branch to guess them.
   struct SOffspring {
     SOffspring(const CBlupSystem& eq, int block);
     double Sum(int i) {
-      double s = 0.0;
-      if (Dam < DamEnd && DamPlace[Dam] == i) s = FamSum[Dam++];
-      if (Sire < SireEnd && SirePlace[Sire] == i) {
+      const bool dam = DamPlace[Dam] == i;
+      double s = dam ? FamSum[Dam] : 0.0;
+      Dam += dam ? 1 : 0;
+      if (SirePlace[Sire] == i) {
         for (int t = SlotStart[Sire]; t < SlotStart[Sire + 1]; ++t) s += SlotSum[t];
         ++Sire;
       }
@@ -111,7 +114,7 @@ class CBlupSystem {
     const int* SlotStart;
     const int* DamPlace;
     const int* SirePlace;
-    int Dam, DamEnd, Sire, SireEnd;
+    int Dam, Sire;
   };
   // Sum of slot k of the blocks' partial sums, in block order.
   double Sum(int k) const;
@@ -141,11 +144,11 @@ class CBlupSystem {
   std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire;
                                    // each sire's slots side by side in block order
   double *x_, *r_, *p_, *q_, *w_, *z_;
-  // The places of the sires and of the dams in order, and every parent's z and p as the last
-  // update left them (0 at the parents' count, for an unknown parent): a sire's offspring lie
-  // everywhere, and a dam's family far from her, and these small arrays serve them from the
-  // caches, the dams' in the order in which their families come. Block b's sires are
-  // blockSires_[b] .. [b+1]-1, its dams blockDams_[b] .. [b+1]-1.
+  // The places of the sires and of the dams in order, each list ended by n_, and every parent's
+  // z and p as the last update left them (0 at the parents' count, for an unknown parent): a
+  // sire's offspring lie everywhere, and a dam's family far from her, and these small arrays
+  // serve them from the caches, the dams' in the order in which their families come. Block b's
+  // sires are blockSires_[b] .. [b+1]-1, its dams blockDams_[b] .. [b+1]-1.
   struct SZP {
     double Z, P;
   };
