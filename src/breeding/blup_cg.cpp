@@ -43,7 +43,9 @@ void SetBlupRows(const CInbred<T>& ped, const double* rhs, double lambda, CBlupS
 
 template <class T>
 void CMME<T>::CG() {
-  CBlupSystem eq(NoEq, NoThread, Lambda == 0.0);
+  if (!Keep) Keep = std::make_shared<SBlupKeep>();
+  CBlupSystem eq(NoEq, NoThread, Lambda == 0.0, CBlockPool::kBlock, CBlockPool::kMinPerWorker,
+                 Keep);
   SetBlupRows(*Ped, Rhs, Lambda, eq);
   eq.Solve(Tol);
   NoIter = eq.NoIter();

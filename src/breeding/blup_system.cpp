@@ -12,14 +12,54 @@ inline double Precondition(double r, double d) { return d != 0.0 ? r / d : 0.0; 
 
 }  // namespace
 
-CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWorker)
+namespace {
+
+// The working arrays, in the order of their places in memory.
+enum EArray { kPos, kSire, kDam, kAlpha, kDiag, kHasRec, kFamSum, kSlotOf, kSireSlotStart, kX,
+              kR, kP, kQ, kW, kZ, kArrays };
+
+std::vector<std::size_t> ArrayBytes(std::size_t n) {
+  std::vector<std::size_t> b(kArrays, n * sizeof(double));
+  for (int j : {kSire, kDam, kSlotOf}) b[j] = n * sizeof(int);
+  for (int j : {kPos, kSireSlotStart}) b[j] = (n + 1) * sizeof(int);
+  for (int j : {kFamSum, kZ, kP}) b[j] = (n + 1) * sizeof(double);
+  b[kHasRec] = n;
+  return b;
+}
+
+}  // namespace
+
+std::shared_ptr<SBlupKeep> CBlupSystem::Reserve(std::shared_ptr<SBlupKeep> keep, int n) {
+  // Kept arrays leave room for a quarter more equations: the pedigree of a programme grows from
+  // one evaluation to the next.
+  const std::size_t room = keep ? static_cast<std::size_t>(n) + n / 4 : n;
+  if (!keep) keep = std::make_shared<SBlupKeep>();
+  if (!keep->Arrays || keep->Capacity < static_cast<std::size_t>(n)) {
+    keep->Arrays.reset();
+    keep->Arrays = std::make_unique<CStaggeredArrays>(ArrayBytes(room));
+    keep->Capacity = room;
+  }
+  return keep;
+}
+
+CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWorker,
+                         std::shared_ptr<SBlupKeep> keep)
     : n_(n), limit_(limit), pool_(n, threads, block, minPerWorker), damOf_(NewBigArray<int>(n)),
-      sire_(NewBigArray<int>(n)), dam_(NewBigArray<int>(n)), alpha_(NewBigArray<double>(n)),
-      diag_(NewBigArray<double>(n)), hasRec_(NewBigArray<unsigned char>(n)),
-      x_(NewBigArray<double>(n)), r_(NewBigArray<double>(n)), p_(NewBigArray<double>(n)),
-      q_(NewBigArray<double>(n)), w_(NewBigArray<double>(n)), zp_(NewBigArray<SZP>(n + 1)),
+      keep_(Reserve(std::move(keep), n)), pos_(Get<int>(kPos)),
+      sire_(Get<int>(kSire)), dam_(Get<int>(kDam)),
+      alpha_(Get<double>(kAlpha)), diag_(Get<double>(kDiag)),
+      hasRec_(Get<unsigned char>(kHasRec)), famSum_(Get<double>(kFamSum)),
+      slotOf_(Get<int>(kSlotOf)), sireSlotStart_(Get<int>(kSireSlotStart)),
+      x_(Get<double>(kX)), r_(Get<double>(kR)), p_(Get<double>(kP)),
+      q_(Get<double>(kQ)), w_(Get<double>(kW)), z_(Get<double>(kZ)),
       partial_(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0) {
-  zp_[n] = SZP{0.0, 0.0};
+  z_[n] = p_[n] = 0.0;
+}
+
+std::vector<const void*> CBlupSystem::WorkingArrays() const {
+  std::vector<const void*> a;
+  for (int j = 0; j < kArrays; ++j) a.push_back(Get<char>(j));
+  return a;
 }
 
 void CBlupSystem::OrderByDams() {
@@ -37,7 +77,6 @@ void CBlupSystem::OrderByDams() {
     if (damOf[i] < n) fam[--famStart[damOf[i]]] = i;
   // The animals without a known dam in entry order, then, in the order so far, every animal's
   // offspring as a dam. Each dam has her place before her offspring get theirs, so all get one.
-  pos_ = NewBigArray<int>(static_cast<std::size_t>(n) + 1);
   pos_[n] = n;
   {
     BigArray<int> order = NewBigArray<int>(n);
@@ -50,7 +89,7 @@ void CBlupSystem::OrderByDams() {
     }
     fam.reset();
     famStart.reset();
-    int* pos = pos_.get();
+    int* pos = pos_;
     const int* ord = order.get();
     pool_.Run([&](int, int first, int last) {
       for (int k = first; k < last; ++k) pos[ord[k]] = k;
@@ -69,112 +108,180 @@ void CBlupSystem::SetRow(int i, int sire, int dam, double alpha, bool hasRec, do
   const double x = limit_ && hasRec ? rhs : 0.0;
   x_[k] = x;
   r_[k] = rhs;
-  zp_[k] = SZP{x, 0.0};  // at the limit the first product is with x
+  // At the limit the first product is with x.
+  z_[k] = x;
+  p_[k] = 0.0;
 }
+
+namespace {
+
+// The places that occur in parent[0 .. n-1] (n for none), in order; turns every entry of parent
+// into its number among them, and n into their count.
+std::vector<int> NumberParents(int* parent, int n, CBlockPool& pool) {
+  std::vector<int> number(static_cast<std::size_t>(n) + 1, 0);
+  for (int k = 0; k < n; ++k) number[parent[k]] = 1;
+  std::vector<int> places;
+  for (int k = 0; k < n; ++k) {
+    const bool is = number[k] != 0;
+    number[k] = static_cast<int>(places.size());
+    if (is) places.push_back(k);
+  }
+  number[n] = static_cast<int>(places.size());
+  pool.Run([&](int, int first, int last) {
+    for (int k = first; k < last; ++k) parent[k] = number[parent[k]];
+  });
+  return places;
+}
+
+// Per block, the first of the given places (in order) at or after the block's start.
+std::vector<int> BlockFirsts(const std::vector<int>& places, const CBlockPool& pool, int n) {
+  std::vector<int> firsts(static_cast<std::size_t>(pool.NoBlocks()) + 1);
+  for (int b = 0; b <= pool.NoBlocks(); ++b) {
+    const int start = b < pool.NoBlocks() ? pool.BlockStart(b) : n;
+    firsts[b] = static_cast<int>(std::lower_bound(places.begin(), places.end(), start) -
+                                 places.begin());
+  }
+  return firsts;
+}
+
+}  // namespace
 
 void CBlupSystem::Link() {
   const int n = n_;
+  // From here on every row names its parents by their numbers among the dams and among the
+  // sires, in the iteration's order. The families lie in the order of their dams.
+  damPlace_ = NumberParents(dam_, n, pool_);
+  const int dams = static_cast<int>(damPlace_.size());
   // Blocks of at least the pool's size, each ending where a family ends, so that every
   // family's sum is formed by one block.
   {
     std::vector<int> starts{0};
     for (int k = 1; k < n; ++k)
-      if (k - starts.back() >= pool_.BlockSize() && (dam_[k] == n || dam_[k] != dam_[k - 1]))
+      if (k - starts.back() >= pool_.BlockSize() && (dam_[k] == dams || dam_[k] != dam_[k - 1]))
         starts.push_back(k);
     if (n == 0) starts.clear();
     pool_.SetBlockStarts(starts);
     partial_.assign(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0);
   }
-  // Slots: one per block and sire of its rows, in order of first appearance. Each block numbers
-  // its sires on its own, through a small table of its own sires, and then the blocks' numbers
-  // are shifted past those of the blocks before them.
+  sirePlace_ = NumberParents(sire_, n, pool_);
+  const int sires = static_cast<int>(sirePlace_.size());
+  blockDams_ = BlockFirsts(damPlace_, pool_, n);
+  blockSires_ = BlockFirsts(sirePlace_, pool_, n);
+  damPlace_.push_back(n);  // ends the last block's walks (SOffspring)
+  sirePlace_.push_back(n);
+
+  // Slots: one per block and sire of its rows. Each block numbers its sires on its own, in
+  // order of first appearance, through a small table of its own sires; the blocks' numbers are
+  // then shifted past those of the blocks before them, and at last the slots are renumbered
+  // sire by sire, so that each sire's slots lie side by side in block order.
   const int blocks = pool_.NoBlocks();
-  slotOf_ = NewBigArray<int>(n);
-  slotBase_.assign(static_cast<std::size_t>(blocks) + 1, 0);
+  std::vector<int> slotBase(static_cast<std::size_t>(blocks) + 1, 0);
   {
     std::vector<std::vector<int>> blockSires(blocks);  // the sires of block b, by local slot
     pool_.Run([&](int block, int first, int last) {
       std::size_t size = 16;
       while (size < 2 * static_cast<std::size_t>(last - first)) size *= 2;
       std::vector<int> table(size, -1);  // local slots, open addressing on the sire
-      std::vector<int>& sires = blockSires[block];
+      std::vector<int>& own = blockSires[block];
       for (int k = first; k < last; ++k) {
         const int s = sire_[k];
-        if (s == n) {
+        if (s == sires) {
           slotOf_[k] = -1;
           continue;
         }
         std::size_t h = (static_cast<std::size_t>(s) * 0x9E3779B1u) & (size - 1);
-        while (table[h] >= 0 && sires[table[h]] != s) h = (h + 1) & (size - 1);
+        while (table[h] >= 0 && own[table[h]] != s) h = (h + 1) & (size - 1);
         if (table[h] < 0) {
-          table[h] = static_cast<int>(sires.size());
-          sires.push_back(s);
+          table[h] = static_cast<int>(own.size());
+          own.push_back(s);
         }
         slotOf_[k] = table[h];
       }
     });
     std::vector<int> sireOf;  // per slot
     for (int b = 0; b < blocks; ++b) {
-      slotBase_[b] = static_cast<int>(sireOf.size());
+      slotBase[b] = static_cast<int>(sireOf.size());
       sireOf.insert(sireOf.end(), blockSires[b].begin(), blockSires[b].end());
     }
     std::vector<std::vector<int>>().swap(blockSires);
-    famSum_ = NewBigArray<double>(static_cast<std::size_t>(n) + 1);
-    pool_.Run([&](int block, int first, int last) {
-      std::fill(&famSum_[first], &famSum_[last], 0.0);
-      const int base = slotBase_[block];
-      for (int k = first; k < last; ++k)
-        if (slotOf_[k] >= 0) slotOf_[k] += base;
-    });
     const int slots = static_cast<int>(sireOf.size());
-    slotBase_[blocks] = slots;
-    sireSlotStart_ = NewBigArray<int>(static_cast<std::size_t>(n) + 1);
-    std::fill(sireSlotStart_.get(), sireSlotStart_.get() + n + 1, 0);
+    slotBase[blocks] = slots;
     // Each sire's slots in block order: the counts summed up to the end of every sire's list,
     // which is then filled from its end.
+    std::fill(sireSlotStart_, sireSlotStart_ + sires + 1, 0);
     for (int t = 0; t < slots; ++t) ++sireSlotStart_[sireOf[t]];
-    for (int k = 0; k < n; ++k) sireSlotStart_[k + 1] += sireSlotStart_[k];
-    sireSlot_.resize(slots);
-    for (int t = slots - 1; t >= 0; --t) sireSlot_[--sireSlotStart_[sireOf[t]]] = t;
+    for (int k = 0; k < sires; ++k) sireSlotStart_[k + 1] += sireSlotStart_[k];
+    std::vector<int> renumber(slots);
+    for (int t = slots - 1; t >= 0; --t) renumber[t] = --sireSlotStart_[sireOf[t]];
+    pool_.Run([&](int block, int first, int last) {
+      const int base = slotBase[block];
+      std::vector<char> seen(slotBase[block + 1] - base, 0);
+      for (int k = first; k < last; ++k) {
+        const int t = slotOf_[k];
+        if (t < 0) continue;
+        // The slot's number, twice, and 1 for the block's first row of the sire, which starts
+        // the slot's sum afresh.
+        slotOf_[k] = 2 * renumber[base + t] + (seen[t] ? 0 : 1);
+        seen[t] = 1;
+      }
+    });
     slotSum_.assign(slots, 0.0);
   }
+  std::fill(famSum_, famSum_ + dams + 1, 0.0);
 
   // M_ii: the offspring's alpha / 4, then the animal's own alpha and its record. At the limit
   // a recorded animal is held fixed by M_ii = 0.
-  const double* alpha = alpha_.get();
-  pool_.Run([&](int block, int first, int last) {
-    SBlockSums sums(*this, block);
+  const double* alpha = alpha_;
+  pool_.Run([&](int, int first, int last) {
+    SBlockSums sums(*this);
     for (int i = first; i < last; ++i) sums.Add(i, alpha[i] / 4.0);
   });
-  pool_.Run([&](int, int first, int last) {
+  pool_.Run([&](int block, int first, int last) {
+    SOffspring offspring(*this, block);
     for (int i = first; i < last; ++i) {
-      const double d = OffspringSum(i) + (alpha_[i] + (hasRec_[i] && !limit_ ? 1.0 : 0.0));
+      const double d = offspring.Sum(i) + (alpha_[i] + (hasRec_[i] && !limit_ ? 1.0 : 0.0));
       diag_[i] = limit_ && hasRec_[i] ? 0.0 : d;
     }
   });
+
+  sireZP_.assign(static_cast<std::size_t>(sires) + 1, SZP{0.0, 0.0});
+  damZP_.assign(static_cast<std::size_t>(dams) + 1, SZP{0.0, 0.0});
+  pool_.Run([&](int block, int, int) { KeepParents(block, z_, p_); });
 }
 
-CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq, int block)
-    : FamSum(eq.famSum_.get()), SlotSum(eq.slotSum_.data()), Dam(eq.dam_.get()),
-      SlotOf(eq.slotOf_.get()), Unknown(eq.n_) {
-  std::fill(SlotSum + eq.slotBase_[block], SlotSum + eq.slotBase_[block + 1], 0.0);
+void CBlupSystem::KeepParents(int block, const double* z, const double* p) {
+  for (int t = blockSires_[block]; t < blockSires_[block + 1]; ++t)
+    sireZP_[t] = SZP{z[sirePlace_[t]], p[sirePlace_[t]]};
+  for (int t = blockDams_[block]; t < blockDams_[block + 1]; ++t)
+    damZP_[t] = SZP{z[damPlace_[t]], p[damPlace_[t]]};
 }
+
+CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq)
+    : FamSum(eq.famSum_), SlotSum(eq.slotSum_.data()), Dam(eq.dam_), SlotOf(eq.slotOf_),
+      Unknown(static_cast<int>(eq.damPlace_.size()) - 1) {}
+
+CBlupSystem::SOffspring::SOffspring(const CBlupSystem& eq, int block)
+    : FamSum(eq.famSum_), SlotSum(eq.slotSum_.data()), SlotStart(eq.sireSlotStart_),
+      DamPlace(eq.damPlace_.data()), SirePlace(eq.sirePlace_.data()),
+      Dam(eq.blockDams_[block]), Sire(eq.blockSires_[block]) {}
 
 void CBlupSystem::Direction(const double beta) {
-  const SZP* zp = zp_.get();
-  double* pNew = p_.get();
-  const int* sire = sire_.get();
-  const int* dam = dam_.get();
-  const double* alpha = alpha_.get();
-  double* w = w_.get();
-  pool_.Run([&, beta](int block, int first, int last) {
-    SBlockSums sums(*this, block);
+  const double* z = z_;
+  double* pRow = p_;
+  const SZP* sireZP = sireZP_.data();
+  const SZP* damZP = damZP_.data();
+  const int* sire = sire_;
+  const int* dam = dam_;
+  const double* alpha = alpha_;
+  double* w = w_;
+  pool_.Run([&, beta](int, int first, int last) {
+    SBlockSums sums(*this);
     for (int i = first; i < last; ++i) {
-      const double p = zp[i].Z + beta * zp[i].P;
-      pNew[i] = p;
+      const double p = z[i] + beta * pRow[i];
+      pRow[i] = p;
       const int s = sire[i], d = dam[i];
-      const double ps = zp[s].Z + beta * zp[s].P;
-      const double pd = zp[d].Z + beta * zp[d].P;
+      const double ps = sireZP[s].Z + beta * sireZP[s].P;
+      const double pd = damZP[d].Z + beta * damZP[d].P;
       const double wi = alpha[i] * (p - 0.5 * (ps + pd));
       w[i] = wi;
       sums.Add(i, wi);
@@ -183,14 +290,15 @@ void CBlupSystem::Direction(const double beta) {
 }
 
 double CBlupSystem::Product(const double* p) {
-  const unsigned char* hasRec = hasRec_.get();
-  const double* w = w_.get();
-  double* q = q_.get();
+  const unsigned char* hasRec = hasRec_;
+  const double* w = w_;
+  double* q = q_;
   const bool records = !limit_;
   pool_.Run([&](int block, int first, int last) {
+    SOffspring offspring(*this, block);
     double pq = 0.0;
     for (int i = first; i < last; ++i) {
-      double qi = w[i] - 0.5 * OffspringSum(i);
+      double qi = w[i] - 0.5 * offspring.Sum(i);
       if (records && hasRec[i]) qi += p[i];
       q[i] = qi;
       pq += p[i] * qi;
@@ -209,31 +317,33 @@ double CBlupSystem::Sum(int k) const {
 void CBlupSystem::Solve(double tol) {
   const int n = n_;
   Link();
-  double* x = x_.get();
-  double* r = r_.get();
-  double* p = p_.get();
-  SZP* zp = zp_.get();
-  const double* diag = diag_.get();
-  const double* q = q_.get();
+  double* x = x_;
+  double* r = r_;
+  double* z = z_;
+  const double* diag = diag_;
+  const double* q = q_;
 
   if (limit_) {
     // The residual of the free entries is -(A^-1 x)_U for x at the records. A fixed entry's
     // diagonal 0 keeps its z, and so its search direction and its solution, where they are.
     Direction(0.0);
-    Product(p);
+    Product(p_);
     pool_.Run([&](int, int first, int last) {
       for (int i = first; i < last; ++i) r[i] = diag[i] != 0.0 ? -q[i] : 0.0;
     });
   }
   // z0 = r / M, p0 = 0 and the first rho = r.z.
+  double* p = p_;
   pool_.Run([&](int block, int first, int last) {
     double rz = 0.0, zz = 0.0;
     for (int i = first; i < last; ++i) {
-      const double z = Precondition(r[i], diag[i]);
-      zp[i] = SZP{z, 0.0};
-      rz += r[i] * z;
-      zz += z * z;
+      const double zi = Precondition(r[i], diag[i]);
+      z[i] = zi;
+      p[i] = 0.0;  // read as the last p by the first step
+      rz += r[i] * zi;
+      zz += zi * zi;
     }
+    KeepParents(block, z, p);
     partial_[block * kSums] = rz;
     partial_[block * kSums + 1] = zz;
   });
@@ -261,13 +371,14 @@ void CBlupSystem::Solve(double tol) {
         const double zi = Precondition(ri, diag[i]);
         const double xi = x[i] + a * p[i];
         r[i] = ri;
-        zp[i] = SZP{zi, p[i]};
+        z[i] = zi;
         x[i] = xi;
         rz += ri * zi;
         zz += zi * zi;
         pp += p[i] * p[i];
         xx += xi * xi;
       }
+      KeepParents(block, z, p);
       double* s = &partial_[block * kSums];
       s[0] = rz;
       s[1] = zz;

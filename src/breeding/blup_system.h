@@ -10,23 +10,35 @@
 //
 // The iteration keeps the equations in its own order, which puts the offspring of every dam
 // side by side (her family), the families in the order of their dams, and cuts the blocks
-// between families: the gathers over dams then run through memory in one direction instead of
-// jumping at random, and each block adds up the w of its families as it forms them. A sire's
-// offspring lie scattered, so each block also adds the w of its rows by sire (one slot per sire
-// of the block), and a sire gathers his slots, far fewer than his offspring.
+// between families: the gathers over dams then run through a compact copy of the dams' values
+// in one direction instead of jumping at random, and each block adds up the w of its families as
+// it forms them. A sire's offspring lie scattered, so they read their sires' values from a small
+// copy that stays in the caches; each block adds the w of its rows by sire (one slot per sire of
+// the block), and a sire gathers his slots, far fewer than his offspring, which lie side by side.
 #include <memory>
 #include <vector>
 
 #include "breeding/block_pool.h"
 #include "foundation/big_array.h"
+#include "foundation/staggered_arrays.h"
+
+// Working arrays kept from one solve to the next: a solve of no more equations than they hold
+// takes no fresh pages, whose first touch costs a fault and the clearing of the page.
+struct SBlupKeep {
+  std::size_t Capacity = 0;  // equations
+  std::unique_ptr<CStaggeredArrays> Arrays;
+};
 
 class CBlupSystem {
  public:
   // n equations on up to `threads` workers of at least minPerWorker equations each, sums over
   // blocks of about `block` equations. At lambda 0 (limit) the recorded animals are held at
   // their records and the others solved from A^-1 alone.
+  // The working arrays are those of `keep` when they hold n equations, else new ones left
+  // there for the next solve; without `keep` they are the system's own.
   CBlupSystem(int n, int threads, bool limit, int block = CBlockPool::kBlock,
-              int minPerWorker = CBlockPool::kMinPerWorker);
+              int minPerWorker = CBlockPool::kMinPerWorker,
+              std::shared_ptr<SBlupKeep> keep = nullptr);
 
   // Set-up, in two rounds over the equations from any worker of Pool(), each row once per
   // round: first every equation's dam (-1 when unknown), then OrderByDams() on the calling
@@ -46,26 +58,32 @@ class CBlupSystem {
   int NoIter() const { return noIter_; }
   double RelErr() const { return relErr_; }
   bool Converged() const { return converged_; }
+  // The starts of the arrays that the iteration walks side by side.
+  std::vector<const void*> WorkingArrays() const;
 
  private:
   // The blocks, the sires' slots and the diagonal of the matrix (the Jacobi preconditioner).
   void Link();
-  // p = z + beta * (the last p) from zp_ into p_, and w = alpha (p - parents' mean of p); the
-  // parents' p is formed from their zp_ again, as their own rows form it.
+  // p = z + beta * (the last p) in place, and w = alpha (p - parents' mean of p); the parents'
+  // p is formed from their kept z and last p (KeepParents) again, as their own rows form it.
   void Direction(double beta);
+  // Copies z and p of block b's parents into sireZP_ and damZP_.
+  void KeepParents(int block, const double* z, const double* p);
   // q = M p from w; returns p.q.
   double Product(const double* p);
   // One block's sums of a value of its rows by parent: the running sum of the family so far
-  // goes to its dam at every row (the family's last row leaves the whole sum there), and each
-  // row's value is added to its sire's slot.
+  // goes to its dam's number at every row (the family's last row leaves the whole sum there),
+  // and each row's value is added to its sire's slot (its block's first row of the sire sets
+  // it).
   struct SBlockSums {
-    SBlockSums(CBlupSystem& eq, int block);  // clears the block's slots
+    explicit SBlockSums(CBlupSystem& eq);
     void Add(int i, double v) {
       const int d = Dam[i];
       Family = (d == LastDam ? Family : 0.0) + v;
       if (d != Unknown) FamSum[d] = Family;  // the animals without a dam lie in several blocks
       LastDam = d;
-      if (SlotOf[i] >= 0) SlotSum[SlotOf[i]] += v;
+      const int t = SlotOf[i];
+      if (t >= 0) SlotSum[t >> 1] = ((t & 1) != 0 ? 0.0 : SlotSum[t >> 1]) + v;
     }
     double* FamSum;
     double* SlotSum;
@@ -75,12 +93,29 @@ class CBlupSystem {
     double Family = 0.0;
     int LastDam = -1;
   };
-  // The sum of the values of place i's offspring, after a pass of SBlockSums.
-  double OffspringSum(int i) const {
-    double s = famSum_[i];
-    for (int t = sireSlotStart_[i]; t < sireSlotStart_[i + 1]; ++t) s += slotSum_[sireSlot_[t]];
-    return s;
-  }
+  // The sums of the values of the offspring of a block's places, after a pass of SBlockSums,
+  // place by place in order: the block's dams and sires are met as the places go by (the next
+  // block's first parent, or the end mark n_, is never met). Dams come too often and too
+  // irregularly for a branch to guess them.
+  struct SOffspring {
+    SOffspring(const CBlupSystem& eq, int block);
+    double Sum(int i) {
+      const bool dam = DamPlace[Dam] == i;
+      double s = dam ? FamSum[Dam] : 0.0;
+      Dam += dam ? 1 : 0;
+      if (SirePlace[Sire] == i) {
+        for (int t = SlotStart[Sire]; t < SlotStart[Sire + 1]; ++t) s += SlotSum[t];
+        ++Sire;
+      }
+      return s;
+    }
+    const double* FamSum;
+    const double* SlotSum;
+    const int* SlotStart;
+    const int* DamPlace;
+    const int* SirePlace;
+    int Dam, Sire;
+  };
   // Sum of slot k of the blocks' partial sums, in block order.
   double Sum(int k) const;
 
@@ -88,24 +123,37 @@ class CBlupSystem {
   bool limit_;
   CBlockPool pool_;
   BigArray<int> damOf_;  // the dams in entry order, for the walk that orders the equations
-  BigArray<int> pos_;    // place of entry i in the iteration's order (pos_[n_] = n_)
-  // Per place in the iteration's order; the parents' value n_ stands for an unknown parent,
-  // whose slot in zp_ holds 0.
-  BigArray<int> sire_, dam_;
-  BigArray<double> alpha_, diag_;
-  BigArray<unsigned char> hasRec_;
-  BigArray<double> famSum_;        // per place: the w of its offspring as a dam, 0 for none
-  BigArray<int> slotOf_;           // slot of place k's sire, -1 for an unknown sire
-  std::vector<int> slotBase_;      // slots of block b: slotBase_[b] .. slotBase_[b+1]-1
-  BigArray<int> sireSlotStart_;    // slots of sire k: sireSlot_[sireSlotStart_[k] ..]
-  std::vector<int> sireSlot_;      // in block order
-  std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire
-  BigArray<double> x_, r_, p_, q_, w_;
-  // z and the last p of each place side by side, where Direction gathers them for the parents.
+  // Every array of n (or n + 1) values, at staggered offsets.
+  static std::shared_ptr<SBlupKeep> Reserve(std::shared_ptr<SBlupKeep> keep, int n);
+  std::shared_ptr<SBlupKeep> keep_;
+  template <class V>
+  V* Get(int j) const {
+    return keep_->Arrays->Get<V>(j);
+  }
+  int* pos_;  // place of entry i in the iteration's order (pos_[n_] = n_)
+  // Per place in the iteration's order. The parents are places until Link(), n_ for an unknown
+  // parent, and then numbers in sirePlace_ and damPlace_ (their sizes for an unknown parent).
+  int *sire_, *dam_;
+  double *alpha_, *diag_;
+  unsigned char* hasRec_;
+  double* famSum_;                 // per dam: the w of her offspring
+  // Twice the slot of place k's sire, plus 1 at the block's first row of that sire; -1 for an
+  // unknown sire.
+  int* slotOf_;
+  int* sireSlotStart_;             // slots of sire t: sireSlotStart_[t] .. [t+1]-1
+  std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire;
+                                   // each sire's slots side by side in block order
+  double *x_, *r_, *p_, *q_, *w_, *z_;
+  // The places of the sires and of the dams in order, each list ended by n_, and every parent's
+  // z and p as the last update left them (0 at the parents' count, for an unknown parent): a
+  // sire's offspring lie everywhere, and a dam's family far from her, and these small arrays
+  // serve them from the caches, the dams' in the order in which their families come. Block b's
+  // sires are blockSires_[b] .. [b+1]-1, its dams blockDams_[b] .. [b+1]-1.
   struct SZP {
     double Z, P;
   };
-  BigArray<SZP> zp_;
+  std::vector<int> sirePlace_, blockSires_, damPlace_, blockDams_;
+  std::vector<SZP> sireZP_, damZP_;
   std::vector<double> partial_;  // kSums per block
   static constexpr int kSums = 4;
   int noIter_ = 0;

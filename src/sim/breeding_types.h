@@ -2,6 +2,7 @@
 // Breeding-program records: planned matings, pedigree with inbreeding, mixed-model equations and
 // the orderings for selection and culling. Each is filled in by the code that owns it.
 #include <algorithm>
+#include <memory>
 
 #include "sim/population_types.h"
 #include "sim/rec.h"
@@ -79,6 +80,8 @@ struct CInbred {
 
 // The animal-model mixed-model equations of one BLUP evaluation, one equation per pedigree
 // entry in entry order: (Z'Z + Lambda * A^-1) a = Z'y, solved matrix-free by CG.
+struct SBlupKeep;
+
 template <class T>
 struct CMME {
   CInbred<T>* Ped;    // the pedigree whose entries are the equations
@@ -90,6 +93,7 @@ struct CMME {
   bool Converged;     // result
   double Tol;         // convergence tolerance on the relative error
   int NoThread;       // workers for the iteration (the run's thread count); below 1 runs on one
+  std::shared_ptr<SBlupKeep> Keep;  // the solver's working arrays, kept for the next call
 
   // Preconditioned conjugate gradients; writes the solutions into every entry's SRec::EBV. The
   // results do not depend on NoThread.

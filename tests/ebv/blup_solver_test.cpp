@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -233,8 +234,9 @@ class CMixedPedigree {
   // Solves as the run does, but with every thread asked for at work however few the
   // equations, in blocks of `block` equations; the solutions in entry order.
   std::vector<double> SolveInBlocks(double lambda, int threads, int block, int* iter,
-                                    double* relErr = nullptr) {
-    CBlupSystem eq(Ped.NoPed, threads, lambda == 0.0, block, 1);
+                                    double* relErr = nullptr,
+                                    std::shared_ptr<SBlupKeep> keep = nullptr) {
+    CBlupSystem eq(Ped.NoPed, threads, lambda == 0.0, block, 1, std::move(keep));
     SetBlupRows(Ped, Y.data(), lambda, eq);
     eq.Solve(1e-10);
     EXPECT_TRUE(eq.Converged());
@@ -352,4 +354,18 @@ TEST(BlupParallel, RunSizedPedigreeGivesTheSameSolutionsOnOneTwoAndSevenThreads)
       ASSERT_LE(std::fabs(res[i]), 1e-6 * (1.0 + scale[i])) << "animal " << i + 1;
     }
   }
+}
+
+// Working arrays kept from a solve serve the next one of no more equations, whatever the last
+// one left in them, and give the same solutions as fresh ones.
+TEST(BlupParallel, KeptArraysGiveTheSameSolutionsAsFreshOnes) {
+  auto keep = std::make_shared<SBlupKeep>();
+  CMixedPedigree big(3000, 50, 400, 7), small(2000, 30, 300, 8);
+  int iter = 0, keptIter = 0;
+  const std::vector<double> fresh = small.SolveInBlocks(0.0, 3, 64, &iter);
+  big.SolveInBlocks(3.0, 3, 64, &keptIter, nullptr, keep);
+  const CStaggeredArrays* arrays = keep->Arrays.get();
+  EXPECT_EQ(small.SolveInBlocks(0.0, 3, 64, &keptIter, nullptr, keep), fresh);
+  EXPECT_EQ(keptIter, iter);
+  EXPECT_EQ(keep->Arrays.get(), arrays);
 }
