@@ -9,7 +9,7 @@ extern const char* const kExchangeLockName;
 
 // Takes the lock in the constructor (waiting for other runs) and gives it up in the destructor;
 // a process that ends gives it up too. Stops the run when the lock file cannot be opened or is
-// not a regular file.
+// not a regular file; where the file system offers no locks, warns once a run and goes on.
 class CExchangeLock {
  public:
   CExchangeLock();

@@ -26,9 +26,7 @@ LockStatus LockOpenFile(int fd, const char* path, int* error) {
     const int err = errno;
     if (err == EWOULDBLOCK || err == EINTR) return LockStatus::Busy;
     *error = err;
-    // A file system without locks, or one that locks only files open for writing.
-    if (err == ENOLCK || (err == EBADF && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY))
-      return LockStatus::Unsupported;
+    if (LockUnsupported(fd, err)) return LockStatus::Unsupported;
     return LockStatus::Failed;
   }
   struct stat held, now;
@@ -38,4 +36,8 @@ LockStatus LockOpenFile(int fd, const char* path, int* error) {
     return LockStatus::Moved;
   }
   return LockStatus::Held;
+}
+
+bool LockUnsupported(int fd, int error) {
+  return error == ENOLCK || (error == EBADF && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY);
 }

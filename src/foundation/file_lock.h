@@ -24,3 +24,8 @@ int OpenLockFile(const char* path, bool noFollow);
 // `path` still names the locked file: a lock on a file that was removed or replaced guards
 // nothing. Sets `*error` (errno's value) for Unsupported and Failed. Closes nothing.
 LockStatus LockOpenFile(int fd, const char* path, int* error);
+
+// Whether a lock on `fd` that failed with `error` failed because the file system offers none:
+// no locks at all (ENOLCK), or a lock only on a file open for writing (EBADF on a read-only
+// descriptor, as a network file system that emulates flock by a write lock gives).
+bool LockUnsupported(int fd, int error);

@@ -3,6 +3,7 @@
 // does alone.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "e2e_util.h"
@@ -64,6 +65,50 @@ TEST(ExternalBvRuns, RunsStartedTogetherInOneDirectoryEachEndAsAlone) {
     EXPECT_EQ(orvak_test::ReadFile(dir / ("status" + n)), "0\n")
         << orvak_test::ReadFile(dir / ("log" + n));
     e2e::ExpectSameFiles(files(k), want);
+  }
+}
+
+TEST(ExternalBvRuns, FileSystemsWithOtherLocksExchangeAsLocally) {
+  // A preloaded flock stands for the working directory's file system: a network file system
+  // locks the exchange, which is open for writing; one without locks lets the run go on with
+  // one warning however many exchanges it makes, and the answers are the same.
+  struct Case {
+    const char* what;
+    const char* flock;  // ORVAK_TEST_FLOCK
+    std::string warnings;  // on standard error, in this order
+  };
+  const Case cases[] = {
+      {"network file system", "nfs", ""},
+      {"no locks", "none",
+       "Warning - The output folder is not locked: [out1/run.lck] could not be locked (No locks "
+       "available). Make sure that no other run writes into this folder.\n"
+       "Warning - The lock [external_bv.lck] is not available on this file system (No locks "
+       "available); runs that share this working directory must not exchange external breeding "
+       "values at the same time.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("seed.txt", e2e::SeedFileText(20261213));
+    dir.Write("bv.sh", kProgram);
+    dir.Write("r0.prm", Control("out0"));
+    dir.Write("r1.prm", Control("out1"));
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const orvak_test::RunResult alone = orvak_test::RunProgram(ORVAK_BIN, {"r0.prm"}, opt);
+    ASSERT_EQ(alone.Status, 0) << alone.Err;
+    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    // The preloaded library comes before the sanitizer's in the list of libraries.
+    asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+    const orvak_test::RunResult r = orvak_test::RunProgram(
+        "/usr/bin/env",
+        {"LD_PRELOAD=" ORVAK_FLOCK_SHIM, std::string("ORVAK_TEST_FLOCK=") + c.flock,
+         "ASAN_OPTIONS=" + asan, ORVAK_BIN, "r1.prm"},
+        opt);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, c.warnings);
+    EXPECT_EQ(orvak_test::ReadFile(dir / "out1/p_data_001.txt"),
+              orvak_test::ReadFile(dir / "out0/p_data_001.txt"));
   }
 }
 
