@@ -52,7 +52,9 @@ int KindCount(const SChrom<T>& c, int kind) {
 bool ListGoesOn(const SCom* t) { return t->Next && t->Next->Action == t->Action; }
 
 // What the frequency table of a locus with n alleles takes on the heap.
-double FreqTableBytes(int n) { return static_cast<double>(n) * sizeof(double) + kHeapBlockOverhead; }
+double FreqTableBytes(int n) {
+  return static_cast<double>(n) * sizeof(double) + kHeapBlockOverhead;
+}
 
 template <class T>
 void GiveAlleles(SLocus<T>& locus, int n) {
@@ -234,7 +236,8 @@ void SimClass<T>::ChrPassAlleleNumbers(CLex* lex, SCom* first, CLocusTableBudget
     // The 8-bit limit is the one a user can lift.
     if (_MAXNOALLELE < 65535)
       lex->PrintError(t, true, true, 52, " %d; run with -16bit for up to 65535\n", _MAXNOALLELE);
-    lex->PrintError(t, true, true, 52, " %d\n", _MAXNOALLELE);
+    else
+      lex->PrintError(t, true, true, 52, " %d\n", _MAXNOALLELE);
   };
   auto giveAll = [&](SChrom<T>& c, int kind, int n) {
     SLocus<T>* loci = KindLoci(c, kind);

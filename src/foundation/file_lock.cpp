@@ -29,9 +29,7 @@ LockStatus LockOpenFile(int fd, const char* path, int* error) {
     if (LockUnsupported(fd, err)) return LockStatus::Unsupported;
     return LockStatus::Failed;
   }
-  struct stat held, now;
-  if (fstat(fd, &held) != 0 || stat(path, &now) != 0 || held.st_dev != now.st_dev ||
-      held.st_ino != now.st_ino) {
+  if (!NamesOpenFile(fd, path)) {
     flock(fd, LOCK_UN);
     return LockStatus::Moved;
   }
@@ -40,4 +38,10 @@ LockStatus LockOpenFile(int fd, const char* path, int* error) {
 
 bool LockUnsupported(int fd, int error) {
   return error == ENOLCK || (error == EBADF && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY);
+}
+
+bool NamesOpenFile(int fd, const char* path) {
+  struct stat held, now;
+  return fstat(fd, &held) == 0 && stat(path, &now) == 0 && held.st_dev == now.st_dev &&
+         held.st_ino == now.st_ino;
 }

@@ -25,6 +25,9 @@ int OpenLockFile(const char* path, bool noFollow);
 // nothing. Sets `*error` (errno's value) for Unsupported and Failed. Closes nothing.
 LockStatus LockOpenFile(int fd, const char* path, int* error);
 
+// Whether `path` names the file open as `fd` (the same device and inode).
+bool NamesOpenFile(int fd, const char* path);
+
 // Whether a lock on `fd` that failed with `error` failed because the file system offers none:
 // no locks at all (ENOLCK), or a lock only on a file open for writing (EBADF on a read-only
 // descriptor, as a network file system that emulates flock by a write lock gives).

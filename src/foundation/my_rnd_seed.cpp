@@ -26,7 +26,7 @@ namespace {
 const char* const kPrevSeedFile = "seed.prv";
 const char* const kLockFile = "seed.lck";
 
-// The generator that holds the lock, so that any exit (Abort included) removes it.
+// The generator that holds the lock, so that any exit (Abort included) releases it.
 CMyRnd* LockHolder = nullptr;
 
 // Short pause between attempts.

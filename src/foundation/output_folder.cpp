@@ -36,10 +36,7 @@ void ReleaseFolderLock() {
   // Removed while still locked, so that a run that opened the file meanwhile finds it gone once
   // it gets the lock, and tries again on a new one; but only while the name still stands for
   // this run's file: another run may hold the file that took its place.
-  struct stat held, now;
-  if (fstat(lockFd, &held) == 0 && stat(lockPath.c_str(), &now) == 0 &&
-      held.st_dev == now.st_dev && held.st_ino == now.st_ino)
-    unlink(lockPath.c_str());
+  if (NamesOpenFile(lockFd, lockPath.c_str())) unlink(lockPath.c_str());
   close(lockFd);
   lockFd = -1;
 }
@@ -91,10 +88,7 @@ LockResult LockFolder(const std::string& folder) {
       case LockStatus::Unsupported:
       case LockStatus::Failed: {
         // A file that locks nothing is no part of the results.
-        struct stat held, now;
-        if (fstat(fd, &held) == 0 && stat(path.c_str(), &now) == 0 &&
-            held.st_dev == now.st_dev && held.st_ino == now.st_ino)
-          unlink(path.c_str());
+        if (NamesOpenFile(fd, path.c_str())) unlink(path.c_str());
         close(fd);
         unlockedReason = std::strerror(err);
         return LockResult::Unlocked;

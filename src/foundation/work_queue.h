@@ -73,8 +73,8 @@ class CLowestError {
 };
 
 // Runs body(0) .. body(n - 1) on a thread each and waits for all of them; then throws the
-// exception of the lowest s that raised one. A thread that cannot be started ends those that were and throws
-// CThreadStartFailed.
+// exception of the lowest s that raised one. A thread that cannot be started ends those that
+// were and throws CThreadStartFailed.
 template <class F>
 void RunOnThreads(int n, F body) {
   CLowestError error;
