@@ -44,6 +44,8 @@ void SetBlupRows(const CInbred<T>& ped, const double* rhs, double lambda, CBlupS
 template <class T>
 void CMME<T>::CG() {
   if (!Keep) Keep = std::make_shared<SBlupKeep>();
+  // The pedigree grows to at most its room over the replicate.
+  Keep->Room = static_cast<std::size_t>(Ped->MaxNoPed);
   CBlupSystem eq(NoEq, NoThread, Lambda == 0.0, CBlockPool::kBlock, CBlockPool::kMinPerWorker,
                  Keep);
   SetBlupRows(*Ped, Rhs, Lambda, eq);

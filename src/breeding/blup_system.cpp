@@ -14,14 +14,15 @@ inline double Precondition(double r, double d) { return d != 0.0 ? r / d : 0.0; 
 
 namespace {
 
-// The working arrays, in the order of their places in memory.
+// The working arrays, in the order of their places in memory: those of the iteration, then
+// those of the set-up alone.
 enum EArray { kPos, kSire, kDam, kAlpha, kDiag, kHasRec, kFamSum, kSlotOf, kSireSlotStart, kX,
-              kR, kP, kQ, kW, kZ, kArrays };
+              kR, kP, kQ, kW, kZ, kDamOf, kScratch0, kScratch1, kScratch2, kArrays };
 
 std::vector<std::size_t> ArrayBytes(std::size_t n) {
   std::vector<std::size_t> b(kArrays, n * sizeof(double));
-  for (int j : {kSire, kDam, kSlotOf}) b[j] = n * sizeof(int);
-  for (int j : {kPos, kSireSlotStart}) b[j] = (n + 1) * sizeof(int);
+  for (int j : {kSire, kDam, kSlotOf, kDamOf}) b[j] = n * sizeof(int);
+  for (int j : {kPos, kSireSlotStart, kScratch0, kScratch1, kScratch2}) b[j] = (n + 1) * sizeof(int);
   for (int j : {kFamSum, kZ, kP}) b[j] = (n + 1) * sizeof(double);
   b[kHasRec] = n;
   return b;
@@ -30,9 +31,10 @@ std::vector<std::size_t> ArrayBytes(std::size_t n) {
 }  // namespace
 
 std::shared_ptr<SBlupKeep> CBlupSystem::Reserve(std::shared_ptr<SBlupKeep> keep, int n) {
-  // Kept arrays leave room for a quarter more equations: the pedigree of a programme grows from
-  // one evaluation to the next.
-  const std::size_t room = keep ? static_cast<std::size_t>(n) + n / 4 : n;
+  // Kept arrays leave room for the equations that the caller expects, or for a quarter more: the
+  // pedigree of a programme grows from one evaluation to the next.
+  const std::size_t room =
+      keep ? std::max(keep->Room, static_cast<std::size_t>(n) + n / 4) : n;
   if (!keep) keep = std::make_shared<SBlupKeep>();
   if (!keep->Arrays || keep->Capacity < static_cast<std::size_t>(n)) {
     keep->Arrays.reset();
@@ -44,8 +46,9 @@ std::shared_ptr<SBlupKeep> CBlupSystem::Reserve(std::shared_ptr<SBlupKeep> keep,
 
 CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWorker,
                          std::shared_ptr<SBlupKeep> keep)
-    : n_(n), limit_(limit), pool_(n, threads, block, minPerWorker), damOf_(NewBigArray<int>(n)),
-      keep_(Reserve(std::move(keep), n)), pos_(Get<int>(kPos)),
+    : n_(n), limit_(limit), pool_(n, threads, block, minPerWorker),
+      keep_(Reserve(std::move(keep), n)), pos_(Get<int>(kPos)), damOf_(Get<int>(kDamOf)),
+      scratch_{Get<int>(kScratch0), Get<int>(kScratch1), Get<int>(kScratch2)},
       sire_(Get<int>(kSire)), dam_(Get<int>(kDam)),
       alpha_(Get<double>(kAlpha)), diag_(Get<double>(kDiag)),
       hasRec_(Get<unsigned char>(kHasRec)), famSum_(Get<double>(kFamSum)),
@@ -58,7 +61,7 @@ CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWo
 
 std::vector<const void*> CBlupSystem::WorkingArrays() const {
   std::vector<const void*> a;
-  for (int j = 0; j < kArrays; ++j) a.push_back(Get<char>(j));
+  for (int j = 0; j < kDamOf; ++j) a.push_back(Get<char>(j));
   return a;
 }
 
@@ -66,36 +69,30 @@ void CBlupSystem::OrderByDams() {
   const int n = n_;
   // The offspring of every dam, in entry order: the counts summed up to the end of every
   // dam's list, which is then filled from its end.
-  BigArray<int> famStart = NewBigArray<int>(static_cast<std::size_t>(n) + 1);
-  std::fill(famStart.get(), famStart.get() + n + 1, 0);
-  const int* damOf = damOf_.get();
+  int* famStart = scratch_[0];
+  int* fam = scratch_[1];
+  int* order = scratch_[2];
+  std::fill(famStart, famStart + n + 1, 0);
+  const int* damOf = damOf_;
   for (int i = 0; i < n; ++i)
     if (damOf[i] < n) ++famStart[damOf[i]];
   for (int i = 0; i < n; ++i) famStart[i + 1] += famStart[i];
-  BigArray<int> fam = NewBigArray<int>(famStart[n]);
   for (int i = n - 1; i >= 0; --i)
     if (damOf[i] < n) fam[--famStart[damOf[i]]] = i;
   // The animals without a known dam in entry order, then, in the order so far, every animal's
   // offspring as a dam. Each dam has her place before her offspring get theirs, so all get one.
   pos_[n] = n;
-  {
-    BigArray<int> order = NewBigArray<int>(n);
-    int tail = 0;
-    for (int i = 0; i < n; ++i)
-      if (damOf[i] == n) order[tail++] = i;
-    for (int head = 0; head < tail; ++head) {
-      const int o = order[head];
-      for (int k = famStart[o]; k < famStart[o + 1]; ++k) order[tail++] = fam[k];
-    }
-    fam.reset();
-    famStart.reset();
-    int* pos = pos_;
-    const int* ord = order.get();
-    pool_.Run([&](int, int first, int last) {
-      for (int k = first; k < last; ++k) pos[ord[k]] = k;
-    });
+  int tail = 0;
+  for (int i = 0; i < n; ++i)
+    if (damOf[i] == n) order[tail++] = i;
+  for (int head = 0; head < tail; ++head) {
+    const int o = order[head];
+    for (int k = famStart[o]; k < famStart[o + 1]; ++k) order[tail++] = fam[k];
   }
-  damOf_.reset();
+  int* pos = pos_;
+  pool_.Run([&](int, int first, int last) {
+    for (int k = first; k < last; ++k) pos[order[k]] = k;
+  });
 }
 
 void CBlupSystem::SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs) {
@@ -116,9 +113,9 @@ void CBlupSystem::SetRow(int i, int sire, int dam, double alpha, bool hasRec, do
 namespace {
 
 // The places that occur in parent[0 .. n-1] (n for none), in order; turns every entry of parent
-// into its number among them, and n into their count.
-std::vector<int> NumberParents(int* parent, int n, CBlockPool& pool) {
-  std::vector<int> number(static_cast<std::size_t>(n) + 1, 0);
+// into its number among them, and n into their count. `number` holds n + 1 values.
+std::vector<int> NumberParents(int* parent, int n, int* number, CBlockPool& pool) {
+  std::fill(number, number + n + 1, 0);
   for (int k = 0; k < n; ++k) number[parent[k]] = 1;
   std::vector<int> places;
   for (int k = 0; k < n; ++k) {
@@ -150,7 +147,7 @@ void CBlupSystem::Link() {
   const int n = n_;
   // From here on every row names its parents by their numbers among the dams and among the
   // sires, in the iteration's order. The families lie in the order of their dams.
-  damPlace_ = NumberParents(dam_, n, pool_);
+  damPlace_ = NumberParents(dam_, n, scratch_[0], pool_);
   const int dams = static_cast<int>(damPlace_.size());
   // Blocks of at least the pool's size, each ending where a family ends, so that every
   // family's sum is formed by one block.
@@ -163,19 +160,20 @@ void CBlupSystem::Link() {
     pool_.SetBlockStarts(starts);
     partial_.assign(static_cast<std::size_t>(pool_.NoBlocks()) * kSums, 0.0);
   }
-  sirePlace_ = NumberParents(sire_, n, pool_);
+  sirePlace_ = NumberParents(sire_, n, scratch_[0], pool_);
   const int sires = static_cast<int>(sirePlace_.size());
   blockDams_ = BlockFirsts(damPlace_, pool_, n);
   blockSires_ = BlockFirsts(sirePlace_, pool_, n);
   damPlace_.push_back(n);  // ends the last block's walks (SOffspring)
   sirePlace_.push_back(n);
 
-  // Slots: one per block and sire of its rows. Each block numbers its sires on its own, in
-  // order of first appearance, through a small table of its own sires; the blocks' numbers are
-  // then shifted past those of the blocks before them, and at last the slots are renumbered
-  // sire by sire, so that each sire's slots lie side by side in block order.
+  // Slots: one per block and sire of its rows, and one per block for its rows without a sire.
+  // Each block numbers its sires on its own, in order of first appearance, through a small table
+  // of its own sires, and its slots lie side by side after those of the blocks before it: a
+  // block clears its own slots and adds every row to one of them, without a branch and without
+  // writing next to another block's slots. Each sire lists his slots in block order.
   const int blocks = pool_.NoBlocks();
-  std::vector<int> slotBase(static_cast<std::size_t>(blocks) + 1, 0);
+  slotBase_.assign(static_cast<std::size_t>(blocks) + 1, 0);
   {
     std::vector<std::vector<int>> blockSires(blocks);  // the sires of block b, by local slot
     pool_.Run([&](int block, int first, int last) {
@@ -198,33 +196,31 @@ void CBlupSystem::Link() {
         slotOf_[k] = table[h];
       }
     });
-    std::vector<int> sireOf;  // per slot
+    std::vector<int> sireOf;  // per slot; `sires` for a block's slot of rows without a sire
     for (int b = 0; b < blocks; ++b) {
-      slotBase[b] = static_cast<int>(sireOf.size());
+      slotBase_[b] = static_cast<int>(sireOf.size());
       sireOf.insert(sireOf.end(), blockSires[b].begin(), blockSires[b].end());
+      sireOf.push_back(sires);
     }
-    std::vector<std::vector<int>>().swap(blockSires);
     const int slots = static_cast<int>(sireOf.size());
-    slotBase[blocks] = slots;
-    // Each sire's slots in block order: the counts summed up to the end of every sire's list,
-    // which is then filled from its end.
-    std::fill(sireSlotStart_, sireSlotStart_ + sires + 1, 0);
-    for (int t = 0; t < slots; ++t) ++sireSlotStart_[sireOf[t]];
-    for (int k = 0; k < sires; ++k) sireSlotStart_[k + 1] += sireSlotStart_[k];
-    std::vector<int> renumber(slots);
-    for (int t = slots - 1; t >= 0; --t) renumber[t] = --sireSlotStart_[sireOf[t]];
+    slotBase_[blocks] = slots;
     pool_.Run([&](int block, int first, int last) {
-      const int base = slotBase[block];
-      std::vector<char> seen(slotBase[block + 1] - base, 0);
-      for (int k = first; k < last; ++k) {
-        const int t = slotOf_[k];
-        if (t < 0) continue;
-        // The slot's number, twice, and 1 for the block's first row of the sire, which starts
-        // the slot's sum afresh.
-        slotOf_[k] = 2 * renumber[base + t] + (seen[t] ? 0 : 1);
-        seen[t] = 1;
-      }
+      const int base = slotBase_[block];
+      const int none = base + static_cast<int>(blockSires[block].size());
+      for (int k = first; k < last; ++k) slotOf_[k] = slotOf_[k] < 0 ? none : base + slotOf_[k];
     });
+    // Each sire's slots in block order: the counts summed up to the start of every sire's list,
+    // which is then filled from its start.
+    std::fill(sireSlotStart_, sireSlotStart_ + sires + 1, 0);
+    for (int t = 0; t < slots; ++t)
+      if (sireOf[t] < sires) ++sireSlotStart_[sireOf[t] + 1];
+    for (int k = 0; k < sires; ++k) sireSlotStart_[k + 1] += sireSlotStart_[k];
+    sireSlots_.resize(sireSlotStart_[sires]);
+    {
+      std::vector<int> next(sireSlotStart_, sireSlotStart_ + sires);
+      for (int t = 0; t < slots; ++t)
+        if (sireOf[t] < sires) sireSlots_[next[sireOf[t]]++] = t;
+    }
     slotSum_.assign(slots, 0.0);
   }
   std::fill(famSum_, famSum_ + dams + 1, 0.0);
@@ -232,8 +228,8 @@ void CBlupSystem::Link() {
   // M_ii: the offspring's alpha / 4, then the animal's own alpha and its record. At the limit
   // a recorded animal is held fixed by M_ii = 0.
   const double* alpha = alpha_;
-  pool_.Run([&](int, int first, int last) {
-    SBlockSums sums(*this);
+  pool_.Run([&](int block, int first, int last) {
+    SBlockSums sums(*this, block);
     for (int i = first; i < last; ++i) sums.Add(i, alpha[i] / 4.0);
   });
   pool_.Run([&](int block, int first, int last) {
@@ -256,13 +252,15 @@ void CBlupSystem::KeepParents(int block, const double* z, const double* p) {
     damZP_[t] = SZP{z[damPlace_[t]], p[damPlace_[t]]};
 }
 
-CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq)
+CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq, int block)
     : FamSum(eq.famSum_), SlotSum(eq.slotSum_.data()), Dam(eq.dam_), SlotOf(eq.slotOf_),
-      Unknown(static_cast<int>(eq.damPlace_.size()) - 1) {}
+      Unknown(static_cast<int>(eq.damPlace_.size()) - 1) {
+  std::fill(SlotSum + eq.slotBase_[block], SlotSum + eq.slotBase_[block + 1], 0.0);
+}
 
 CBlupSystem::SOffspring::SOffspring(const CBlupSystem& eq, int block)
     : FamSum(eq.famSum_), SlotSum(eq.slotSum_.data()), SlotStart(eq.sireSlotStart_),
-      DamPlace(eq.damPlace_.data()), SirePlace(eq.sirePlace_.data()),
+      SireSlots(eq.sireSlots_.data()), DamPlace(eq.damPlace_.data()), SirePlace(eq.sirePlace_.data()),
       Dam(eq.blockDams_[block]), Sire(eq.blockSires_[block]) {}
 
 void CBlupSystem::Direction(const double beta) {
@@ -274,8 +272,8 @@ void CBlupSystem::Direction(const double beta) {
   const int* dam = dam_;
   const double* alpha = alpha_;
   double* w = w_;
-  pool_.Run([&, beta](int, int first, int last) {
-    SBlockSums sums(*this);
+  pool_.Run([&, beta](int block, int first, int last) {
+    SBlockSums sums(*this, block);
     for (int i = first; i < last; ++i) {
       const double p = z[i] + beta * pRow[i];
       pRow[i] = p;

@@ -23,9 +23,13 @@
 #include "foundation/staggered_arrays.h"
 
 // Working arrays kept from one solve to the next: a solve of no more equations than they hold
-// takes no fresh pages, whose first touch costs a fault and the clearing of the page.
+// takes no fresh pages, whose first touch costs a fault and the clearing of the page. They are
+// made for Room equations when the caller knows that later solves grow to that many: only the
+// pages that a solve touches take memory, so a programme's pedigree grows into them without
+// ever clearing a page twice.
 struct SBlupKeep {
   std::size_t Capacity = 0;  // equations
+  std::size_t Room = 0;      // equations that later solves may reach; 0 when not known
   std::unique_ptr<CStaggeredArrays> Arrays;
 };
 
@@ -73,17 +77,15 @@ class CBlupSystem {
   double Product(const double* p);
   // One block's sums of a value of its rows by parent: the running sum of the family so far
   // goes to its dam's number at every row (the family's last row leaves the whole sum there),
-  // and each row's value is added to its sire's slot (its block's first row of the sire sets
-  // it).
+  // and each row's value is added to its slot, which the block clears first.
   struct SBlockSums {
-    explicit SBlockSums(CBlupSystem& eq);
+    SBlockSums(CBlupSystem& eq, int block);
     void Add(int i, double v) {
       const int d = Dam[i];
       Family = (d == LastDam ? Family : 0.0) + v;
       if (d != Unknown) FamSum[d] = Family;  // the animals without a dam lie in several blocks
       LastDam = d;
-      const int t = SlotOf[i];
-      if (t >= 0) SlotSum[t >> 1] = ((t & 1) != 0 ? 0.0 : SlotSum[t >> 1]) + v;
+      SlotSum[SlotOf[i]] += v;
     }
     double* FamSum;
     double* SlotSum;
@@ -104,7 +106,7 @@ class CBlupSystem {
       double s = dam ? FamSum[Dam] : 0.0;
       Dam += dam ? 1 : 0;
       if (SirePlace[Sire] == i) {
-        for (int t = SlotStart[Sire]; t < SlotStart[Sire + 1]; ++t) s += SlotSum[t];
+        for (int t = SlotStart[Sire]; t < SlotStart[Sire + 1]; ++t) s += SlotSum[SireSlots[t]];
         ++Sire;
       }
       return s;
@@ -112,6 +114,7 @@ class CBlupSystem {
     const double* FamSum;
     const double* SlotSum;
     const int* SlotStart;
+    const int* SireSlots;
     const int* DamPlace;
     const int* SirePlace;
     int Dam, Sire;
@@ -122,7 +125,6 @@ class CBlupSystem {
   int n_;
   bool limit_;
   CBlockPool pool_;
-  BigArray<int> damOf_;  // the dams in entry order, for the walk that orders the equations
   // Every array of n (or n + 1) values, at staggered offsets.
   static std::shared_ptr<SBlupKeep> Reserve(std::shared_ptr<SBlupKeep> keep, int n);
   std::shared_ptr<SBlupKeep> keep_;
@@ -131,18 +133,20 @@ class CBlupSystem {
     return keep_->Arrays->Get<V>(j);
   }
   int* pos_;  // place of entry i in the iteration's order (pos_[n_] = n_)
+  // Set-up only: the dams in entry order, for the walk that orders the equations, and three
+  // arrays of n + 1 values for that walk and for numbering the parents.
+  int *damOf_, *scratch_[3];
   // Per place in the iteration's order. The parents are places until Link(), n_ for an unknown
   // parent, and then numbers in sirePlace_ and damPlace_ (their sizes for an unknown parent).
   int *sire_, *dam_;
   double *alpha_, *diag_;
   unsigned char* hasRec_;
   double* famSum_;                 // per dam: the w of her offspring
-  // Twice the slot of place k's sire, plus 1 at the block's first row of that sire; -1 for an
-  // unknown sire.
-  int* slotOf_;
-  int* sireSlotStart_;             // slots of sire t: sireSlotStart_[t] .. [t+1]-1
-  std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire;
-                                   // each sire's slots side by side in block order
+  int* slotOf_;                    // the slot of place k's sire in its block
+  int* sireSlotStart_;             // sire t's slots: sireSlots_[sireSlotStart_[t] .. [t+1]-1]
+  std::vector<int> slotBase_;      // block b's slots: slotBase_[b] .. [b+1]-1
+  std::vector<int> sireSlots_;     // each sire's slots in block order
+  std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire
   double *x_, *r_, *p_, *q_, *w_, *z_;
   // The places of the sires and of the dams in order, each list ended by n_, and every parent's
   // z and p as the last update left them (0 at the parents' count, for an unknown parent): a
