@@ -68,17 +68,23 @@ std::vector<const void*> CBlupSystem::WorkingArrays() const {
 void CBlupSystem::OrderByDams() {
   const int n = n_;
   // The offspring of every dam, in entry order: the counts summed up to the end of every
-  // dam's list, which is then filled from its end.
+  // dam's list, which is then filled from its end. The loops jump about these arrays at
+  // random and run on one thread: each asks for the line it will need some rows ahead.
+  constexpr int kAhead = 16;
   int* famStart = scratch_[0];
   int* fam = scratch_[1];
   int* order = scratch_[2];
   std::fill(famStart, famStart + n + 1, 0);
   const int* damOf = damOf_;
-  for (int i = 0; i < n; ++i)
+  for (int i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(&famStart[damOf[i + kAhead]], 1);
     if (damOf[i] < n) ++famStart[damOf[i]];
+  }
   for (int i = 0; i < n; ++i) famStart[i + 1] += famStart[i];
-  for (int i = n - 1; i >= 0; --i)
+  for (int i = n - 1; i >= 0; --i) {
+    if (i >= kAhead) __builtin_prefetch(&famStart[damOf[i - kAhead]], 1);
     if (damOf[i] < n) fam[--famStart[damOf[i]]] = i;
+  }
   // The animals without a known dam in entry order, then, in the order so far, every animal's
   // offspring as a dam. Each dam has her place before her offspring get theirs, so all get one.
   pos_[n] = n;
@@ -86,6 +92,7 @@ void CBlupSystem::OrderByDams() {
   for (int i = 0; i < n; ++i)
     if (damOf[i] == n) order[tail++] = i;
   for (int head = 0; head < tail; ++head) {
+    if (head + kAhead < tail) __builtin_prefetch(&famStart[order[head + kAhead]]);
     const int o = order[head];
     for (int k = famStart[o]; k < famStart[o + 1]; ++k) order[tail++] = fam[k];
   }

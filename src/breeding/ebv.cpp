@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "breeding/block_pool.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/print_warn.h"
@@ -35,11 +36,14 @@ void SimClass<T>::EstimateEBV_Blup(int first, int last) {
   CPopulation<T>& p = *CurPop;
   Progress(", BLUP:");
 
+  // The records lie scattered in memory: they are read on the run's threads.
   std::vector<double> rhs(Inbred.NoPed);
-  for (int i = 0; i < Inbred.NoPed; ++i) {
-    const SRec<T>* r = Inbred.Ped[i]->Rec;
-    rhs[i] = r->HasRec ? r->Phen : 0.0;
-  }
+  CBlockPool(Inbred.NoPed, NThread).Run([&](int, int first, int last) {
+    for (int i = first; i < last; ++i) {
+      const SRec<T>* r = Inbred.Ped[i]->Rec;
+      rhs[i] = r->HasRec ? r->Phen : 0.0;
+    }
+  });
   MME.NoEq = Inbred.NoPed;
   MME.Ped = &Inbred;
   MME.Tol = 1e-10;
