@@ -20,16 +20,17 @@ namespace {
 
 uint64_t Value(long pass, unsigned long e) { return (pass + 1) * 1000003ULL ^ (e * 7919ULL); }
 
-// Thousands of passes over a few tiny items on more threads than items, with new cuts between
-// some of them, every other pass with the main thread taking items: workers often draw a ticket
-// as a pass ends, and a ticket of an ended pass taken as an item of the next one would show as
-// an element run twice and, under ThreadSanitizer, as a race on it.
+// Thousands of passes over a few tiny items on more threads than cores, cut anew before two
+// passes of three, few items then many, every other pass with the main thread taking items too:
+// workers that found no item in a pass of few often draw their ticket as the next one starts,
+// and a ticket of an ended pass taken as an item of the next would show as an element run twice
+// and, under ThreadSanitizer, as a race on it.
 TEST(WorkQueue, KeptPoolTakesEveryItemOnceInThousandsOfShortPasses) {
   constexpr unsigned long kMax = 96;
   std::vector<int> hits(kMax, 0);       // written only by the thread that took the element
   std::vector<uint64_t> parts(kMax, 0);  // one partial sum per item
   long pass = 0;                         // written by the main thread between passes
-  CThread_WQ wq(0, 16, 8, 2, 8, 3);
+  CThread_WQ wq(0, 16, 12, 1, 8, 3);
   auto run = [&](const SWork& item) {
     for (unsigned long e = item.First; e < item.Last; ++e) {
       ++hits[e];
@@ -45,11 +46,11 @@ TEST(WorkQueue, KeptPoolTakesEveryItemOnceInThousandsOfShortPasses) {
   });
   unsigned long n = 16;
   for (pass = 0; pass < 4000; ++pass) {
-    if (pass % 97 == 0) {
-      n = static_cast<unsigned long>(pass * 37 % kMax);  // 0 now and then
-      wq.Recut(0, n, 1 + pass % 3);
+    if (pass % 3 != 2) {
+      n = static_cast<unsigned long>(pass % 3 == 0 ? pass % 7 : 24 + pass % 73);  // 0 at times
+      wq.Recut(0, n, 1 + pass % 4 / 2);
     }
-    if (pass % 2 == 0)
+    if (pass % 4 < 2)
       wq.WakeupAllThreads(false);
     else
       wq.RunPass(run);
