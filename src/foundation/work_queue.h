@@ -14,7 +14,7 @@
 //   it); process e; } wq->IsFinished(); } then add partial sums under the lock.
 //
 // Items are handed out without a lock: a worker claims the next one with one atomic add on a
-// ticket word and checks it against the armed pass (see GetWork in work_queue.cpp). Workers
+// ticket word and checks it against the armed pass (see Claim in work_queue.cpp). Workers
 // waiting for a pass and the main thread waiting for its end spin for a short while before they
 // sleep, so that a kept pool runs passes of a fraction of a millisecond back to back without
 // putting its threads to sleep; a pool left idle sleeps after that short while.
