@@ -25,8 +25,8 @@ constexpr uint64_t kCountMask = kLastPass - 1;
 uint32_t PassOf(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
 
 // How long a thread waiting for a pass, or for its end, spins before it sleeps: passes of a
-// kept pool follow each other within microseconds, and a wake-up through the kernel costs
-// several of them on each thread.
+// kept pool follow each other within microseconds, while a wake-up through the kernel costs
+// tens of microseconds on every thread.
 constexpr auto kSpinBound = std::chrono::microseconds(150);
 
 void CpuPause() {
