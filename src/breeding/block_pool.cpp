@@ -25,7 +25,7 @@ CBlockPool::CBlockPool(int n, int threads, int block, int minPerWorker)
 }
 
 void CBlockPool::Recut() {
-  // About eight items a thread, so that few take the queue's lock, yet all end close together.
+  // About eight items a thread: few claims on the queue, yet all threads end close together.
   const unsigned long blocks = static_cast<unsigned long>(NoBlocks());
   queue_->Recut(0, blocks, std::max(1UL, blocks / (8UL * workers_)));
 }
@@ -43,7 +43,7 @@ void CBlockPool::Run(const std::function<void(int, int, int)>& body) {
     for (int b = 0; b < NoBlocks(); ++b) body(b, starts_[b], starts_[b + 1]);
     return;
   }
-  body_ = &body;  // read by the workers after they take an item under the queue's lock
+  body_ = &body;  // read by the workers only in items of the pass that RunPass arms after this
   queue_->RunPass([this](const SWork& item) { RunItem(item); });
 }
 

@@ -3,7 +3,9 @@
 #include "foundation/work_queue.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <stdexcept>
 #include <string>
 
 #include <boost/system/system_error.hpp>
@@ -14,6 +16,38 @@
 namespace {
 // The item the calling worker holds: set by GetWork, cleared by IsFinished.
 thread_local long tHeldItem = -1;
+
+// Fields of the ticket and armed words below the pass number.
+constexpr uint64_t kIndexMask = 0xffffffffULL;
+constexpr uint64_t kLastPass = uint64_t{1} << 31;
+constexpr uint64_t kCountMask = kLastPass - 1;
+
+uint32_t PassOf(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
+
+// How long a thread waiting for a pass, or for its end, spins before it sleeps: passes of a
+// kept pool follow each other within microseconds, while a wake-up through the kernel costs
+// tens of microseconds on every thread.
+constexpr auto kSpinBound = std::chrono::microseconds(150);
+
+void CpuPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// Spins until ready() holds, for kSpinBound at most (the clock is read every 32 rounds);
+// false when the time ran out.
+template <class Ready>
+bool SpinUntil(Ready ready) {
+  const auto start = std::chrono::steady_clock::now();
+  for (unsigned round = 1;; ++round) {
+    if (ready()) return true;
+    CpuPause();
+    if (round % 32 == 0 && std::chrono::steady_clock::now() - start > kSpinBound) return false;
+  }
+}
 }  // namespace
 
 boost::thread::attributes WorkerAttributes() {
@@ -69,8 +103,7 @@ unsigned long ChunkSize(unsigned long first, unsigned long last, int threads,
 
 CThread_WQ::CThread_WQ(unsigned long first, unsigned long last, int nThreads, unsigned long chunk,
                        unsigned long, char)
-    : NoThreads(0), cursor_(0), nextId_(0), lastPass_(false), threadCount_(0), finished_(0),
-      first_(first), last_(last), chunk_(chunk) {
+    : NoThreads(0), threadCount_(0), first_(first), last_(last), chunk_(chunk) {
   nThreads = ResolveThreadCount(nThreads);
   Initialize(first, last, nThreads, ChunkSize(first, last, nThreads, chunk));
 }
@@ -80,15 +113,12 @@ CThread_WQ::~CThread_WQ() { EndPool(); }
 void CThread_WQ::Initialize(unsigned long first, unsigned long last, int nThreads,
                             unsigned long chunk, char) {
   Terminate();
-  {
-    boost::lock_guard<boost::mutex> guard(lock_);
-    lastPass_ = false;
-    finished_ = 0;
-    CutItems(first, last, chunk);
-    threadCount_ = ResolveThreadCount(nThreads);
-    if (static_cast<unsigned long>(threadCount_) > items_.size())
-      threadCount_ = static_cast<int>(items_.size());
-  }
+  CutItems(first, last, chunk);
+  threadCount_ = ResolveThreadCount(nThreads);
+  if (static_cast<unsigned long>(threadCount_) > items_.size())
+    threadCount_ = static_cast<int>(items_.size());
+  // An empty pass that is not the last: workers started now wait for the first pass.
+  Arm(0, false);
   Seeds.Clear();
   NoThreads = threadCount_;
   Threads.clear();
@@ -97,18 +127,21 @@ void CThread_WQ::Initialize(unsigned long first, unsigned long last, int nThread
 
 void CThread_WQ::CutItems(unsigned long first, unsigned long last, unsigned long chunk) {
   if (chunk == 0) chunk = 1;
+  // The armed word holds the item count in 31 bits.
+  if (last > first && (last - first - 1) / chunk >= kCountMask)
+    throw std::length_error("work queue: too many items");
   items_.clear();
-  nextId_ = 0;
   first_ = first;
   last_ = last;
   chunk_ = chunk;
+  long id = 0;
   for (unsigned long s = first; s < last; s += chunk)
-    items_.push_back(SWork{s, std::min(last, s + chunk), nextId_++});
-  cursor_ = items_.size();
+    items_.push_back(SWork{s, std::min(last, s + chunk), id++});
 }
 
 void CThread_WQ::Recut(unsigned long first, unsigned long last, unsigned long chunk) {
-  boost::lock_guard<boost::mutex> guard(lock_);
+  // Between passes no worker holds an item and none reads items_ before it claims one of the
+  // next pass, which Arm publishes.
   CutItems(first, last, chunk);
   if (static_cast<unsigned long>(threadCount_) > items_.size())
     threadCount_ = static_cast<int>(items_.size());
@@ -121,15 +154,87 @@ void CThread_WQ::DrawSeeds(CMyRnd& rnd) {
 }
 
 bool CThread_WQ::GetWork(SWork& item) {
-  boost::unique_lock<boost::mutex> guard(lock_);
-  while (!error_ && cursor_ >= items_.size()) {
-    if (lastPass_) return false;
-    work_.wait(guard);
+  for (;;) {
+    if (failed_.load(std::memory_order_acquire)) return false;
+    uint32_t pass;
+    uint64_t armed;
+    if (Claim(item, pass, armed)) {
+      tHeldItem = item.Id;
+      return true;
+    }
+    if (PassOf(armed) == pass && (armed & kLastPass)) return false;
+    AwaitPassAfter(pass);
   }
-  if (error_) return false;
-  item = items_[cursor_++];
-  tHeldItem = item.Id;
+}
+
+// Handing out items. Arm publishes a pass p of n items by storing armed_ = (p, n) and then
+// ticket_ = (p, 0). A claim draws a ticket (q, k) with one fetch_add, then reads armed_, and
+// takes item k only when armed_ holds pass q and k < its count.
+// - Each ticket value is drawn once: after the store of (p, 0) every change of ticket_ until
+//   the next Arm is a fetch_add.
+// - A ticket (p, k) drawn after the store of (p, 0) sees armed_ of pass p or later, since that
+//   store comes after the store of armed_ and the fetch_add reads from it.
+// - Pass p ends only when its n items are finished, and item k < n is taken only by the one
+//   holder of ticket (p, k), so while that holder has not read armed_ the main thread cannot
+//   arm another pass: it reads (p, n) and takes item k of pass p. (Ending the pool on a
+//   failure arms a pass before the end; a holder then reads a later pass and takes nothing.)
+// - A ticket (q, k) of an earlier pass q, drawn by a worker delayed until pass p is armed,
+//   reads a pass number other than q and takes nothing: a worker never takes an item of a pass
+//   it did not draw its ticket in. Only a delay of 2^32 passes between the fetch_add and the
+//   read would defeat the check.
+// So the items of a pass are handed out once each, in range order, and every one of them is
+// handed out; items_ is read only for a taken item, when the pass's Recut happened before Arm.
+// The index part grows by at most the number of threads beyond n within a pass (a thread
+// that finds no item waits for ticket_ to show another pass before it draws again), so it
+// never runs into the pass number.
+bool CThread_WQ::Claim(SWork& item, uint32_t& pass, uint64_t& armed) {
+  const uint64_t ticket = ticket_.fetch_add(1, std::memory_order_acq_rel);
+  armed = armed_.load(std::memory_order_acquire);
+  pass = PassOf(ticket);
+  const uint64_t index = ticket & kIndexMask;
+  if (PassOf(armed) != pass || index >= (armed & kCountMask)) return false;
+  item = items_[index];
   return true;
+}
+
+void CThread_WQ::Arm(unsigned long count, bool last) {
+  lastPass_ = last;
+  ++pass_;
+  finished_.store(0, std::memory_order_relaxed);
+  armed_.store(uint64_t{pass_} << 32 | (last ? kLastPass : 0) | count,
+               std::memory_order_release);
+  ticket_.store(uint64_t{pass_} << 32, std::memory_order_seq_cst);
+  // A worker counts itself asleep before it checks ticket_ (both seq_cst), so either it sees
+  // the new pass or the count shows it here.
+  if (sleepers_.load(std::memory_order_seq_cst) > 0) {
+    boost::lock_guard<boost::mutex> guard(lock_);
+    work_.notify_all();
+  }
+}
+
+void CThread_WQ::AwaitPassAfter(uint32_t pass) {
+  auto ready = [this, pass] {
+    return PassOf(ticket_.load(std::memory_order_seq_cst)) != pass ||
+           failed_.load(std::memory_order_acquire);
+  };
+  if (SpinUntil(ready)) return;
+  boost::unique_lock<boost::mutex> guard(lock_);
+  sleepers_.fetch_add(1, std::memory_order_seq_cst);
+  while (!ready()) work_.wait(guard);
+  sleepers_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void CThread_WQ::AwaitPassEnd() {
+  const unsigned long count = armed_.load(std::memory_order_relaxed) & kCountMask;
+  auto ready = [this, count] {
+    return finished_.load(std::memory_order_seq_cst) >= count ||
+           failed_.load(std::memory_order_acquire);
+  };
+  if (SpinUntil(ready)) return;
+  boost::unique_lock<boost::mutex> guard(lock_);
+  mainSleeps_.store(true, std::memory_order_seq_cst);
+  while (!ready()) done_.wait(guard);
+  mainSleeps_.store(false, std::memory_order_relaxed);
 }
 
 long CThread_WQ::FailureRank(int worker) {
@@ -142,51 +247,48 @@ void CThread_WQ::Fail(std::exception_ptr e, long rank) {
     error_ = e;
     errorRank_ = rank;
   }
+  failed_.store(true, std::memory_order_release);
   work_.notify_all();
   done_.notify_all();
 }
 
 void CThread_WQ::IsFinished() {
   tHeldItem = -1;
-  boost::lock_guard<boost::mutex> guard(lock_);
-  if (++finished_ == items_.size()) done_.notify_one();
+  // The pass cannot end before this item, so armed_ still holds its count.
+  const unsigned long count = armed_.load(std::memory_order_relaxed) & kCountMask;
+  // The main thread marks itself asleep before it checks the count (both seq_cst): either it
+  // sees this item finished or the item that ends the pass sees it asleep and wakes it.
+  if (finished_.fetch_add(1, std::memory_order_seq_cst) + 1 == count &&
+      mainSleeps_.load(std::memory_order_seq_cst)) {
+    boost::lock_guard<boost::mutex> guard(lock_);
+    done_.notify_one();
+  }
 }
 
 void CThread_WQ::WakeupAllThreads(bool last) {
-  boost::unique_lock<boost::mutex> guard(lock_);
-  lastPass_ = last;
-  finished_ = 0;
-  cursor_ = 0;
-  work_.notify_all();
-  EndPass(guard);
+  Arm(items_.size(), last);
+  EndPass();
 }
 
 void CThread_WQ::RunPass(const std::function<void(const SWork&)>& body) {
-  boost::unique_lock<boost::mutex> guard(lock_);
-  lastPass_ = false;
-  finished_ = 0;
-  cursor_ = 0;
-  work_.notify_all();
-  while (!error_ && cursor_ < items_.size()) {
-    const SWork item = items_[cursor_++];
-    guard.unlock();
+  Arm(items_.size(), false);
+  SWork item;
+  uint32_t pass;
+  uint64_t armed;
+  while (!failed_.load(std::memory_order_acquire) && Claim(item, pass, armed)) {
     try {
       body(item);
     } catch (...) {
       Fail(std::current_exception(), item.Id);
     }
-    guard.lock();
-    ++finished_;
+    IsFinished();
   }
-  EndPass(guard);
+  EndPass();
 }
 
-void CThread_WQ::EndPass(boost::unique_lock<boost::mutex>& guard) {
-  while (finished_ < items_.size() && !error_) done_.wait(guard);
-  finished_ = 0;
-  if (!error_) return;
-  guard.unlock();
-  Terminate();
+void CThread_WQ::EndPass() {
+  AwaitPassEnd();
+  if (failed_.load(std::memory_order_acquire)) Terminate();
 }
 
 void CThread_WQ::Terminate() {
@@ -195,6 +297,7 @@ void CThread_WQ::Terminate() {
   {
     boost::lock_guard<boost::mutex> guard(lock_);
     e.swap(error_);
+    failed_.store(false, std::memory_order_relaxed);
   }
   if (e) std::rethrow_exception(e);
 }
@@ -203,20 +306,11 @@ void CThread_WQ::EndPool() {
   bool any = false;
   for (auto& t : Threads) any = any || t.joinable();
   if (any) {
-    {
-      boost::lock_guard<boost::mutex> guard(lock_);
-      if (!lastPass_) {
-        lastPass_ = true;
-        work_.notify_all();
-      }
-    }
+    if (!lastPass_) Arm(0, true);  // an empty last pass: waiting workers end
     for (auto& t : Threads)
       if (t.joinable()) t.join();
   }
   Threads.clear();
   Seeds.Clear();
-  boost::lock_guard<boost::mutex> guard(lock_);
   items_.clear();
-  cursor_ = 0;
-  nextId_ = 0;
 }

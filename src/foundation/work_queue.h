@@ -13,6 +13,12 @@
 //   seeded.For(wq->Seeds, e, item.Last) (a CSeedAhead: rnd as init_genrand(wq->Seeds[e]) leaves
 //   it); process e; } wq->IsFinished(); } then add partial sums under the lock.
 //
+// Items are handed out without a lock: a worker claims the next one with one atomic add on a
+// ticket word and checks it against the armed pass (see Claim in work_queue.cpp). Workers
+// waiting for a pass and the main thread waiting for its end spin for a short while before they
+// sleep, so that a kept pool runs passes of a fraction of a millisecond back to back without
+// putting its threads to sleep; a pool left idle sleeps after that short while.
+//
 // Failures reach the main thread: a worker's exception is kept, the other workers stop at their
 // next item, and WakeupAllThreads or Terminate throws it again once every worker has ended.
 // When several fail, the one of the lowest item is thrown: items are handed out in range order
@@ -21,6 +27,7 @@
 // that were and throws CThreadStartFailed from StartWorkers. Threads get stacks of
 // kWorkerStackBytes, not the process's default, which can be far larger and takes address space
 // from the heap under a memory limit.
+#include <atomic>
 #include <climits>
 #include <cstdint>
 #include <exception>
@@ -201,18 +208,34 @@ class CThread_WQ {
   void Fail(std::exception_ptr e, long rank);
   // Terminate without throwing.
   void EndPool();
-  // The end of a pass: waits, under `guard`, for every item; on a failure ends the pool and
-  // throws.
-  void EndPass(boost::unique_lock<boost::mutex>& guard);
+  // The end of a pass: waits for every item; on a failure ends the pool and throws.
+  void EndPass();
 
-  boost::mutex lock_;
+  // Arms the next pass over the first `count` items: workers waiting for a pass take them.
+  void Arm(unsigned long count, bool last);
+  // Takes the next item of the pass the ticket drawn belongs to; false when that pass has none
+  // left. `pass` is then that pass and `armed` the armed word read.
+  bool Claim(SWork& item, uint32_t& pass, uint64_t& armed);
+  // A worker: returns when a pass after `pass` is armed or a worker failed.
+  void AwaitPassAfter(uint32_t pass);
+  // The main thread: returns when every item of the armed pass is finished or a worker failed.
+  void AwaitPassEnd();
+
+  // Two 64-bit words: the pass number in the upper 32 bits; in ticket_ the index of the next
+  // item to hand out, in armed_ the pass's item count and kLastPass when it is the last pass.
+  alignas(64) std::atomic<uint64_t> ticket_{0};
+  alignas(64) std::atomic<unsigned long> finished_{0};  // items finished in the armed pass
+  alignas(64) std::atomic<uint64_t> armed_{0};
+  std::atomic<bool> failed_{false};   // error_ is set: workers stop at their next item
+  std::atomic<int> sleepers_{0};      // workers asleep on work_
+  std::atomic<bool> mainSleeps_{false};  // the main thread is asleep on done_
+  uint32_t pass_ = 0;                 // the armed pass; written by the main thread only
+  bool lastPass_ = false;             // the armed pass is the last; main thread only
+
+  boost::mutex lock_;  // guards error_, errorRank_ and the sleeping on the two signals
   boost::condition_variable work_;
   boost::condition_variable done_;
-  std::size_t cursor_;  // next item of the pass; items_.size() when none is left
-  long nextId_;
-  bool lastPass_;
   int threadCount_;
-  unsigned long finished_;
   std::vector<SWork> items_;
   unsigned long first_, last_, chunk_;
   std::exception_ptr error_;  // the exception of the lowest rank, not thrown yet

@@ -2,6 +2,7 @@
 // processed once per pass, and that element seeds make results independent of the thread count.
 #include <atomic>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,16 @@ TEST(WorkQueue, CutsRangesByTheChunkRule) {
       EXPECT_EQ(next, c.last);
     }
   }
+}
+
+// A pass counts its items in 31 bits: a range of more items is refused before anything is cut,
+// by the constructor and by Recut, which leaves the items it had.
+TEST(WorkQueue, RefusesMoreItemsThanAPassCanCount) {
+  const unsigned long most = (1UL << 31) - 1;
+  EXPECT_THROW(CThread_WQ(0, most + 1, 1, 1, 8, 3), std::length_error);
+  CThread_WQ wq(0, 100, 1, 1, 8, 3);
+  EXPECT_THROW(wq.Recut(7, 7 + 2 * most + 1, 2), std::length_error);
+  EXPECT_EQ(wq.NoItems(), 100u);
 }
 
 TEST(WorkQueue, ResolvesTheThreadCount) {
