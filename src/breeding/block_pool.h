@@ -13,9 +13,10 @@
 class CBlockPool {
  public:
   static constexpr int kBlock = 4096;  // equations per block, whatever the thread count
-  // Equations per worker at the least: waking a worker for a pass costs about as much as a
-  // thread's share of a pass over fewer.
-  static constexpr int kMinPerWorker = 65536;
+  // Equations per worker at the least, four blocks: workers wait for the next pass awake, so a
+  // pass starts in about a microsecond, but a thread's share of a pass over fewer would be
+  // gone in less time than the pass takes to end.
+  static constexpr int kMinPerWorker = 4 * kBlock;
 
   // Blocks of `block` equations on up to `threads` threads, the main thread one of them, fewer
   // for fewer than minPerWorker equations each (no worker for one).
