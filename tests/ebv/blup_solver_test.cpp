@@ -369,3 +369,22 @@ TEST(BlupParallel, KeptArraysGiveTheSameSolutionsAsFreshOnes) {
   EXPECT_EQ(keptIter, iter);
   EXPECT_EQ(keep->Arrays.get(), arrays);
 }
+
+// Arrays kept for the room that the caller names are made once: a programme's pedigree grows
+// into them from solve to solve, and each solve gives the solutions of fresh arrays.
+TEST(BlupParallel, ArraysKeptForTheRoomServeEveryLargerSolve) {
+  auto keep = std::make_shared<SBlupKeep>();
+  keep->Room = 3000;
+  CMixedPedigree small(1000, 40, 300, 9), middle(2200, 50, 400, 10), big(3000, 50, 400, 11);
+  const CStaggeredArrays* arrays = nullptr;
+  for (CMixedPedigree* ped : {&small, &middle, &big}) {
+    SCOPED_TRACE(ped->Ped.NoPed);
+    int iter = 0, keptIter = 0;
+    const std::vector<double> fresh = ped->SolveInBlocks(3.0, 3, 64, &iter);
+    EXPECT_EQ(ped->SolveInBlocks(3.0, 3, 64, &keptIter, nullptr, keep), fresh);
+    EXPECT_EQ(keptIter, iter);
+    if (!arrays) arrays = keep->Arrays.get();
+    EXPECT_EQ(keep->Arrays.get(), arrays);
+    EXPECT_EQ(keep->Capacity, 3000u);
+  }
+}
