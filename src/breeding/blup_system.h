@@ -51,6 +51,8 @@ class CBlupSystem {
   // right-hand side.
   void SetDam(int i, int dam) { damOf_[i] = dam < 0 ? n_ : dam; }
   void OrderByDams();  // the iteration's order of the equations, from their dams
+  // The place of equation i in the iteration's order, from OrderByDams() on.
+  int Place(int i) const { return pos_[i]; }
   void SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs);
   // Solves from x = 0 (at the limit from the records). Stops at the first iteration whose
   // estimated relative error is at most tol, or after n iterations.

@@ -388,3 +388,38 @@ TEST(BlupParallel, ArraysKeptForTheRoomServeEveryLargerSolve) {
     EXPECT_EQ(keep->Capacity, 3000u);
   }
 }
+
+// The iteration's order: the animals without a dam in entry order, then, dam by dam in that
+// order, each dam's offspring in entry order, as a queue gives it. Deep maternal lines, large
+// and empty families and dams whose families lie in several blocks, on one thread and on
+// several with tiny blocks.
+TEST(BlupParallel, EquationsAreOrderedDamByDamAsAQueueGivesThem) {
+  std::mt19937 rng(31);
+  const int n = 5000;
+  std::vector<int> dam(n, -1);
+  for (int i = 1; i < n; ++i) {
+    const int u = static_cast<int>(rng() % 10);
+    if (u == 0) continue;                                            // no dam
+    if (u < 4) dam[i] = i - 1;                                       // a deep maternal line
+    else if (u < 6) dam[i] = static_cast<int>(rng() % 5);            // large families
+    else dam[i] = static_cast<int>(rng() % static_cast<unsigned>(i));  // anywhere before
+  }
+  std::vector<int> queue;
+  for (int i = 0; i < n; ++i)
+    if (dam[i] < 0) queue.push_back(i);
+  for (std::size_t head = 0; head < queue.size(); ++head)
+    for (int i = 0; i < n; ++i)
+      if (dam[i] == queue[head]) queue.push_back(i);
+  ASSERT_EQ(queue.size(), static_cast<std::size_t>(n));
+  for (int threads : {1, 4}) {
+    SCOPED_TRACE(threads);
+    CBlupSystem eq(n, threads, false, 16, 1);
+    eq.Pool().Run([&](int, int first, int last) {
+      for (int i = first; i < last; ++i) eq.SetDam(i, dam[i]);
+    });
+    eq.OrderByDams();
+    std::vector<int> place(n);
+    for (int k = 0; k < n; ++k) place[queue[k]] = k;
+    for (int i = 0; i < n; ++i) ASSERT_EQ(eq.Place(i), place[i]) << "equation " << i;
+  }
+}
