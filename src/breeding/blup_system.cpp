@@ -67,67 +67,34 @@ std::vector<const void*> CBlupSystem::WorkingArrays() const {
 
 void CBlupSystem::OrderByDams() {
   const int n = n_;
+  // The offspring of every dam, in entry order: the counts summed up to the end of every
+  // dam's list, which is then filled from its end. The loops jump about these arrays at
+  // random and run on one thread: each asks for the line it will need some rows ahead.
+  constexpr int kAhead = 16;
   int* famStart = scratch_[0];
   int* fam = scratch_[1];
   int* order = scratch_[2];
+  std::fill(famStart, famStart + n + 1, 0);
   const int* damOf = damOf_;
-  // The offspring of every dam, in entry order: the families' sizes, their starts one after
-  // another, every entry put into a free slot of its dam's family, and each family sorted.
-  pool_.Run([&](int, int first, int last) { std::fill(famStart + first, famStart + last, 0); });
-  pool_.Run([&](int, int first, int last) {
-    for (int i = first; i < last; ++i)
-      if (damOf[i] < n) __atomic_fetch_add(&famStart[damOf[i]], 1, __ATOMIC_RELAXED);
-  });
-  int start = 0;
-  for (int d = 0; d < n; ++d) {
-    const int size = famStart[d];
-    famStart[d] = start;
-    start += size;
+  for (int i = 0; i < n; ++i) {
+    if (i + kAhead < n) __builtin_prefetch(&famStart[damOf[i + kAhead]], 1);
+    if (damOf[i] < n) ++famStart[damOf[i]];
   }
-  famStart[n] = start;
-  int* free = order;  // the next free slot of each family, until the walk below needs order
-  pool_.Run([&](int, int first, int last) {
-    std::copy(famStart + first, famStart + last, free + first);
-  });
-  pool_.Run([&](int, int first, int last) {
-    for (int i = first; i < last; ++i)
-      if (damOf[i] < n) fam[__atomic_fetch_add(&free[damOf[i]], 1, __ATOMIC_RELAXED)] = i;
-  });
-  pool_.Run([&](int, int first, int last) {
-    for (int d = first; d < last; ++d) std::sort(fam + famStart[d], fam + famStart[d + 1]);
-  });
+  for (int i = 0; i < n; ++i) famStart[i + 1] += famStart[i];
+  for (int i = n - 1; i >= 0; --i) {
+    if (i >= kAhead) __builtin_prefetch(&famStart[damOf[i - kAhead]], 1);
+    if (damOf[i] < n) fam[--famStart[damOf[i]]] = i;
+  }
   // The animals without a known dam in entry order, then, in the order so far, every animal's
   // offspring as a dam. Each dam has her place before her offspring get theirs, so all get one.
-  // The walk goes by levels: the families of the places [from, to) follow one another from
-  // `to` on, each block of places putting its families where the blocks before it end.
   pos_[n] = n;
-  int to = 0;
+  int tail = 0;
   for (int i = 0; i < n; ++i)
-    if (damOf[i] == n) order[to++] = i;
-  std::vector<int> blockAt(static_cast<std::size_t>(pool_.NoBlocks()));
-  for (int from = 0; from < to;) {
-    pool_.Run([&](int block, int first, int last) {
-      int size = 0;
-      for (int k = std::max(first, from); k < std::min(last, to); ++k)
-        size += famStart[order[k] + 1] - famStart[order[k]];
-      blockAt[block] = size;
-    });
-    int next = to;
-    for (int& at : blockAt) {
-      const int size = at;
-      at = next;
-      next += size;
-    }
-    pool_.Run([&](int block, int first, int last) {
-      int at = blockAt[block];
-      for (int k = std::max(first, from); k < std::min(last, to); ++k) {
-        const int o = order[k];
-        at = static_cast<int>(std::copy(fam + famStart[o], fam + famStart[o + 1], order + at) -
-                              order);
-      }
-    });
-    from = to;
-    to = next;
+    if (damOf[i] == n) order[tail++] = i;
+  for (int head = 0; head < tail; ++head) {
+    if (head + kAhead < tail) __builtin_prefetch(&famStart[order[head + kAhead]]);
+    const int o = order[head];
+    for (int k = famStart[o]; k < famStart[o + 1]; ++k) order[tail++] = fam[k];
   }
   int* pos = pos_;
   pool_.Run([&](int, int first, int last) {
