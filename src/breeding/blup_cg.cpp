@@ -22,23 +22,16 @@ void SetBlupRows(const CInbred<T>& ped, const double* rhs, double lambda, CBlupS
   const double scale = lambda == 0.0 ? 1.0 : lambda;
   const SPedRec<T>* unknown = &ped.UnknownPed;
   SPedRec<T>* const* list = ped.Ped;
-  // The dams first: they fix the order in which the rows are kept.
-  eq.Pool().Run([&](int, int first, int last) {
-    for (int i = first; i < last; ++i) {
-      const SPedRec<T>* e = list[i];
-      eq.SetDam(i, e->Dam != unknown ? e->Dam->Seq - 1 : -1);
-    }
-  });
-  eq.OrderByDams();
   eq.Pool().Run([&](int, int first, int last) {
     for (int i = first; i < last; ++i) {
       const SPedRec<T>* e = list[i];
       const SRec<T>* rec = e->Rec;
       const double delta = std::max(MendelianVariance(rec->Sire->F, rec->Dam->F), kMinDelta);
-      eq.SetRow(i, e->Sire != unknown ? e->Sire->Seq - 1 : -1,
-                e->Dam != unknown ? e->Dam->Seq - 1 : -1, scale / delta, rec->HasRec, rhs[i]);
+      eq.SetEntry(i, e->Sire != unknown ? e->Sire->Seq - 1 : -1,
+                  e->Dam != unknown ? e->Dam->Seq - 1 : -1, scale / delta, rec->HasRec);
     }
   });
+  eq.PlaceRows(rhs);
 }
 
 template <class T>

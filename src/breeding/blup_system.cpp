@@ -17,14 +17,14 @@ namespace {
 // The working arrays, in the order of their places in memory: those of the iteration, then
 // those of the set-up alone.
 enum EArray { kPos, kSire, kDam, kAlpha, kDiag, kHasRec, kFamSum, kSlotOf, kSireSlotStart, kX,
-              kR, kP, kQ, kW, kZ, kDamOf, kScratch0, kScratch1, kScratch2, kArrays };
+              kR, kP, kQ, kW, kZ, kDamOf, kSireOf, kAlphaOf, kRecOf, kScratch0, kScratch1, kScratch2, kArrays };
 
 std::vector<std::size_t> ArrayBytes(std::size_t n) {
   std::vector<std::size_t> b(kArrays, n * sizeof(double));
-  for (int j : {kSire, kDam, kSlotOf, kDamOf}) b[j] = n * sizeof(int);
+  for (int j : {kSire, kDam, kSlotOf, kDamOf, kSireOf}) b[j] = n * sizeof(int);
   for (int j : {kPos, kSireSlotStart, kScratch0, kScratch1, kScratch2}) b[j] = (n + 1) * sizeof(int);
   for (int j : {kFamSum, kZ, kP}) b[j] = (n + 1) * sizeof(double);
-  b[kHasRec] = n;
+  b[kHasRec] = b[kRecOf] = n;
   return b;
 }
 
@@ -48,6 +48,8 @@ CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWo
                          std::shared_ptr<SBlupKeep> keep)
     : n_(n), limit_(limit), pool_(n, threads, block, minPerWorker),
       keep_(Reserve(std::move(keep), n)), pos_(Get<int>(kPos)), damOf_(Get<int>(kDamOf)),
+      sireOf_(Get<int>(kSireOf)), alphaOf_(Get<double>(kAlphaOf)),
+      recOf_(Get<unsigned char>(kRecOf)),
       scratch_{Get<int>(kScratch0), Get<int>(kScratch1), Get<int>(kScratch2)},
       sire_(Get<int>(kSire)), dam_(Get<int>(kDam)),
       alpha_(Get<double>(kAlpha)), diag_(Get<double>(kDiag)),
@@ -102,19 +104,26 @@ void CBlupSystem::OrderByDams() {
   });
 }
 
-void CBlupSystem::SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs) {
-  const int k = pos_[i];
-  sire_[k] = pos_[sire < 0 ? n_ : sire];
-  dam_[k] = pos_[dam < 0 ? n_ : dam];
-  alpha_[k] = alpha;
-  hasRec_[k] = hasRec;
-  // At the limit x starts at the records, which stay fixed.
-  const double x = limit_ && hasRec ? rhs : 0.0;
-  x_[k] = x;
-  r_[k] = rhs;
-  // At the limit the first product is with x.
-  z_[k] = x;
-  p_[k] = 0.0;
+void CBlupSystem::PlaceRows(const double* rhs) {
+  OrderByDams();
+  // Row by row in the iteration's order, so that each worker writes its rows side by side.
+  const int* order = scratch_[2];
+  pool_.Run([&](int, int first, int last) {
+    for (int k = first; k < last; ++k) {
+      const int i = order[k];
+      sire_[k] = pos_[sireOf_[i]];
+      dam_[k] = pos_[damOf_[i]];
+      alpha_[k] = alphaOf_[i];
+      hasRec_[k] = recOf_[i];
+      // At the limit x starts at the records, which stay fixed, and the first product is
+      // with x.
+      const double x = limit_ && recOf_[i] ? rhs[i] : 0.0;
+      x_[k] = x;
+      r_[k] = rhs[i];
+      z_[k] = x;
+      p_[k] = 0.0;
+    }
+  });
 }
 
 namespace {

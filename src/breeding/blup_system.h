@@ -44,16 +44,21 @@ class CBlupSystem {
               int minPerWorker = CBlockPool::kMinPerWorker,
               std::shared_ptr<SBlupKeep> keep = nullptr);
 
-  // Set-up, in two rounds over the equations from any worker of Pool(), each row once per
-  // round: first every equation's dam (-1 when unknown), then OrderByDams() on the calling
-  // thread, then every row: the parents' equations (-1 when unknown), alpha = lambda (1 at the
-  // limit) over the Mendelian sampling variance, whether the animal has a record, and its
-  // right-hand side.
-  void SetDam(int i, int dam) { damOf_[i] = dam < 0 ? n_ : dam; }
+  // Set-up: every equation's row in entry order from any worker of Pool(), each once: the
+  // parents' equations (-1 when unknown), alpha = lambda (1 at the limit) over the Mendelian
+  // sampling variance and whether the animal has a record; then PlaceRows() on the calling
+  // thread, with the right-hand sides in entry order.
+  void SetEntry(int i, int sire, int dam, double alpha, bool hasRec) {
+    damOf_[i] = dam < 0 ? n_ : dam;
+    sireOf_[i] = sire < 0 ? n_ : sire;
+    alphaOf_[i] = alpha;
+    recOf_[i] = hasRec;
+  }
+  // Orders the equations by their dams (OrderByDams) and puts every row in its place.
+  void PlaceRows(const double* rhs);
   void OrderByDams();  // the iteration's order of the equations, from their dams
   // The place of equation i in the iteration's order, from OrderByDams() on.
   int Place(int i) const { return pos_[i]; }
-  void SetRow(int i, int sire, int dam, double alpha, bool hasRec, double rhs);
   // Solves from x = 0 (at the limit from the records). Stops at the first iteration whose
   // estimated relative error is at most tol, or after n iterations.
   void Solve(double tol);
@@ -135,9 +140,13 @@ class CBlupSystem {
     return keep_->Arrays->Get<V>(j);
   }
   int* pos_;  // place of entry i in the iteration's order (pos_[n_] = n_)
-  // Set-up only: the dams in entry order, for the walk that orders the equations, and three
-  // arrays of n + 1 values for that walk and for numbering the parents.
-  int *damOf_, *scratch_[3];
+  // Set-up only: each entry's dam and sire (n_ when unknown), alpha and record, in entry order,
+  // and three arrays of n + 1 values for the walk that orders the equations and for numbering
+  // the parents.
+  int *damOf_, *sireOf_;
+  double* alphaOf_;
+  unsigned char* recOf_;
+  int* scratch_[3];
   // Per place in the iteration's order. The parents are places until Link(), n_ for an unknown
   // parent, and then numbers in sirePlace_ and damPlace_ (their sizes for an unknown parent).
   int *sire_, *dam_;
