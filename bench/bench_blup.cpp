@@ -8,7 +8,7 @@
 //     sequential solver that the program had before (blup_sequential.h), with the ratios of
 //     each thread count's time per iteration to the sequential solver's over five rounds.
 //  2. Whole runs of the program at the default thread count with `ebv_est = blup` and with
-//     `ebv_est = accur 0.6`, and their time ratio.
+//     `ebv_est = accur 0.6`, taking turns over five rounds, and their time ratios.
 //   bench_blup [orvak binary] [sires dams generations]
 //     (default: the binary built beside this benchmark and 500 20000 15, the design of a
 //     breeding programme whose pedigree reaches 620,500 animals)
@@ -120,6 +120,9 @@ class CBlupPedigree {
   std::vector<SPedRec<unsigned char>*> List;
 };
 
+// Rounds of each measure, taking turns.
+constexpr int kRounds = 5;
+
 // Min, median and max of v.
 void PrintSpread(const char* what, std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -135,7 +138,6 @@ void SolverAlone(int gens, int threads) {
   // round gives a ratio to the sequential solver's time per equation and iteration, and the best
   // time of each counts for the figures.
   const int counts[3] = {0, 1, threads};
-  constexpr int kRounds = 5;
   double best[3] = {1e300, 1e300, 1e300}, sum[3] = {0, 0, 0};
   int iter[3] = {0, 0, 0};
   std::vector<double> oneToSeq, allToSeq;
@@ -226,17 +228,22 @@ double TimeRun(const std::string& binary, const std::string& dir, const char* me
 void WholeRuns(const std::string& binary, const std::string& dir, int sires, int dams, int gens,
                int threads) {
   printf(" Whole run, %d sires x %d dams, litters of 2, %d generations (%d animals), sr 0.5, "
-         "dr 0.25, 3 chromosomes x 500 markers, %d threads:\n", sires, dams, gens,
-         sires + dams + gens * 2 * dams, threads);
-  const double accur = TimeRun(binary, dir, "accur 0.6", sires, dams, gens);
-  const double blup = TimeRun(binary, dir, "blup", sires, dams, gens);
-  if (accur <= 0 || blup <= 0) {
-    printf("  the run of %s failed\n", binary.c_str());
-    return;
+         "dr 0.25, 3 chromosomes x 500 markers, %d threads, %d rounds:\n", sires, dams, gens,
+         sires + dams + gens * 2 * dams, threads, kRounds);
+  // The two runs take turns, so that a busy spell of the machine falls on both.
+  std::vector<double> accur, blup, ratio;
+  for (int r = 0; r < kRounds; ++r) {
+    accur.push_back(TimeRun(binary, dir, "accur 0.6", sires, dams, gens));
+    blup.push_back(TimeRun(binary, dir, "blup", sires, dams, gens));
+    if (accur.back() <= 0 || blup.back() <= 0) {
+      printf("  the run of %s failed\n", binary.c_str());
+      return;
+    }
+    ratio.push_back(blup.back() / accur.back());
   }
-  printf("  ebv_est = accur 0.6                : %8.2f s\n", accur);
-  printf("  ebv_est = blup                     : %8.2f s\n", blup);
-  printf("  ratio blup / accur (goal <= 1.30)  : %8.2f\n", blup / accur);
+  PrintSpread("ebv_est = accur 0.6, s", accur);
+  PrintSpread("ebv_est = blup, s", blup);
+  PrintSpread("ratio blup / accur (goal <= 1.30)", ratio);
 }
 
 }  // namespace
