@@ -13,8 +13,9 @@
 // between families: the gathers over dams then run through a compact copy of the dams' values
 // in one direction instead of jumping at random, and each block adds up the w of its families as
 // it forms them. A sire's offspring lie scattered, so they read their sires' values from a small
-// copy that stays in the caches; each block adds the w of its rows by sire (one slot per sire of
-// the block), and a sire gathers his slots, far fewer than his offspring, which lie side by side.
+// copy that stays in the caches; each block adds the w of its rows by sire into slots of its own
+// (one per sire of the block, side by side, so that no two blocks write to one cache line but at
+// their ends), and a sire gathers his slots, far fewer than his offspring, from his list of them.
 #include <memory>
 #include <vector>
 
@@ -84,7 +85,8 @@ class CBlupSystem {
   double Product(const double* p);
   // One block's sums of a value of its rows by parent: the running sum of the family so far
   // goes to its dam's number at every row (the family's last row leaves the whole sum there),
-  // and each row's value is added to its slot, which the block clears first.
+  // and each row's value is added to its sire's slot among the block's own (the block's last
+  // slot takes the rows without a sire), which the block clears first.
   struct SBlockSums {
     SBlockSums(CBlupSystem& eq, int block);
     void Add(int i, double v) {

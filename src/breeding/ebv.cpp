@@ -38,8 +38,8 @@ void SimClass<T>::EstimateEBV_Blup(int first, int last) {
 
   // The records lie scattered in memory: they are read on the run's threads.
   std::vector<double> rhs(Inbred.NoPed);
-  CBlockPool(Inbred.NoPed, NThread).Run([&](int, int first, int last) {
-    for (int i = first; i < last; ++i) {
+  CBlockPool(Inbred.NoPed, NThread).Run([&](int, int from, int to) {
+    for (int i = from; i < to; ++i) {
       const SRec<T>* r = Inbred.Ped[i]->Rec;
       rhs[i] = r->HasRec ? r->Phen : 0.0;
     }
