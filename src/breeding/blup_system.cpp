@@ -16,12 +16,12 @@ namespace {
 
 // The working arrays, in the order of their places in memory: those of the iteration, then
 // those of the set-up alone.
-enum EArray { kPos, kSire, kDam, kAlpha, kDiag, kHasRec, kFamSum, kSlotOf, kSireSlotStart, kX,
+enum EArray { kPos, kSire, kDam, kAlpha, kDiag, kHasRec, kFamSum, kAsDam, kSlotOf, kSireSlotStart, kX,
               kR, kP, kQ, kW, kZ, kDamOf, kSireOf, kAlphaOf, kRecOf, kScratch0, kScratch1, kScratch2, kArrays };
 
 std::vector<std::size_t> ArrayBytes(std::size_t n) {
   std::vector<std::size_t> b(kArrays, n * sizeof(double));
-  for (int j : {kSire, kDam, kSlotOf, kDamOf, kSireOf}) b[j] = n * sizeof(int);
+  for (int j : {kSire, kDam, kAsDam, kSlotOf, kDamOf, kSireOf}) b[j] = n * sizeof(int);
   for (int j : {kPos, kSireSlotStart, kScratch0, kScratch1, kScratch2}) b[j] = (n + 1) * sizeof(int);
   for (int j : {kFamSum, kZ, kP}) b[j] = (n + 1) * sizeof(double);
   b[kHasRec] = b[kRecOf] = n;
@@ -53,7 +53,7 @@ CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWo
       scratch_{Get<int>(kScratch0), Get<int>(kScratch1), Get<int>(kScratch2)},
       sire_(Get<int>(kSire)), dam_(Get<int>(kDam)),
       alpha_(Get<double>(kAlpha)), diag_(Get<double>(kDiag)),
-      hasRec_(Get<unsigned char>(kHasRec)), famSum_(Get<double>(kFamSum)),
+      hasRec_(Get<unsigned char>(kHasRec)), famSum_(Get<double>(kFamSum)), asDam_(Get<int>(kAsDam)),
       slotOf_(Get<int>(kSlotOf)), sireSlotStart_(Get<int>(kSireSlotStart)),
       x_(Get<double>(kX)), r_(Get<double>(kR)), p_(Get<double>(kP)),
       q_(Get<double>(kQ)), w_(Get<double>(kW)), z_(Get<double>(kZ)),
@@ -180,7 +180,9 @@ void CBlupSystem::Link() {
   const int sires = static_cast<int>(sirePlace_.size());
   blockDams_ = BlockFirsts(damPlace_, pool_, n);
   blockSires_ = BlockFirsts(sirePlace_, pool_, n);
-  damPlace_.push_back(n);  // ends the last block's walks (SOffspring)
+  pool_.Run([&](int, int first, int last) { std::fill(asDam_ + first, asDam_ + last, dams); });
+  for (int t = 0; t < dams; ++t) asDam_[damPlace_[t]] = t;
+  damPlace_.push_back(n);
   sirePlace_.push_back(n);
 
   // Slots: one per block and sire of its rows, and one per block for its rows without a sire.
@@ -276,8 +278,8 @@ CBlupSystem::SBlockSums::SBlockSums(CBlupSystem& eq, int block)
 
 CBlupSystem::SOffspring::SOffspring(const CBlupSystem& eq, int block)
     : FamSum(eq.famSum_), SlotSum(eq.slotSum_.data()), SlotStart(eq.sireSlotStart_),
-      SireSlots(eq.sireSlots_.data()), DamPlace(eq.damPlace_.data()), SirePlace(eq.sirePlace_.data()),
-      Dam(eq.blockDams_[block]), Sire(eq.blockSires_[block]) {}
+      SireSlots(eq.sireSlots_.data()), AsDam(eq.asDam_), SirePlace(eq.sirePlace_.data()),
+      Sire(eq.blockSires_[block]) {}
 
 void CBlupSystem::Direction(const double beta) {
   const double* z = z_;

@@ -16,6 +16,10 @@
 // copy that stays in the caches; each block adds the w of its rows by sire into slots of its own
 // (one per sire of the block, side by side, so that no two blocks write to one cache line but at
 // their ends), and a sire gathers his slots, far fewer than his offspring, from his list of them.
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <memory>
 #include <vector>
 
@@ -83,6 +87,17 @@ class CBlupSystem {
   void KeepParents(int block, const double* z, const double* p);
   // q = M p from w; returns p.q.
   double Product(const double* p);
+  // a when keep, else 0.0. Where the vector unit can, by a mask that leaves a in its register:
+  // the size of a family varies at random, and a branch would guess wrong at many a family's
+  // first row.
+  static double KeepOrZero(double a, bool keep) {
+#ifdef __SSE2__
+    const __m128d mask = _mm_castsi128_pd(_mm_set1_epi64x(-static_cast<long long>(keep)));
+    return _mm_cvtsd_f64(_mm_and_pd(_mm_set_sd(a), mask));
+#else
+    return keep ? a : 0.0;
+#endif
+  }
   // One block's sums of a value of its rows by parent: the running sum of the family so far
   // goes to its dam's number at every row (the family's last row leaves the whole sum there),
   // and each row's value is added to its sire's slot among the block's own (the block's last
@@ -91,7 +106,7 @@ class CBlupSystem {
     SBlockSums(CBlupSystem& eq, int block);
     void Add(int i, double v) {
       const int d = Dam[i];
-      Family = (d == LastDam ? Family : 0.0) + v;
+      Family = KeepOrZero(Family, d == LastDam) + v;
       if (d != Unknown) FamSum[d] = Family;  // the animals without a dam lie in several blocks
       LastDam = d;
       SlotSum[SlotOf[i]] += v;
@@ -105,15 +120,14 @@ class CBlupSystem {
     int LastDam = -1;
   };
   // The sums of the values of the offspring of a block's places, after a pass of SBlockSums,
-  // place by place in order: the block's dams and sires are met as the places go by (the next
-  // block's first parent, or the end mark n_, is never met). Dams come too often and too
+  // place by place in order: the block's sires are met as the places go by (the next block's
+  // first sire, or the end mark n_, is never met). Dams come too often and too
   // irregularly for a branch to guess them.
   struct SOffspring {
     SOffspring(const CBlupSystem& eq, int block);
     double Sum(int i) {
-      const bool dam = DamPlace[Dam] == i;
-      double s = dam ? FamSum[Dam] : 0.0;
-      Dam += dam ? 1 : 0;
+      // A place that is no dam's reads the sum of the unknown dam, which stays 0.
+      double s = FamSum[AsDam[i]];
       if (SirePlace[Sire] == i) {
         for (int t = SlotStart[Sire]; t < SlotStart[Sire + 1]; ++t) s += SlotSum[SireSlots[t]];
         ++Sire;
@@ -124,9 +138,9 @@ class CBlupSystem {
     const double* SlotSum;
     const int* SlotStart;
     const int* SireSlots;
-    const int* DamPlace;
+    const int* AsDam;
     const int* SirePlace;
-    int Dam, Sire;
+    int Sire;
   };
   // Sum of slot k of the blocks' partial sums, in block order.
   double Sum(int k) const;
@@ -155,6 +169,7 @@ class CBlupSystem {
   double *alpha_, *diag_;
   unsigned char* hasRec_;
   double* famSum_;                 // per dam: the w of her offspring
+  int* asDam_;                     // per place: its number among the dams, their count if none
   int* slotOf_;                    // the slot of place k's sire in its block
   int* sireSlotStart_;             // sire t's slots: sireSlots_[sireSlotStart_[t] .. [t+1]-1]
   std::vector<int> slotBase_;      // block b's slots: slotBase_[b] .. [b+1]-1
