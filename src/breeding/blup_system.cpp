@@ -16,13 +16,18 @@ namespace {
 
 // The working arrays, in the order of their places in memory: those of the iteration, then
 // those of the set-up alone.
-enum EArray { kPos, kSire, kDam, kAlpha, kDiag, kHasRec, kFamSum, kAsDam, kSlotOf, kSireSlotStart, kX,
-              kR, kP, kQ, kW, kZ, kDamOf, kSireOf, kAlphaOf, kRecOf, kScratch0, kScratch1, kScratch2, kArrays };
+enum EArray {
+  kPos, kSire, kDam, kAlpha, kDiag, kHasRec, kFamSum, kAsDam, kSlotOf, kSireSlotStart, kX, kR, kP,
+  kQ, kW, kZ,
+  kDamOf, kSireOf, kAlphaOf, kRecOf, kScratch0, kScratch1, kScratch2,
+  kArrays
+};
 
 std::vector<std::size_t> ArrayBytes(std::size_t n) {
   std::vector<std::size_t> b(kArrays, n * sizeof(double));
   for (int j : {kSire, kDam, kAsDam, kSlotOf, kDamOf, kSireOf}) b[j] = n * sizeof(int);
-  for (int j : {kPos, kSireSlotStart, kScratch0, kScratch1, kScratch2}) b[j] = (n + 1) * sizeof(int);
+  for (int j : {kPos, kSireSlotStart, kScratch0, kScratch1, kScratch2})
+    b[j] = (n + 1) * sizeof(int);
   for (int j : {kFamSum, kZ, kP}) b[j] = (n + 1) * sizeof(double);
   b[kHasRec] = b[kRecOf] = n;
   return b;

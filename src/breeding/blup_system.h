@@ -121,8 +121,8 @@ class CBlupSystem {
   };
   // The sums of the values of the offspring of a block's places, after a pass of SBlockSums,
   // place by place in order: the block's sires are met as the places go by (the next block's
-  // first sire, or the end mark n_, is never met). Dams come too often and too
-  // irregularly for a branch to guess them.
+  // first sire, or the end mark n_, is never met); dams come too often and too irregularly for
+  // that, and every place reads its sum as a dam through its number among the dams.
   struct SOffspring {
     SOffspring(const CBlupSystem& eq, int block);
     double Sum(int i) {

@@ -54,7 +54,8 @@ TEST(SeedAhead, EveryElementGetsTheStateOfItsOwnSeed) {
     SCOPED_TRACE(c.what);
     std::vector<int> order(c.order);
     if (order.empty())
-      for (unsigned long e = c.first; e < c.last; ++e) order.push_back(static_cast<int>(e - c.first));
+      for (unsigned long e = c.first; e < c.last; ++e)
+        order.push_back(static_cast<int>(e - c.first));
     for (int off : order) {
       const unsigned long e = c.first + static_cast<unsigned long>(off);
       SCOPED_TRACE(testing::Message() << "element " << e);

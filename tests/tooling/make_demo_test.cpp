@@ -55,7 +55,8 @@ TEST(MakeDemo, BuildsTheProgramAloneAndRunsTheDemo) {
       "/usr/bin/env",
       {"-u", "MAKEFLAGS", "-u", "MFLAGS", "-u", "MAKELEVEL", "make", "-C", source, "demo",
        "BUILD_DIR=" + build, "JOBS=2",
-       "CMAKE_FLAGS=-DCMAKE_CXX_COMPILER_LAUNCHER=" + tool + " -DCMAKE_CXX_LINKER_LAUNCHER=" + tool},
+       "CMAKE_FLAGS=-DCMAKE_CXX_COMPILER_LAUNCHER=" + tool +
+           " -DCMAKE_CXX_LINKER_LAUNCHER=" + tool},
       options);
   ASSERT_EQ(result.Status, 0) << result.Out;
 

@@ -32,7 +32,8 @@ void MakeStubs(const TempDir& dir, const std::string& commands, const std::strin
   Executable(dir, "apt-get", "echo \"$*\" >>" + dir.Path() + "/apt.log\n");
   std::string compiler = "input=$(</dev/stdin)\n";
   std::istringstream words(absent);
-  for (std::string w; words >> w;) compiler += "case \"$* $input\" in *" + w + "*) exit 1 ;; esac\n";
+  for (std::string w; words >> w;)
+    compiler += "case \"$* $input\" in *" + w + "*) exit 1 ;; esac\n";
   std::istringstream names(commands);
   for (std::string name; names >> name;) Executable(dir, name, compiler);
 }
@@ -69,7 +70,8 @@ const SetupCase kSetupCases[] = {
 
 TEST(SetupScript, ChecksWhatEachTargetNeedsAndInstallsOnlyAsRoot) {
   for (const SetupCase& c : kSetupCases) {
-    SCOPED_TRACE(testing::Message() << c.what << ", target " << c.target << (c.root ? ", root" : ""));
+    SCOPED_TRACE(testing::Message() << c.what << ", target " << c.target
+                                    << (c.root ? ", root" : ""));
     TempDir stubs;
     MakeStubs(stubs, c.commands, c.absent, c.root);
     orvak_test::RunOptions options;
@@ -101,8 +103,8 @@ TEST(SetupScript, RefusesAnUnknownTarget) {
   TempDir stubs;
   MakeStubs(stubs, "cmake make g++ clang++", "", true);
   const auto result = orvak_test::RunProgram(
-      "/usr/bin/env", {"-i", "PATH=" + stubs.Path(), std::string(ORVAK_SOURCE_DIR) + "/scripts/setup",
-                       "bench"});
+      "/usr/bin/env",
+      {"-i", "PATH=" + stubs.Path(), std::string(ORVAK_SOURCE_DIR) + "/scripts/setup", "bench"});
   EXPECT_EQ(result.Status, 2);
   EXPECT_EQ(result.Err, "usage: scripts/setup [demo|test|fuzz|all]\n");
   EXPECT_FALSE(orvak_test::FileExists(stubs / "apt.log"));
