@@ -1,11 +1,14 @@
 // Breeding values from the user's own program: the population's animals go to "data.tmp", the
 // population's external_bv command runs, and its answers come back from "my_bv.txt". Both
 // files are in the working directory of the process.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <sys/wait.h>
 
+#include "breeding/external_bv_stop.h"
 #include "foundation/console_command.h"
 #include "foundation/exchange_lock.h"
 #include "foundation/globals.h"
@@ -13,6 +16,19 @@
 #include "foundation/print_warn.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+
+namespace {
+
+// The signal that ended the command, or 0. The shell reports a program of the command that a
+// signal n ended, when the shell itself goes on to its end, as exit status 128 + n.
+int EndingSignal(int status) {
+  if (status == -1) return 0;
+  if (WIFSIGNALED(status)) return WTERMSIG(status);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+  return code > 128 && code - 128 < NSIG ? code - 128 : 0;
+}
+
+}  // namespace
 
 template <class T>
 void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
@@ -29,16 +45,19 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
     // Whatever the command prints starts on a line of its own; a silent command leaves the
     // progress line whole.
     const int status = RunConsoleCommand(CurPop->ExternalBvCommand);
-    // A failed command may have answered in part; its answer is read all the same, but the run
-    // does not end as if nothing had happened.
+    // A command ended by a signal (the out-of-memory killer's, a file-size limit) may have
+    // answered for part of the animals only: its answer is not used.
+    const int killedBy = EndingSignal(status);
+    if (killedBy != 0)
+      StopExchange("The command [%s] of external_bv was ended by signal %d (%s); its answer is "
+                   "not used.\n",
+                   CurPop->ExternalBvCommand, killedBy, strsignal(killedBy));
+    // A command that ends with a non-zero status may have answered in full (scripts end so by
+    // accident); its answer is read all the same, but the run does not end as if nothing had
+    // happened.
     if (status != 0) {
-      char how[48];
-      if (status != -1 && WIFSIGNALED(status))
-        std::snprintf(how, sizeof how, "signal %d", WTERMSIG(status));
-      else
-        std::snprintf(how, sizeof how, "status %d", status == -1 ? -1 : WEXITSTATUS(status));
-      PW.Warn("%s - The command [%s] of external_bv ended with %s.\n", WarnTag,
-              CurPop->ExternalBvCommand, how);
+      PW.Warn("%s - The command [%s] of external_bv ended with status %d.\n", WarnTag,
+              CurPop->ExternalBvCommand, status == -1 ? -1 : WEXITSTATUS(status));
       ++NoWarn;
     }
     applied = ReadExternalBV();

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/messages.h"
+#include "breeding/external_bv_stop.h"
+#include "foundation/globals.h"
 #include "foundation/output_folder.h"
+#include "foundation/print_warn.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
@@ -25,13 +27,57 @@ int SeqOf(const CInbred<T>& ped, const SRec<T>* rec) {
   return ped.PedIdx[rec->ID]->Seq;
 }
 
-// The next word of fp (characters up to white space); false at the end of the file.
-bool NextWord(FILE* fp, std::string& word) {
-  word.clear();
-  int c = std::fgetc(fp);
-  while (c != EOF && std::isspace(c)) c = std::fgetc(fp);
-  for (; c != EOF && !std::isspace(c); c = std::fgetc(fp)) word += static_cast<char>(c);
-  return !word.empty();
+// The answer read byte by byte, counting lines. A NUL byte would end a word unseen ("5\0007"
+// read as 5), so it stops the run.
+class CAnswerText {
+ public:
+  explicit CAnswerText(FILE* fp) : fp_(fp) {}
+
+  int Get() {
+    const int c = std::fgetc(fp_);
+    if (c == '\0') StopExchange("Line %d of [my_bv.txt] holds a NUL byte.\n", line_);
+    if (c == '\n') ++line_;
+    return c;
+  }
+
+  // The rest of the line, without its line end.
+  std::string Line() {
+    std::string line;
+    for (int c = Get(); c != EOF && c != '\n'; c = Get()) line += static_cast<char>(c);
+    return line;
+  }
+
+  // The next word (characters up to white space); false at the end of the file.
+  bool NextWord(std::string& word) {
+    word.clear();
+    int c = Get();
+    while (c != EOF && std::isspace(c)) c = Get();
+    for (; c != EOF && !std::isspace(c); c = Get()) word += static_cast<char>(c);
+    return !word.empty();
+  }
+
+ private:
+  FILE* fp_;
+  int line_ = 1;
+};
+
+// The file is empty or its last byte is a line end; the file is left at its start.
+bool EndsWithLineEnd(FILE* fp) {
+  if (std::fseek(fp, -1, SEEK_END) != 0) return errno == EINVAL;
+  const bool lineEnd = std::fgetc(fp) == '\n';
+  std::rewind(fp);
+  return lineEnd;
+}
+
+// Opens my_bv.txt for reading. When it cannot be read (missing, not a regular file, its last
+// line cut), the warnings so far, a failed command's among them, come before the stop.
+FILE* OpenAnswer() {
+  // The user's command may leave a FIFO there: it is not waited for.
+  FILE* fp = OpenRegularFile("my_bv.txt");
+  if (fp && EndsWithLineEnd(fp)) return fp;
+  if (fp) std::fclose(fp);
+  PW.DumpWarn(rptfp);
+  return MyfopenRegular("my_bv.txt", "r");  // stops the run with the reason
 }
 
 // The whole word is a decimal integer that fits.
@@ -119,38 +165,40 @@ void SimClass<T>::WriteBVData(int g, int first, int last, bool founders) {
 
 template <class T>
 int SimClass<T>::ReadExternalBV() {
-  // The user's command may leave a FIFO there: it is not waited for.
-  FILE* fp = MyfopenRegular("my_bv.txt", "r");
+  FILE* fp = OpenAnswer();
+  CAnswerText text(fp);
   // The header is skipped whole, however long it is. A first line that reads as the records
   // of known animals is an answer written without its header: taking it for the header would
-  // lose a breeding value without a word.
-  std::string header;
-  for (int c = std::fgetc(fp); c != EOF && c != '\n'; c = std::fgetc(fp))
-    header += static_cast<char>(c);
+  // lose a breeding value without a word. A UTF-8 byte-order mark before it is not text.
+  std::string header = text.Line();
+  if (header.compare(0, 3, "\xEF\xBB\xBF") == 0) header.erase(0, 3);
   long long firstId = 0;
   if (ReadsAsPairs(header, firstId) && firstId >= 1 && firstId <= Inbred.MaxNoPed &&
       Inbred.PedIdx[firstId])
-    Abort("The first line of [my_bv.txt] is a header line and is skipped, but it reads as the "
-          "breeding value of ID %lld: write a header line before the first pair.\n",
-          firstId);
+    StopExchange("The first line of [my_bv.txt] is a header line and is skipped, but it reads "
+                 "as the breeding value of ID %lld: write a header line before the first "
+                 "pair.\n",
+                 firstId);
   int applied = 0;
   for (;;) {
     std::string idText, bvText;
-    if (!NextWord(fp, idText)) break;
+    if (!text.NextWord(idText)) break;
     // Only a whole-number identifier and a finite value make a pair: "1.0" would otherwise be
     // read as the pair (1, .0), shifting every later value onto the wrong animal.
     long long id = 0;
     double bv = 0;
-    if (!NextWord(fp, bvText) || !WholeNumber(idText, id) || !FiniteNumber(bvText, bv))
-      Abort("Could not read an ID and a breeding value in [my_bv.txt] after %d pair(s).\n",
-            applied);
+    if (!text.NextWord(bvText) || !WholeNumber(idText, id) || !FiniteNumber(bvText, bv))
+      StopExchange("Could not read an ID and a breeding value in [my_bv.txt] after %d "
+                   "pair(s).\n",
+                   applied);
     if (id < 1 || id > Inbred.MaxNoPed || !Inbred.PedIdx[id])
-      Abort("ID %lld does not exist in the simulated data set!!! Max=%d\n", id, Inbred.NoPed);
+      StopExchange("ID %lld does not exist in the simulated data set!!! Max=%d\n", id,
+                   Inbred.NoPed);
     // Sums of squares over animals and replicates must stay finite for the statistics.
     if (std::fabs(bv) > kMaxExternalBV)
-      Abort("Breeding value %s of ID %lld in [my_bv.txt] is out of range: its size must not "
-            "exceed 1e100.\n",
-            bvText.c_str(), id);
+      StopExchange("Breeding value %s of ID %lld in [my_bv.txt] is out of range: its size must "
+                   "not exceed 1e100.\n",
+                   bvText.c_str(), id);
     Inbred.PedIdx[id]->Rec->EBV = bv;
     ++applied;
   }

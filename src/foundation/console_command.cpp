@@ -46,6 +46,104 @@ void ClosePipe(int p[2]) {
     if (p[i] >= 0) close(p[i]);
 }
 
+// The process group of the running command, 0 when none runs.
+volatile std::sig_atomic_t commandGroup = 0;
+
+// The signals that end a run and that a handler can see.
+const int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+
+// Ends the command's group, then the run by the same signal: the handler was reset to the
+// default action on entry, and the signal raised here is delivered once the handler returns.
+void EndCommandThenRun(int sig) {
+  const pid_t group = commandGroup;
+  if (group > 0) kill(-group, SIGKILL);
+  raise(sig);
+}
+
+// While it lives, a signal that ends the run ends the command first. A signal that the run
+// ignores (nohup) stays ignored, for the command too.
+class CEndCommandWithRun {
+ public:
+  CEndCommandWithRun() {
+    struct sigaction sa = {};
+    sa.sa_handler = EndCommandThenRun;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : kEndingSignals) sigaddset(&sa.sa_mask, sig);
+    sa.sa_flags = SA_RESETHAND;
+    for (int i = 0; i < kCount; ++i) {
+      sigaction(kEndingSignals[i], nullptr, &old_[i]);
+      set_[i] = (old_[i].sa_flags & SA_SIGINFO) != 0 || old_[i].sa_handler != SIG_IGN;
+      if (set_[i]) sigaction(kEndingSignals[i], &sa, nullptr);
+    }
+  }
+  ~CEndCommandWithRun() {
+    for (int i = 0; i < kCount; ++i)
+      if (set_[i]) sigaction(kEndingSignals[i], &old_[i], nullptr);
+  }
+  CEndCommandWithRun(const CEndCommandWithRun&) = delete;
+  CEndCommandWithRun& operator=(const CEndCommandWithRun&) = delete;
+
+ private:
+  static constexpr int kCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+  struct sigaction old_[kCount];
+  bool set_[kCount];
+};
+
+// The watcher leads the command's process group. It waits for the end of a pipe that only the
+// run holds, which comes when the run ends however it ends, and then ends its whole group.
+// The run ends it when the command has ended.
+const char kWatcher[] = "trap '' HUP INT TERM QUIT; read -r line; kill -s KILL 0";
+
+// Starts "/bin/sh -c script" in process group `group` (0: a new one of its own).
+pid_t SpawnShell(const char* script, const posix_spawn_file_actions_t* files, pid_t group,
+                 const sigset_t* defaults) {
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setpgroup(&attr, group);
+  short flags = POSIX_SPAWN_SETPGROUP;
+  if (defaults) {
+    posix_spawnattr_setsigdefault(&attr, defaults);
+    flags |= POSIX_SPAWN_SETSIGDEF;
+  }
+  posix_spawnattr_setflags(&attr, flags);
+  char sh[] = "sh", c[] = "-c";
+  char* argv[] = {sh, c, const_cast<char*>(script), nullptr};
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, "/bin/sh", files, &attr, argv, environ);
+  posix_spawnattr_destroy(&attr);
+  return spawned == 0 ? pid : -1;
+}
+
+// Ends the watcher and waits for its end.
+void EndWatcher(pid_t watcher, int pipeEnd) {
+  if (watcher <= 0) return;
+  kill(watcher, SIGKILL);
+  while (waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) {
+  }
+  close(pipeEnd);
+}
+
+// Starts the watcher with the read end of a new pipe as its standard input; its pid, or -1.
+// `keep` receives the pipe's write end, which the run holds until the watcher is ended.
+pid_t StartWatcher(int& keep) {
+  int p[2];
+  if (pipe2(p, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_adddup2(&files, p[0], 0);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  const pid_t pid = SpawnShell(kWatcher, &files, 0, nullptr);
+  posix_spawn_file_actions_destroy(&files);
+  close(p[0]);
+  if (pid < 0) {
+    close(p[1]);
+    return -1;
+  }
+  keep = p[1];
+  return pid;
+}
+
 }  // namespace
 
 int RunConsoleCommand(const char* command) {
@@ -57,25 +155,30 @@ int RunConsoleCommand(const char* command) {
   }
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
+  // In a process group of its own, the command would be stopped if it read the terminal.
+  if (isatty(0)) posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&files, out[1], 1);
   posix_spawn_file_actions_adddup2(&files, err[1], 2);
-  // The command gets the default action of SIGPIPE, whatever the run does with it.
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
+  // The command gets the default actions of SIGPIPE and SIGXFSZ, whatever the run does with
+  // them: past a file-size limit it ends as it would when started from a shell.
   sigset_t defaults;
   sigemptyset(&defaults);
   sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-  char sh[] = "sh", c[] = "-c";
-  char* argv[] = {sh, c, const_cast<char*>(command), nullptr};
-  pid_t pid = -1;
-  const int spawned = posix_spawn(&pid, "/bin/sh", &files, &attr, argv, environ);
+  sigaddset(&defaults, SIGXFSZ);
+
+  const CEndCommandWithRun endWithRun;
+  int watcherPipe = -1;
+  const pid_t watcher = StartWatcher(watcherPipe);
+  if (watcher > 0) commandGroup = watcher;
+  // Without a watcher (no process could be spared for it) the command leads its own group.
+  pid_t pid = SpawnShell(command, &files, watcher > 0 ? watcher : 0, &defaults);
+  if (pid > 0 && watcher <= 0) commandGroup = pid;
   posix_spawn_file_actions_destroy(&files);
-  posix_spawnattr_destroy(&attr);
   close(out[1]);
   close(err[1]);
-  if (spawned != 0) {
+  if (pid < 0) {
+    commandGroup = 0;
+    EndWatcher(watcher, watcherPipe);
     close(out[0]);
     close(err[0]);
     return -1;
@@ -111,5 +214,8 @@ int RunConsoleCommand(const char* command) {
       Relay(r);
       close(r.Fd);
     }
+  // Programs the command left in the background go on, as they would after system().
+  commandGroup = 0;
+  EndWatcher(watcher, watcherPipe);
   return status;
 }

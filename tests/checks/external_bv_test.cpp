@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include "bv_world.h"
@@ -20,12 +22,16 @@ struct SExchange {
 };
 
 // One InputBV call in a child process working in a fresh folder; the child prints the EBV of
-// the animals with IDs 1..9 after the call. `before` is written as my_bv.txt first when given.
+// the animals with IDs 1..9 after the call. `before` is written as my_bv.txt first when given;
+// with `fifo`, my_bv.txt is a FIFO instead.
 template <class T>
 SExchange Exchange(const std::string& command, int g, int first, int last, bool founders,
-                   const std::string& before = "") {
+                   const std::string& before = "", bool fifo = false) {
   orvak_test::TempDir dir;
   if (!before.empty()) dir.Write("my_bv.txt", before);
+  if (fifo) {
+    EXPECT_EQ(mkfifo((dir / "my_bv.txt").c_str(), 0600), 0);
+  }
   orvak_test::RunOptions opt;
   opt.WorkDir = dir.Path();
   SExchange x;
@@ -132,6 +138,9 @@ TEST(ExternalBV, AFirstLineThatReadsAsRecordsOfKnownAnimalsIsRefused) {
       {"pairs without a header", "1 0.5\\n2 0.25\\n5 1\\n", stop("1")},
       {"two pairs on the first line", "5 1 6 2\\n5 1\\n", stop("5")},
       {"an animal of another population", "9 -1.5\\n5 1\\n", stop("9")},
+      // A UTF-8 byte-order mark is not part of the first line's text.
+      {"pairs after a byte-order mark", "\\357\\273\\2771 0.5\\n5 1\\n", stop("1")},
+      {"a header of names after a byte-order mark", "\\357\\273\\277ID BV\\n5 1\\n", ""},
       {"a header of names", "ID BV\\n5 1\\n", ""},
       {"identifier 0", "0 1\\n5 1\\n", ""},
       {"identifier without a pedigree entry", "15 1\\n5 1\\n", ""},
@@ -152,20 +161,26 @@ TEST(ExternalBV, AFirstLineThatReadsAsRecordsOfKnownAnimalsIsRefused) {
 }
 
 TEST(ExternalBV, AnOldAnswerIsRemovedBeforeTheCommandRuns) {
-  // The command answers nothing: the old file must not be taken for its answer.
-  const SExchange x = Exchange<unsigned char>("true", 1, 4, 7, false, "ID BV\n5 99\n");
-  EXPECT_EQ(x.Run.Status, 1);
-  EXPECT_EQ(x.Run.Err.rfind("Error - Could not open [my_bv.txt]", 0), 0u) << x.Run.Err;
-  EXPECT_EQ(x.Run.Out.find("my_bv"), std::string::npos);
+  // The command answers nothing: the old file must not be taken for its answer, and a FIFO
+  // under the name is removed too, neither waited for nor refused.
+  for (const bool fifo : {false, true}) {
+    SCOPED_TRACE(fifo ? "FIFO" : "regular file");
+    const SExchange x =
+        Exchange<unsigned char>("true", 1, 4, 7, false, fifo ? "" : "ID BV\n5 99\n", fifo);
+    EXPECT_EQ(x.Run.Status, 1);
+    EXPECT_EQ(x.Run.Err, AbortText("Could not open [my_bv.txt]; No such file or directory\n"));
+    EXPECT_EQ(x.Run.Out.find("my_bv"), std::string::npos);
+  }
 }
 
-// A command that fails is warned about (deferred and counted) with its exit status or signal,
-// and what it answered is still read.
+// A command that fails is warned about (deferred and counted) with its exit status, and what
+// it answered is still read. A status above 128 + the highest signal number is no signal's.
 TEST(ExternalBV, AFailedCommandIsWarnedAndItsAnswerRead) {
   const struct {
     const char* Tail;
     const char* How;
-  } cases[] = {{"; exit 3", "status 3"}, {"; kill -9 $$", "signal 9"}};
+  } cases[] = {
+      {"; exit 3", "status 3"}, {"; exit 128", "status 128"}, {"; exit 255", "status 255"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Tail);
     const std::string command = Answer("ID BV\\n7 2.5\\n") + c.Tail;
@@ -187,6 +202,86 @@ TEST(ExternalBV, AFailedCommandIsWarnedAndItsAnswerRead) {
     EXPECT_EQ(run.Out, ", my_bv 1 rec 1 warning(s), EBV 2.5\n");
     EXPECT_EQ(run.Err, "Warning - The command [" + command + "] of external_bv ended with " +
                            c.How + ".\n");
+  }
+}
+
+// A command ended by a signal may have answered for part of the animals only: the run stops
+// without reading the answer. The shell reports a program that a signal ended as status 128 + n.
+TEST(ExternalBV, ACommandEndedByASignalStopsTheRun) {
+  const struct {
+    const char* Tail;
+    const char* Signal;
+  } cases[] = {
+      {"; kill -9 $$", "9 (Killed)"},
+      {"; kill -TERM $$", "15 (Terminated)"},
+      {"; exit 153", "25 (File size limit exceeded)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Tail);
+    const std::string command = Answer("ID BV\\n7 2.5\\n") + c.Tail;
+    const SExchange x = Exchange<unsigned char>(command, 1, 4, 7, false);
+    EXPECT_EQ(x.Run.Status, 1);
+    EXPECT_EQ(x.Run.Err, AbortText("The command [" + command + "] of external_bv was ended by "
+                                   "signal " + c.Signal + "; its answer is not used.\n"));
+  }
+}
+
+// The warning of a command that failed comes before the stop that its answer causes.
+TEST(ExternalBV, AFailedCommandIsWarnedBeforeTheStopItsAnswerCauses) {
+  const struct {
+    std::string Command;
+    std::string Stop;
+  } cases[] = {
+      {"exit 3", "Could not open [my_bv.txt]; No such file or directory\n"},
+      {"printf 'ID BV\\n5 1' > my_bv.txt; exit 3",
+       "Last line of file \"my_bv.txt\" ends without a newline.\n"},
+      {Answer("ID BV\\n5 x\\n") + "; exit 3",
+       "Could not read an ID and a breeding value in [my_bv.txt] after 0 pair(s).\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Command);
+    const SExchange x = Exchange<unsigned char>(c.Command, 1, 4, 7, false);
+    EXPECT_EQ(x.Run.Status, 1);
+    EXPECT_EQ(x.Run.Err, "Warning - The command [" + c.Command +
+                             "] of external_bv ended with status 3.\n" + AbortText(c.Stop));
+  }
+}
+
+// The command's output is passed on whole, however much it prints and however late: the run
+// neither waits for the command while its pipes are full nor takes an empty pipe for its end.
+TEST(ExternalBV, ACommandThatPrintsMuchOrLateIsPassedOnWhole) {
+  const struct {
+    const char* Name;
+    std::string Command;
+    std::string Out, Err;  // the command's part of the streams
+  } cases[] = {
+      {"2 MB on standard output", "head -c 2000000 /dev/zero | tr '\\0' x; " + Answer("ID BV\\n"),
+       std::string(2000000, 'x'), ""},
+      {"2 MB on standard error",
+       "head -c 2000000 /dev/zero | tr '\\0' y >&2; " + Answer("ID BV\\n"), "",
+       std::string(2000000, 'y')},
+      // Each pipe stays empty for a while before the command prints on it.
+      {"late on both streams",
+       Answer("ID BV\\n") + "; sleep 0.3; echo late; sleep 0.3; echo err >&2",
+       "late\n", "err\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    orvak_test::TempDir dir;
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    opt.TimeoutSeconds = 60;  // a run that waits for the command while its pipe is full hangs
+    const auto run = orvak_test::RunInChild(
+        [&] {
+          SBVWorld<unsigned char> w(c.Command);
+          w.S->InputBV(1, 4, 7, false);
+          std::printf("\n");
+          return 0;
+        },
+        opt);
+    EXPECT_EQ(run.Status, 0) << run.Err.substr(0, 200);
+    EXPECT_TRUE(run.Out == c.Out + ", my_bv 0 rec\n") << run.Out.substr(0, 200);
+    EXPECT_TRUE(run.Err == c.Err) << run.Err.substr(0, 200);
   }
 }
 
@@ -223,6 +318,11 @@ TEST(ExternalBV, UnusableAnswersStopTheRun) {
        "Could not read an ID and a breeding value in [my_bv.txt] after 0 pair(s).\n"},
       {"value beyond the range of a double", "ID BV\\n5 1\\n7 2\\n6 1e999\\n",
        "Could not read an ID and a breeding value in [my_bv.txt] after 2 pair(s).\n"},
+      // A NUL byte would end the word: "5\0007" would be read as 5.
+      {"NUL byte inside an identifier", "ID BV\\n5\\0007 2.5\\n",
+       "Line 2 of [my_bv.txt] holds a NUL byte.\n"},
+      {"NUL byte in the header", "ID\\000 BV\\n5 1\\n",
+       "Line 1 of [my_bv.txt] holds a NUL byte.\n"},
       {"value followed by letters", "ID BV\\n5 1.5x\\n",
        "Could not read an ID and a breeding value in [my_bv.txt] after 0 pair(s).\n"},
       // Finite, but their squares would overflow the statistics.

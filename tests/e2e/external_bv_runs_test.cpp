@@ -3,6 +3,7 @@
 // does alone.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
@@ -19,12 +20,12 @@ const char kProgram[] =
     "awk 'NR == 1 { print \"ID BV\"; next } { printf \"%d %.6f\\n\", $1, $13 + $14 }' "
     "data.tmp > my_bv.txt\n";
 
-std::string Control(const std::string& folder) {
+std::string Control(const std::string& folder, const std::string& command = "sh bv.sh") {
   e2e::SmallControl c;
   c.HgSize = "60 [0] 60 [3]";
   c.Pop = "  ng = 2;\n  begin_founder;\n    male [n = 4, pop = \"hp\"];\n"
           "    female [n = 8, pop = \"hp\"];\n  end_founder;\n  ls = 2;\n"
-          "  ebv_est = external_bv \"sh bv.sh\";\n  sd = ebv;\n";
+          "  ebv_est = external_bv \"" + command + "\";\n  sd = ebv;\n";
   c.PopOutput = "    data;\n";
   c.Chroms = {e2e::ChrBlock()};
   std::string text = c.Text();
@@ -109,6 +110,121 @@ TEST(ExternalBvRuns, FileSystemsWithOtherLocksExchangeAsLocally) {
     EXPECT_EQ(r.Err, c.warnings);
     EXPECT_EQ(orvak_test::ReadFile(dir / "out1/p_data_001.txt"),
               orvak_test::ReadFile(dir / "out0/p_data_001.txt"));
+  }
+}
+
+// The end of `text` is `tail`.
+::testing::AssertionResult EndsWith(const std::string& text, const std::string& tail) {
+  if (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "\"" << text << "\" does not end with \"" << tail
+                                       << "\"";
+}
+
+// A command ended by a signal may have answered for part of the animals only: the run stops
+// naming the command and the signal. The warning of a command that failed comes before the
+// stop that its missing answer causes.
+TEST(ExternalBvRuns, ACommandEndedByASignalOrWithoutAnswerStopsTheRunSayingWhy) {
+  // The true breeding values of the first three animals, then the end of the command.
+  const std::string part =
+      "awk 'NR == 1 { print \"ID BV\"; next } NR <= 4 { printf \"%d %.6f\\n\", $1, $13 + $14 }' "
+      "data.tmp > my_bv.txt\n";
+  const std::string killed = "] of external_bv was ended by signal ";
+  const struct {
+    const char* Name;
+    std::string Script;   // bv.sh
+    std::string Command;  // the external_bv command
+    long FileSizeLimit;
+    std::string ErrTail;
+  } cases[] = {
+      {"killed as by the out-of-memory killer", part + "kill -9 $$\n", "sh bv.sh", 0,
+       "Error - The command [sh bv.sh" + killed + "9 (Killed); its answer is not used.\n"
+       "Aborted.\n"},
+      // Without its default action the command's write would fail, and the command would end
+      // with a status as if nothing worse had happened.
+      {"beyond the file-size limit", part + "head -c 2000000 /dev/zero > big.tmp\n", "sh bv.sh",
+       1000000,
+       "Error - The command [sh bv.sh" + killed +
+           "25 (File size limit exceeded); its answer is not used.\nAborted.\n"},
+      {"a missing script", "", "sh missing.sh", 0,
+       "Warning - The command [sh missing.sh] of external_bv ended with status 2.\n"
+       "Error - Could not open [my_bv.txt]; No such file or directory\nAborted.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    dir.Write("seed.txt", e2e::SeedFileText(20261213));
+    dir.Write("bv.sh", c.Script);
+    dir.Write("r.prm", Control("out", c.Command));
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    opt.FileSizeLimit = c.FileSizeLimit;
+    const orvak_test::RunResult r = orvak_test::RunProgram(ORVAK_BIN, {"r.prm"}, opt);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(EndsWith(r.Err, c.ErrTail));
+  }
+}
+
+// A signal that ends the run while its command runs ends the command and what it started
+// first, so that nothing writes into the shared working folder after the run has let the
+// exchange go; SIGKILL, which no handler sees, included. The command's background program
+// holds descriptor 3, the pipe that the test reads to its end: "outlived" comes through it
+// when the program outlives the run by 10 s.
+TEST(ExternalBvRuns, TheCommandDoesNotOutliveAKilledRun) {
+  const struct {
+    const char* Name;
+    int Signal;
+  } cases[] = {{"TERM", SIGTERM}, {"INT", SIGINT}, {"HUP", SIGHUP}, {"KILL", SIGKILL}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    // A signal ignored here is ignored by the run too, which then goes on.
+    struct sigaction here;
+    sigaction(c.Signal, nullptr, &here);
+    if (c.Signal != SIGKILL && here.sa_handler == SIG_IGN) continue;
+    TempDir dir;
+    dir.Write("seed.txt", e2e::SeedFileText(20261213));
+    dir.Write("bv.sh", std::string("(sleep 10; echo outlived >&3) &\nkill -") + c.Name +
+                           " \"$1\"\nwait\n");
+    // $PPID, expanded by the shell that runs the command, is the run.
+    dir.Write("r.prm", Control("out", "sh bv.sh $PPID"));
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const orvak_test::RunResult r = orvak_test::RunProgram(
+        "/bin/sh",
+        {"-c", "{ \"$0\" r.prm > log 2>&1; echo $? > status; } 3>&1 | cat > held", ORVAK_BIN},
+        opt);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(orvak_test::ReadFile(dir / "status"), std::to_string(128 + c.Signal) + "\n");
+    EXPECT_EQ(orvak_test::ReadFile(dir / "held"), "");
+  }
+}
+
+// The answer's text: a NUL byte would end a word unseen, and a UTF-8 byte-order mark before a
+// header-less answer would hide its first pair.
+TEST(ExternalBvRuns, AnswersThatWouldLoseValuesStopTheRun) {
+  const struct {
+    const char* Name;
+    std::string Script;
+    std::string ErrTail;
+  } cases[] = {
+      {"a NUL byte inside a word", "printf 'ID BV\\n5\\0007 2.5\\n' > my_bv.txt\n",
+       "Error - Line 2 of [my_bv.txt] holds a NUL byte.\nAborted.\n"},
+      {"a byte-order mark before pairs",
+       "printf '\\357\\273\\2771 0.5\\n2 0.25\\n' > my_bv.txt\n",
+       "Error - The first line of [my_bv.txt] is a header line and is skipped, but it reads as "
+       "the breeding value of ID 1: write a header line before the first pair.\nAborted.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    dir.Write("seed.txt", e2e::SeedFileText(20261213));
+    dir.Write("bv.sh", c.Script);
+    dir.Write("r.prm", Control("out"));
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const orvak_test::RunResult r = orvak_test::RunProgram(ORVAK_BIN, {"r.prm"}, opt);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_TRUE(EndsWith(r.Err, c.ErrTail));
   }
 }
 
