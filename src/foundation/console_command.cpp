@@ -49,14 +49,18 @@ void ClosePipe(int p[2]) {
 // The process group of the running command, 0 when none runs.
 volatile std::sig_atomic_t commandGroup = 0;
 
-// The signals that end a run and that a handler can see.
+// The signals that end a run and that a handler can see, and their actions before the command.
 const int kEndingSignals[] = {SIGHUP, SIGINT, SIGTERM};
+constexpr int kEndingCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
+struct sigaction actionsBefore[kEndingCount];
 
-// Ends the command's group, then the run by the same signal: the handler was reset to the
-// default action on entry, and the signal raised here is delivered once the handler returns.
+// Ends the command's group, then lets the signal take the action it had before: blocked while
+// this runs, the signal raised here is delivered once the handler returns.
 void EndCommandThenRun(int sig) {
   const pid_t group = commandGroup;
   if (group > 0) kill(-group, SIGKILL);
+  for (int i = 0; i < kEndingCount; ++i)
+    if (kEndingSignals[i] == sig) sigaction(sig, &actionsBefore[i], nullptr);
   raise(sig);
 }
 
@@ -69,24 +73,22 @@ class CEndCommandWithRun {
     sa.sa_handler = EndCommandThenRun;
     sigemptyset(&sa.sa_mask);
     for (int sig : kEndingSignals) sigaddset(&sa.sa_mask, sig);
-    sa.sa_flags = SA_RESETHAND;
-    for (int i = 0; i < kCount; ++i) {
-      sigaction(kEndingSignals[i], nullptr, &old_[i]);
-      set_[i] = (old_[i].sa_flags & SA_SIGINFO) != 0 || old_[i].sa_handler != SIG_IGN;
+    for (int i = 0; i < kEndingCount; ++i) {
+      struct sigaction& before = actionsBefore[i];
+      sigaction(kEndingSignals[i], nullptr, &before);
+      set_[i] = (before.sa_flags & SA_SIGINFO) != 0 || before.sa_handler != SIG_IGN;
       if (set_[i]) sigaction(kEndingSignals[i], &sa, nullptr);
     }
   }
   ~CEndCommandWithRun() {
-    for (int i = 0; i < kCount; ++i)
-      if (set_[i]) sigaction(kEndingSignals[i], &old_[i], nullptr);
+    for (int i = 0; i < kEndingCount; ++i)
+      if (set_[i]) sigaction(kEndingSignals[i], &actionsBefore[i], nullptr);
   }
   CEndCommandWithRun(const CEndCommandWithRun&) = delete;
   CEndCommandWithRun& operator=(const CEndCommandWithRun&) = delete;
 
  private:
-  static constexpr int kCount = sizeof kEndingSignals / sizeof kEndingSignals[0];
-  struct sigaction old_[kCount];
-  bool set_[kCount];
+  bool set_[kEndingCount];
 };
 
 // The watcher leads the command's process group. It waits for the end of a pipe that only the
