@@ -170,17 +170,22 @@ int RunConsoleCommand(const char* command) {
 
   const CEndCommandWithRun endWithRun;
   int watcherPipe = -1;
-  const pid_t watcher = StartWatcher(watcherPipe);
+  pid_t watcher = StartWatcher(watcherPipe);
   if (watcher > 0) commandGroup = watcher;
-  // Without a watcher (no process could be spared for it) the command leads its own group.
-  pid_t pid = SpawnShell(command, &files, watcher > 0 ? watcher : 0, &defaults);
-  if (pid > 0 && watcher <= 0) commandGroup = pid;
+  pid_t pid = watcher > 0 ? SpawnShell(command, &files, watcher, &defaults) : -1;
+  if (pid < 0) {
+    // Without a watcher (no process could be spared for it, or it has ended) the command
+    // leads a group of its own, which the handlers still end.
+    commandGroup = 0;
+    EndWatcher(watcher, watcherPipe);
+    watcher = -1;
+    pid = SpawnShell(command, &files, 0, &defaults);
+    if (pid > 0) commandGroup = pid;
+  }
   posix_spawn_file_actions_destroy(&files);
   close(out[1]);
   close(err[1]);
   if (pid < 0) {
-    commandGroup = 0;
-    EndWatcher(watcher, watcherPipe);
     close(out[0]);
     close(err[0]);
     return -1;
