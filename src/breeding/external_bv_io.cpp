@@ -169,7 +169,7 @@ int SimClass<T>::ReadExternalBV() {
   CAnswerText text(fp);
   // The header is skipped whole, however long it is. A first line that reads as the records
   // of known animals is an answer written without its header: taking it for the header would
-  // lose a breeding value without a word. A UTF-8 byte-order mark before it is not text.
+  // lose a breeding value without a word. A UTF-8 byte-order mark before it is no part of it.
   std::string header = text.Line();
   if (header.compare(0, 3, "\xEF\xBB\xBF") == 0) header.erase(0, 3);
   long long firstId = 0;

@@ -1,9 +1,11 @@
 // The exchange with the user's breeding-value program: the data file, the removal of an old
 // answer, the pairs read back, and the stops on answers that cannot be used.
-#include <cstdio>
-#include <string>
-
+#include <fcntl.h>
 #include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -283,6 +285,29 @@ TEST(ExternalBV, ACommandThatPrintsMuchOrLateIsPassedOnWhole) {
     EXPECT_TRUE(run.Out == c.Out + ", my_bv 0 rec\n") << run.Out.substr(0, 200);
     EXPECT_TRUE(run.Err == c.Err) << run.Err.substr(0, 200);
   }
+}
+
+// In a process group of its own the command would be stopped, or wait for ever, reading the
+// run's terminal: it reads an empty standard input instead.
+TEST(ExternalBV, ACommandReadsNoTerminal) {
+  orvak_test::TempDir dir;
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  opt.TimeoutSeconds = 30;  // the command waits for the terminal's input
+  const auto run = orvak_test::RunInChild(
+      [&] {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 2;
+        const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (terminal < 0 || dup2(terminal, 0) != 0) return 3;
+        SBVWorld<unsigned char> w("read line; echo read $?; " + Answer("ID BV\\n"));
+        w.S->InputBV(1, 4, 7, false);
+        std::printf("\n");
+        return 0;
+      },
+      opt);
+  EXPECT_EQ(run.Status, 0) << run.Err;
+  EXPECT_EQ(run.Out, "read 1\n, my_bv 0 rec\n");
 }
 
 struct BadAnswer {
