@@ -272,6 +272,16 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
        "Error - Sire replacement - Pop \"p1\" G1: at most 0 male progeny can be born, but at "
        "least 5 are needed for the 10 sires of the next generation.\nAborted.\n",
        {{"ls = 6;", "ls = 6;\n  pmp = 0;\n  sr = 1 1;"}}},
+      // One newborn short of the need: the 60 newborns of generation 1 hold exactly 3 males (or
+      // 6 females), and the next generation keeps every parent and takes one more than that.
+      {"one male progeny short under pmp /fix", "", frame_test::kPopulation, nullptr,
+       "Error - Sire replacement - Pop \"p1\" G1: at most 3 male progeny can be born, but at "
+       "least 4 are needed for the 9 sires of the next generation.\nAborted.\n",
+       {{"ls = 6;", "ls = 6;\n  pmp = 0.05 /fix;\n  sr = 1 0.8;"}}},
+      {"one female progeny short under pmp /fix", "", frame_test::kPopulation, nullptr,
+       "Error - Dam replacement - Pop \"p1\" G1: at most 6 female progeny can be born, but at "
+       "least 7 are needed for the 17 dams of the next generation.\nAborted.\n",
+       {{"ls = 6;", "ls = 6;\n  pmp = 0.9 /fix;\n  dr = 1 0.7;"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -330,6 +340,11 @@ TEST(StartupRefusal, DesignsNextToTheseRefusalsRun) {
        {{"ls = 6;", "ls = 1;\n  pmp = 0.5 /fix_litter;"}}},
       {"fix_litter with growth the litters meet", frame_test::kPopulation,
        {{"ls = 6;", "ls = 2;\n  pmp = 0.5 /fix_litter;\n  dr = 1 1;"}}},
+      // As many newborns of the sex as the next generation needs: 3 males, or 6 females.
+      {"pmp /fix with as many males as the growth needs", frame_test::kPopulation,
+       {{"ls = 6;", "ls = 6;\n  pmp = 0.05 /fix;\n  sr = 1 0.6;"}}},
+      {"pmp /fix with as many females as the growth needs", frame_test::kPopulation,
+       {{"ls = 6;", "ls = 6;\n  pmp = 0.9 /fix;\n  dr = 1 0.6;"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
