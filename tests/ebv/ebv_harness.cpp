@@ -195,14 +195,4 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
   return sab / std::sqrt(saa * sbb);
 }
 
-std::string AbortText(const std::string& message) {
-  const auto r = orvak_test::RunInChild([]() -> int {
-    ErrorTag = "Error";
-    IsTerminal = false;
-    Abort("@\n");
-  });
-  const std::size_t at = r.Err.find("@\n");
-  return r.Err.substr(0, at) + message + r.Err.substr(at + 2);
-}
-
 }  // namespace ebv_test

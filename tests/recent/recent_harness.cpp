@@ -13,6 +13,8 @@
 
 namespace recent_test {
 
+using orvak_test::PlainTags;
+
 std::string PopBlock(const std::string& name, const std::string& body) {
   return "begin_pop = \"" + name + "\";\n" + body + "end_pop;\n";
 }
@@ -39,16 +41,6 @@ std::string ControlFile(const std::string& pops) {
          "  end_chr;\n"
          "end_genome;\n";
 }
-
-namespace {
-
-void PlainTags() {
-  ErrorTag = "Error";
-  WarnTag = "Warning";
-  IsTerminal = false;
-}
-
-}  // namespace
 
 std::unique_ptr<Sim> Translate(const orvak_test::TempDir& dir, const std::string& text) {
   PlainTags();
@@ -78,36 +70,6 @@ orvak_test::RunResult TranslateInChild(const std::string& text) {
     sim->RetrieveParam(&lex);
     return 0;
   });
-}
-
-std::string AbortText(const std::string& message) {
-  static std::string prefix, suffix;
-  if (prefix.empty()) {
-    // Learn the stop's framing once from Abort itself.
-    const auto r = orvak_test::RunInChild([]() -> int {
-      PlainTags();
-      Abort("@\n");
-    });
-    const std::size_t at = r.Err.find("@\n");
-    prefix = r.Err.substr(0, at);
-    suffix = r.Err.substr(at + 2);
-  }
-  return prefix + message + suffix;
-}
-
-std::string FatalReport(const std::string& text, const std::string& line, int col,
-                        const std::string& message) {
-  std::istringstream in(text);
-  std::string l;
-  int n = 0, found = 0;
-  while (std::getline(in, l)) {
-    ++n;
-    if (l == line) found = n;
-  }
-  EXPECT_NE(found, 0) << "no line \"" << line << "\"";
-  return "Line " + std::to_string(found) + " : " + message + "\n" + line + "\n" +
-         std::string(col - 1, ' ') + "^\n" + "Error(s) detected in the control file!\n" +
-         AbortText("There may be more errors.\n");
 }
 
 SReplicate::SReplicate(int nHist, int nMales, const std::vector<int>& popSizes, int popGens)

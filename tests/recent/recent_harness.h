@@ -8,6 +8,7 @@
 
 #include "sim/sim_class.h"
 #include "support/run_binary.h"
+#include "support/stop_text.h"
 
 namespace recent_test {
 
@@ -28,12 +29,8 @@ std::unique_ptr<Sim> Translate(const orvak_test::TempDir& dir, const std::string
 // The same in a child process with plain tags, for files that stop the run.
 orvak_test::RunResult TranslateInChild(const std::string& text);
 
-// What the run prints for a fatal control-file error at the last line of `text` that equals
-// `line`: the numbered message, the line itself, the caret under column `col`, and the stop.
-std::string FatalReport(const std::string& text, const std::string& line, int col,
-                        const std::string& message);
-// What Abort writes for `message` (tag, text and the stop suffix).
-std::string AbortText(const std::string& message);
+using orvak_test::AbortText;
+using orvak_test::FatalReport;
 
 // A replicate built by hand: n historical animals (the first nMales male), populations
 // allocated for `sizes` records each, one share-count slot per historical and recent record.
