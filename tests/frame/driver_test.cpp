@@ -15,6 +15,7 @@
 #include "foundation/layout.h"
 #include "frame/frame_util.h"
 #include "support/run_binary.h"
+#include "support/seed_text.h"
 
 using namespace orvak_test;
 using std::string;
@@ -139,9 +140,7 @@ TEST(Driver, ReportSeedAndControlFileCopyAreWrittenBeforeTheSimulation) {
 TEST(Driver, SeedThatCannotBeBackedUpGivesTwoCountedWarnings) {
   // A seed from the user's seed file stays there; a clock seed would be lost (see SeedBackup).
   TempDir dir;
-  string seed = "State vector for MT19937:\n";
-  for (int i = 0; i < 624; ++i) seed += std::to_string(1000 + i) + (i % 8 == 7 ? "\n" : " ");
-  dir.Write("my_seed", seed);
+  dir.Write("my_seed", SeedText(1000));
   dir.Write("run.prm", ControlFile("seed = \"my_seed\";\n"));
   // a folder named "seed" survives the clearing and cannot be opened as a file
   ASSERT_EQ(mkdir((dir / "r_run").c_str(), 0700), 0);

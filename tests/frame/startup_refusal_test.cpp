@@ -16,19 +16,14 @@
 
 #include "frame/frame_util.h"
 #include "support/run_binary.h"
+#include "support/seed_text.h"
 
 using namespace orvak_test;
 using frame_test::ControlFile;
+using frame_test::RunIn;
 using std::string;
 
 namespace {
-
-RunResult RunIn(const TempDir& dir, const std::vector<string>& args, int timeout = 60) {
-  RunOptions opt;
-  opt.WorkDir = dir.Path();
-  opt.TimeoutSeconds = timeout;
-  return RunOrvak(args, opt);
-}
 
 // The body of population "p1" as in every small run, then a population "p2" with `founders`.
 string WithSecondPop(const string& founders, const string& p1 = frame_test::kPopulation) {
@@ -155,9 +150,7 @@ TEST(StartupRefusal, ControlFileThatIsAFileOfTheWorkingFolderIsRefused) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     ASSERT_EQ(mkdir((dir / "in").c_str(), 0700), 0);
-    string seed;
-    for (int i = 0; i < 624; ++i) seed += std::to_string(1000 + i) + (i % 8 == 7 ? "\n" : " ");
-    dir.Write("my_seed", "State vector for MT19937:\n" + seed);
+    dir.Write("my_seed", SeedText(1000));
     const string prm = ControlFile(c.head, "output_folder = \"out\";\n", c.pop);
     dir.Write(c.file, prm);
     if (c.link) {
@@ -294,10 +287,7 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
     dir.Write("out/pedigree_001.txt", "earlier pedigree\n");
     if (c.setup) c.setup(dir);
     const std::map<string, string> before = Tree(dir / "out");
-    RunOptions opt;
-    opt.WorkDir = dir.Path();
-    opt.FileSizeLimit = c.fileSizeLimit;
-    RunResult r = RunOrvak({"-o", "run.prm"}, opt);
+    RunResult r = RunIn(dir, {"-o", "run.prm"}, c.fileSizeLimit);
     EXPECT_EQ(Tree(dir / "out"), before);
     EXPECT_EQ(r.Status, 1);
     ASSERT_GE(r.Err.size(), c.error.size()) << r.Err;
