@@ -1,5 +1,5 @@
 // The control-file manual names every keyword the grammar accepts, so that a statement or an
-// option added to the language cannot stay undocumented.
+// option added to the language cannot stay undocumented, and its smallest complete file runs.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,8 +10,17 @@
 
 #include "control/lex.h"
 #include "support/markdown.h"
+#include "support/run_binary.h"
+#include "support/seed_text.h"
 
 namespace {
+
+std::string ManualText() {
+  std::ifstream file(std::string(ORVAK_SOURCE_DIR) + "/docs/control-file.md");
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
 
 // Every terminal of the grammar text that is a word (statement keywords, option and value
 // words), leaving out the value tests (string, inte_..., nume_...) and punctuation.
@@ -51,6 +60,8 @@ std::set<std::string> CodeWords(const std::string& markdown) {
   return words;
 }
 
+}  // namespace
+
 TEST(Manual, NamesEveryKeywordOfTheGrammarAsCode) {
   const std::set<std::string> keywords = GrammarWords();
   // Statement keywords of every section and a few option words, as a check on the extraction.
@@ -59,18 +70,38 @@ TEST(Manual, NamesEveryKeywordOfTheGrammarAsCode) {
                             "monitor_hp_homo", "freq", "end_output"})
     EXPECT_EQ(keywords.count(known), 1u) << known;
 
-  std::ifstream file(std::string(ORVAK_SOURCE_DIR) + "/docs/control-file.md");
-  ASSERT_TRUE(file) << "docs/control-file.md cannot be read";
-  std::stringstream text;
-  text << file.rdbuf();
-  const std::set<std::string> documented = CodeWords(text.str());
+  const std::string manual = ManualText();
+  ASSERT_FALSE(manual.empty()) << "docs/control-file.md cannot be read";
+  const std::set<std::string> documented = CodeWords(manual);
 
   std::string missing;
   for (const std::string& word : keywords)
     if (!documented.count(word)) missing += " " + word;
   EXPECT_EQ(missing, "") << "keywords of the grammar that the manual does not show as code";
   // The quoted population name of a founder line that takes the historical population.
-  EXPECT_NE(text.str().find("pop = \"hp\""), std::string::npos);
+  EXPECT_NE(manual.find("pop = \"hp\""), std::string::npos);
 }
 
-}  // namespace
+TEST(Manual, SmallestCompleteFileRunsWithoutWarnings) {
+  // A first example that warns in some runs and not in others (too few newborns of one sex)
+  // leaves a reader unsure whether the file is right. Seeded runs make the check repeatable.
+  const std::string manual = ManualText();
+  const std::size_t intro = manual.find("The smallest complete file:\n\n```\n");
+  ASSERT_NE(intro, std::string::npos);
+  const std::size_t start = manual.find('\n', manual.find("```", intro)) + 1;
+  const std::string example = manual.substr(start, manual.find("```", start) - start);
+  for (unsigned long first = 1000; first <= 12000; first += 1000) {
+    SCOPED_TRACE("seed words from " + std::to_string(first));
+    orvak_test::TempDir dir;
+    dir.Write("my_seed", orvak_test::SeedText(first));
+    dir.Write("small.prm", "seed = \"my_seed\";\n" + example);
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const orvak_test::RunResult r = orvak_test::RunOrvak({"small.prm"}, opt);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out.find("Warning"), std::string::npos) << r.Out;
+    EXPECT_NE(r.Out.find("Completed normally."), std::string::npos);
+  }
+}
+
