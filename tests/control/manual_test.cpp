@@ -1,5 +1,6 @@
 // The control-file manual names every keyword the grammar accepts, so that a statement or an
-// option added to the language cannot stay undocumented, and its smallest complete file runs.
+// option added to the language cannot stay undocumented; its smallest complete file and the
+// figures it gives for comparison with theory, checked by runs.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -105,3 +106,38 @@ TEST(Manual, SmallestCompleteFileRunsWithoutWarnings) {
   }
 }
 
+
+TEST(Manual, RecurrentTwoAlleleMutationSettlesAtTheHeterozygosityItGives) {
+  // 50 animals with u = 0.005 (4Nu = 1): 4Nu / (1 + 8Nu) = 1/3, where new alleles would settle
+  // at 4Nu / (1 + 4Nu) = 1/2. The mean over generations 200 to 800 of 2000 markers stays within
+  // 0.01 of 0.34 from seed to seed (observed heterozygosity runs about 1/(2N) above).
+  orvak_test::TempDir dir;
+  dir.Write("my_seed", orvak_test::SeedText(1000));
+  dir.Write("mut.prm",
+            "seed = \"my_seed\";\nnrep = 1;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\n"
+            "begin_hp;\n  hg_size = 50 [0] 50 [800];\nend_hp;\n"
+            "begin_pop = \"p1\";\n  ng = 1;\n  begin_founder;\n    male [n = 5, pop = \"hp\"];\n"
+            "    female [n = 10, pop = \"hp\"];\n  end_founder;\n  ls = 2;\nend_pop;\n"
+            "begin_genome;\n  mmutr = 0.005 /recurrent;\n  qmutr = 0.005 /recurrent;\n"
+            "  begin_chr = 10;\n    chrlen = 100;\n"
+            "    nmloci = 200;  mpos = rnd;  nma = all 2;  maf = eql;\n"
+            "    nqloci = 2;  qpos = rnd;  nqa = all 2;  qaf = eql;  qae = rnd;\n"
+            "  end_chr;\nend_genome;\n"
+            "begin_output;\n  monitor_hp_homo /freq 10;\nend_output;\n");
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  const orvak_test::RunResult r = orvak_test::RunOrvak({"mut.prm"}, opt);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  std::istringstream table(orvak_test::ReadFile(dir / "r_mut/hp_homo_mrk_001.txt"));
+  std::string header;
+  std::getline(table, header);
+  int gen = 0, n = 0;
+  double homo = 0, sum = 0;
+  while (table >> gen >> homo)
+    if (gen >= 200) {
+      sum += homo;
+      ++n;
+    }
+  ASSERT_EQ(n, 61);
+  EXPECT_NEAR(1 - sum / n, 1.0 / 3, 0.02);
+}
