@@ -141,3 +141,63 @@ TEST(Manual, RecurrentTwoAlleleMutationSettlesAtTheHeterozygosityItGives) {
   ASSERT_EQ(n, 61);
   EXPECT_NEAR(1 - sum / n, 1.0 / 3, 0.02);
 }
+
+TEST(Manual, OutputsThatDrawRandomNumbersChangeASeededRunAndNoOthers) {
+  // Two runs from one seed whose control files differ in the outputs named; the pedigrees of
+  // both replicates show whether the draws of the breeding programme moved. 200 markers on
+  // 10 cM are more than the default LD sample of 100.
+  struct Case {
+    const char* what;
+    std::string outA, outB;  // the population's output statements
+    std::string genome;      // genome-wide statements of both
+    std::string runWide;     // run-wide output statements of the second
+    bool sameRep1, sameRep2;
+  };
+  const std::string rmmg = "rmmg = 0.02;\n";
+  const Case cases[] = {
+      {"outputs that draw nothing", "", "stat; data; allele_freq; crossover; ld /nmrk 500;", "",
+       "hp_stat; monitor_hp_homo; linkage_map; allele_effect; allele_label;", true, true},
+      {"a missing-genotype rate without genotypes", "", "", rmmg, "", true, true},
+      {"genotype added", "", "genotype;", "", "", false, false},
+      {"genotypes of one more generation", "genotype /gen 1;", "genotype /gen 1 2 /male;", "",
+       "", true, true},
+      {"genotypes of one more generation with missing genotypes", "genotype /gen 1;",
+       "genotype /gen 1 2;", rmmg, "", true, false},
+      {"genotypes in one file", "genotype /snp_code;", "genotype /seq;",
+       "mmutr = 0 /recurrent;\nqmutr = 0 /recurrent;\n", "", false, false},
+      {"ld with more markers than its sample", "", "ld;", "", "", false, false},
+      {"data with missing parents", "data;", "data /sire_miss_rate 0.2;", "", "", true, false},
+  };
+  auto file = [](const std::string& out, const std::string& genome, const std::string& runWide) {
+    return "seed = \"my_seed\";\nnrep = 2;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\n"
+           "begin_hp;\n  hg_size = 100 [0] 100 [20];\nend_hp;\n"
+           "begin_pop = \"p1\";\n  ng = 2;\n  begin_founder;\n    male [n = 10, pop = \"hp\"];\n"
+           "    female [n = 40, pop = \"hp\"];\n  end_founder;\n  ls = 4;\n"
+           "  begin_popoutput;\n    " + out + "\n  end_popoutput;\nend_pop;\n"
+           "begin_genome;\n" + genome +
+           "  begin_chr = 1;\n    chrlen = 10;\n"
+           "    nmloci = 200;  mpos = rnd;  nma = all 2;  maf = eql;\n"
+           "    nqloci = 5;  qpos = rnd;  nqa = all 2;  qaf = eql;  qae = rnd;\n"
+           "  end_chr;\nend_genome;\n" +
+           (runWide.empty() ? "" : "begin_output;\n  " + runWide + "\nend_output;\n");
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    orvak_test::TempDir dir;
+    dir.Write("my_seed", orvak_test::SeedText(1000));
+    dir.Write("a.prm", file(c.outA, c.genome, ""));
+    dir.Write("b.prm", file(c.outB, c.genome, c.runWide));
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    for (const char* prm : {"a.prm", "b.prm"}) {
+      const orvak_test::RunResult r = orvak_test::RunOrvak({prm}, opt);
+      ASSERT_EQ(r.Status, 0) << prm << "\n" << r.Err;
+    }
+    for (const int rep : {1, 2}) {
+      const std::string name = "/pedigree_00" + std::to_string(rep) + ".txt";
+      const bool same = orvak_test::ReadFile(dir / ("r_a" + name)) ==
+                        orvak_test::ReadFile(dir / ("r_b" + name));
+      EXPECT_EQ(same, rep == 1 ? c.sameRep1 : c.sameRep2) << "replicate " << rep;
+    }
+  }
+}
