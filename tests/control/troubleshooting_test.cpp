@@ -169,8 +169,8 @@ TEST(Troubleshooting, EachCommonMistakeIsNamedInTheRowOfItsMessage) {
                                                  "begin_hp; hg_size = 100 [0]\n",
        0, "Error - ; cannot be found in parameter file!",
        "a last `hg_size` or `data /gen 1` without its `;`"},
-      {"no end_genome", File(Block("ng = 1; ls = 1;", out), "begin_genome;\n" + std::string(kChrom) +
-                                                                "end_chr;\n"),
+      {"no end_genome",
+       File(Block("ng = 1; ls = 1;", out), "begin_genome;\n" + std::string(kChrom) + "end_chr;\n"),
        10, ends, "after its last `end_chr` (a missing `end_chr` or `end_genome`"},
       // Statements given twice.
       {"an output statement given twice",

@@ -95,7 +95,8 @@ template <class T>
 void CEBVPop<T>::AddGeneration(int n) {
   const SGenRec& prev = GenRecs.back();
   std::vector<SRec<T>*> males, females;
-  for (int i = prev.First; i <= prev.Last; ++i) (Anim[i].Sex == 1 ? males : females).push_back(&Anim[i]);
+  for (int i = prev.First; i <= prev.Last; ++i)
+    (Anim[i].Sex == 1 ? males : females).push_back(&Anim[i]);
   std::shuffle(males.begin(), males.end(), Rng);
   std::shuffle(females.begin(), females.end(), Rng);
   males.resize(std::min<std::size_t>(males.size(), Spec.Sires));

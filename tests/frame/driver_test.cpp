@@ -46,7 +46,8 @@ bool EndsWith(const string& s, const string& tail) {
 }
 
 const std::regex kDateLine(
-    "\\d\\d:\\d\\d:\\d\\d  (Sun|Mon|Tues|Wednes|Thurs|Fri|Satur)day, [A-Z][a-z]+ [1-9]\\d?, \\d{4}\n");
+    "\\d\\d:\\d\\d:\\d\\d  (Sun|Mon|Tues|Wednes|Thurs|Fri|Satur)day, "
+    "[A-Z][a-z]+ [1-9]\\d?, \\d{4}\n");
 
 }  // namespace
 
@@ -59,7 +60,8 @@ TEST(Driver, DecliningToClearTheFolderEndsWithStatusOne) {
     dir.Write("r_run/old.txt", "keep me\n");
     RunResult r = RunIn(dir, {"run.prm"}, input);
     EXPECT_EQ(r.Status, 1);
-    EXPECT_NE(r.Err.find("WARNING - Output destination [r_run/] is not empty.\nRemove its contents (Y/N)?"),
+    EXPECT_NE(r.Err.find("WARNING - Output destination [r_run/] is not empty.\n"
+                         "Remove its contents (Y/N)?"),
               string::npos);
     EXPECT_EQ(r.Out.find("Completed"), string::npos);
     EXPECT_EQ(ReadFile(dir / "r_run/old.txt"), "keep me\n");

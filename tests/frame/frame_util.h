@@ -48,7 +48,8 @@ inline std::set<std::string> FolderNames(const std::string& folder) {
 }
 
 inline std::string StripEscapes(std::string s) {
-  for (std::size_t p; (p = s.find("\033[")) != std::string::npos;) s.erase(p, s.find('m', p) - p + 1);
+  for (std::size_t p; (p = s.find("\033[")) != std::string::npos;)
+    s.erase(p, s.find('m', p) - p + 1);
   return s;
 }
 
