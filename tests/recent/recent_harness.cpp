@@ -1,15 +1,6 @@
 #include "recent_harness.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
-#include <sstream>
-
-#include "control/lex.h"
-#include "foundation/err_msg.h"
-#include "foundation/globals.h"
-#include "foundation/messages.h"
-#include "support/read_control.h"
 
 namespace recent_test {
 
@@ -40,36 +31,6 @@ std::string ControlFile(const std::string& pops) {
          "    qaf = eql;\n    qae = rnd;\n"
          "  end_chr;\n"
          "end_genome;\n";
-}
-
-std::unique_ptr<Sim> Translate(const orvak_test::TempDir& dir, const std::string& text) {
-  PlainTags();
-  const std::string path = dir.Write("control.prm", text);
-  auto msgs = std::make_unique<CErrMsg>();
-  CLex lex;
-  lex.ErrMsg = msgs.get();
-  if (!orvak_test::MatchedCleanly(lex, path)) {
-    ADD_FAILURE() << "the grammar refused:\n" << text;
-    return nullptr;
-  }
-  auto sim = std::make_unique<Sim>();
-  sim->RetrieveParam(&lex);
-  return sim;
-}
-
-orvak_test::RunResult TranslateInChild(const std::string& text) {
-  orvak_test::TempDir dir;
-  const std::string path = dir.Write("control.prm", text);
-  return orvak_test::RunInChild([&] {
-    PlainTags();
-    CErrMsg msgs;
-    CLex lex;
-    lex.ErrMsg = &msgs;
-    if (!orvak_test::MatchedCleanly(lex, path)) return 2;
-    auto sim = std::make_unique<Sim>();
-    sim->RetrieveParam(&lex);
-    return 0;
-  });
 }
 
 SReplicate::SReplicate(int nHist, int nMales, const std::vector<int>& popSizes, int popGens)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "sim/sim_class.h"
+#include "support/read_control.h"
 #include "support/run_binary.h"
 #include "support/stop_text.h"
 
@@ -23,11 +24,9 @@ std::string DefaultBody(const std::string& extra = "");
 // A whole control file around the population blocks, with two chromosomes.
 std::string ControlFile(const std::string& pops);
 
-// Reads, matches and translates a control file; the simulator is value-initialised. Null
-// (and a test failure) when the grammar refuses the file.
-std::unique_ptr<Sim> Translate(const orvak_test::TempDir& dir, const std::string& text);
-// The same in a child process with plain tags, for files that stop the run.
-orvak_test::RunResult TranslateInChild(const std::string& text);
+// Reads, matches and translates a control file, here or in a child that may stop.
+using orvak_test::Translate;
+using orvak_test::TranslateInChild;
 
 using orvak_test::AbortText;
 using orvak_test::FatalReport;

@@ -1,15 +1,5 @@
 #include "selection_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <sstream>
-
-#include "control/lex.h"
-#include "foundation/err_msg.h"
-#include "foundation/globals.h"
-#include "foundation/messages.h"
-#include "support/read_control.h"
-
 namespace selection_test {
 
 std::string ControlFile(int ng, const std::string& statements) {
@@ -35,34 +25,8 @@ std::string ControlFile(int ng, const std::string& statements) {
 }
 
 std::unique_ptr<SimClass<unsigned char>> Translate(const std::string& text) {
-  PlainTags();
   orvak_test::TempDir dir;
-  const std::string path = dir.Write("control.prm", text);
-  CErrMsg msgs;
-  CLex lex;
-  lex.ErrMsg = &msgs;
-  if (!orvak_test::MatchedCleanly(lex, path)) {
-    ADD_FAILURE() << "the grammar refused:\n" << text;
-    return nullptr;
-  }
-  auto sim = std::make_unique<SimClass<unsigned char>>();
-  sim->RetrieveParam(&lex);
-  return sim;
-}
-
-orvak_test::RunResult TranslateInChild(const std::string& text) {
-  orvak_test::TempDir dir;
-  const std::string path = dir.Write("control.prm", text);
-  return orvak_test::RunInChild([&] {
-    PlainTags();
-    CErrMsg msgs;
-    CLex lex;
-    lex.ErrMsg = &msgs;
-    if (!orvak_test::MatchedCleanly(lex, path)) return 2;
-    auto sim = std::make_unique<SimClass<unsigned char>>();
-    sim->RetrieveParam(&lex);
-    return 0;
-  });
+  return orvak_test::Translate(dir, text);
 }
 
 }  // namespace selection_test

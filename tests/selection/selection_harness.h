@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sim/sim_class.h"
+#include "support/read_control.h"
 #include "support/run_binary.h"
 #include "support/stop_text.h"
 
@@ -18,7 +19,7 @@ std::string ControlFile(int ng, const std::string& statements);
 // refuses it.
 std::unique_ptr<SimClass<unsigned char>> Translate(const std::string& text);
 // The same in a child process with plain tags, for files that stop the run.
-orvak_test::RunResult TranslateInChild(const std::string& text);
+using orvak_test::TranslateInChild;
 
 using orvak_test::AbortText;
 using orvak_test::FatalReport;
