@@ -288,7 +288,8 @@ int main(int argc, char** argv) {
   printf(" Inbreeding alone, 500 sires x 25,000 dams, litters of 2, 20 generations (%d animals):\n",
          one.Animals);
   printf("  per animal, 1 thread (goal <= 2)   : %8.2f us\n", one.Seconds / one.Animals * 1e6);
-  printf("  per animal, %3d threads            : %8.2f us\n", threads, many.Seconds / many.Animals * 1e6);
+  printf("  per animal, %3d threads            : %8.2f us\n", threads,
+         many.Seconds / many.Animals * 1e6);
   printf("  mean F, the same for both          : %.15f %.15f\n", one.MeanF, many.MeanF);
 
   const SResult fast = build(1000, 1000, 1, false), whole = build(1000, 1000, 1, true);

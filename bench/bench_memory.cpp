@@ -165,7 +165,8 @@ bool RunDesign(const std::string& base, const char* binary, int hist) {
     }
   }
   std::printf("peak / needed, worst generation: %.2f (at most 1.2 is the aim)\n", worst);
-  std::printf("peak of G%d / peak of G1: %.2f (flat: about 1)\n", kGens, first > 0 ? last / first : 0);
+  std::printf("peak of G%d / peak of G1: %.2f (flat: about 1)\n", kGens,
+              first > 0 ? last / first : 0);
   return true;
 }
 

@@ -266,7 +266,8 @@ bool MyMkTree(char* path, int ask, const char* keep) {
 
   if (ask) {
     std::fflush(stdout);
-    std::fprintf(stderr, "WARNING - Output destination [%s] is not empty.\nRemove its contents (Y/N)?",
+    std::fprintf(stderr,
+                 "WARNING - Output destination [%s] is not empty.\nRemove its contents (Y/N)?",
                  path);
     std::fflush(stderr);
     std::string word;
@@ -290,7 +291,7 @@ bool MyMkTree(char* path, int ask, const char* keep) {
     } else if (SameFile(entry, kept)) {
       Info("\"%s\" is the control file of this run. Keeping it.\n", entry.c_str());
     } else {
-      if (std::remove(entry.c_str()) != 0) Abort("Cannot rmove [%s].\n", entry.c_str());
+      if (std::remove(entry.c_str()) != 0) Abort("Cannot remove [%s].\n", entry.c_str());
       Info("%s\n", entry.c_str());
     }
   }

@@ -123,7 +123,8 @@ void SimClass<T>::SampleLDMarkers(int first, int last, SRec<T>* recs, double maf
   std::vector<int> chrOf(NoLoci > 0 ? NoLoci : 1);
   int tagged = 0;
   for (int c = 0; c < NoChr; ++c)
-    for (int k = 0; k < Chrom[c].NoMrk + Chrom[c].NoQTL && tagged < NoLoci; ++k) chrOf[tagged++] = c;
+    for (int k = 0; k < Chrom[c].NoMrk + Chrom[c].NoQTL && tagged < NoLoci; ++k)
+      chrOf[tagged++] = c;
   int expected = 0;
   for (int c = 0; c < NoChr; ++c) expected += Chrom[c].NoMrk + Chrom[c].NoQTL;
   if (expected != NoLoci) Abort("ComputeLDStat - Code 964592\n");
@@ -196,8 +197,9 @@ void SimClass<T>::SampleLDMarkers(int first, int last, SRec<T>* recs, double maf
     }
     next += size;
     const double rate = static_cast<double>(accepted) / size;
-    block = rate <= 0.1 ? size
-                        : static_cast<long long>(std::floor(1.15 * size * (size - accepted) / accepted));
+    block = rate <= 0.1
+                ? size
+                : static_cast<long long>(std::floor(1.15 * size * (size - accepted) / accepted));
   }
 
   // Map order: ascending haplotype index.
@@ -239,7 +241,8 @@ void SimClass<T>::ComputeLDStat_MyThread(int slice) {
       const double d = table[hj]->Pos - table[hi]->Pos;
       if (d > p.LDMaxDist || d > 100) break;
       if (d < 0)
-        Abort("Dist %f %d %d %d %d\n", d, hi, hj, Chrom[LDSelChr[i]].ChrNo, Chrom[LDSelChr[j]].ChrNo);
+        Abort("Dist %f %d %d %d %d\n", d, hi, hj, Chrom[LDSelChr[i]].ChrNo,
+              Chrom[LDSelChr[j]].ChrNo);
       const int nj = table[hj]->NoAllele;
       const double* fj = LDSelFreq[j].data();
 

@@ -10,18 +10,15 @@
 #include "foundation/messages.h"
 #include "sim/sim_class.h"
 #include "support/read_control.h"
+#include "support/stop_text.h"
 
 namespace checks_test {
 
 namespace {
 
-constexpr const char* kTrailer = "#checked ";
+using orvak_test::PlainTags;
 
-void PlainTags() {
-  ErrorTag = "Error";
-  WarnTag = "Warning";
-  IsTerminal = false;
-}
+constexpr const char* kTrailer = "#checked ";
 
 template <class T>
 int TranslateAndCheck(const std::string& path) {
@@ -82,21 +79,6 @@ SChecked Check(const SControl& control, bool wide) {
     trailer >> out.Warnings >> out.OutLD;
   }
   return out;
-}
-
-std::string AbortText(const std::string& message) {
-  static std::string prefix, suffix;
-  if (prefix.empty()) {
-    // Learn the stop's framing once from Abort itself.
-    const auto r = orvak_test::RunInChild([]() -> int {
-      PlainTags();
-      Abort("@\n");
-    });
-    const std::size_t at = r.Err.find("@\n");
-    prefix = r.Err.substr(0, at);
-    suffix = r.Err.substr(at + 2);
-  }
-  return prefix + message + suffix;
 }
 
 }  // namespace checks_test

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/run_binary.h"
+#include "support/stop_text.h"
 
 namespace checks_test {
 
@@ -48,8 +49,7 @@ struct SChecked {
 // 16-bit allele codes when wide is set.
 SChecked Check(const SControl& control, bool wide = false);
 
-// What Abort writes for `message` (tag, text and the stop suffix).
-std::string AbortText(const std::string& message);
+using orvak_test::AbortText;
 // The closing stop of the checks.
 inline std::string ChecksStop() { return AbortText("Error(s) detected in the control file!\n"); }
 

@@ -49,7 +49,8 @@ std::vector<std::string> Entries(const std::string& dir) {
   std::vector<std::string> out;
   if (DIR* d = opendir(dir.c_str())) {
     while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") out.emplace_back(e->d_name);
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        out.emplace_back(e->d_name);
     closedir(d);
   }
   return out;
@@ -134,7 +135,8 @@ TEST(ErrorReport, OneCasePerErrorCodeAndRangeMessage) {
        {{1, "The specified value must be an integer between 1 and 20000", true, 8}}},
       {"numeric range (23)", global("nrep = 1; h2 = 2; qtlh2 = 0.1; phvar = 1;"),
        {{1, "The specified value must be a numeric between 0 and 1", true, 16}}},
-      {"numeric range in %g form (4 at ld nmrk)", pop("begin_popoutput; ld /nmrk 100; end_popoutput;"),
+      {"numeric range in %g form (4 at ld nmrk)",
+       pop("begin_popoutput; ld /nmrk 100; end_popoutput;"),
        {{5, "The specified value must be a numeric between 500 and 1e+07", true, 27}}},
       {"string (2)", global("title = abc; nrep = 1; h2 = 0.3; qtlh2 = 0.1; phvar = 1;"),
        {{1, "The variable must be a string", true, 9}}},
@@ -142,10 +144,12 @@ TEST(ErrorReport, OneCasePerErrorCodeAndRangeMessage) {
        {{1, "Error - Expecting '='", false, 6}}},
       {"missing ';' (7)", global("nrep = 1 h2 = 0.3; qtlh2 = 0.1; phvar = 1;"),
        {{1, "Error - Missing ';' before this statement", false, 10}}},
-      {"statement given twice (24)", global("nrep = 1; h2 = 0.3; qtlh2 = 0.1; phvar = 1; h2 = 0.2;"),
+      {"statement given twice (24)",
+       global("nrep = 1; h2 = 0.3; qtlh2 = 0.1; phvar = 1; h2 = 0.2;"),
        {{1, "Error - Statement is not valid or it is used out of proper order", false, 45}}},
       {"illegal word (25)", pop("md = best;"), {{5, "Error - Illegal statement", false, 6}}},
-      {"cld m m (25 on the second m)", chrom("cld = m m;"), {{8, "Error - Illegal statement", false, 68}}},
+      {"cld m m (25 on the second m)", chrom("cld = m m;"),
+       {{8, "Error - Illegal statement", false, 68}}},
       {"parse error (1)", founders("begin_founder; male n = 5, pop = \"hp\"]; end_founder;"),
        {{4, "Parse error", false, 21}}},
       {"system without ';' (1)",

@@ -160,7 +160,8 @@ TEST(Grammar, AlternativesLeaveTheirActionCodes) {
   const Case cases[] = {
       {"minf cped", pop("md = minf cped;"), 5, {"minf", "cped"}, {ActMd, ActMdCped}},
       {"maxf", pop("md = maxf;"), 5, {"maxf"}, {ActMd}},
-      {"p_assort by ebv", pop("md = p_assort /ebv;"), 5, {"p_assort", "ebv"}, {ActMd, ActMdAssortBy}},
+      {"p_assort by ebv", pop("md = p_assort /ebv;"), 5, {"p_assort", "ebv"},
+       {ActMd, ActMdAssortBy}},
       {"sr one rate", pop("sr = 0.5;"), 5, {"=", "0.5", ";"}, {ActSrEq, ActRrRate, ActRrEnd}},
       {"dr rate and change", pop("dr = 0.5 0.1 /e;"), 5, {"=", "0.5", "0.1", "e", ";"},
        {ActDrEq, ActRrRate, ActRrChange, ActRrE, ActRrEnd}},
@@ -168,11 +169,14 @@ TEST(Grammar, AlternativesLeaveTheirActionCodes) {
        {ActRrRateG, ActRrGen, ActRrRateG, ActRrGen, ActRrEndG}},
       {"sr generation triples", pop("sr = 0.5 0.1 [1] /e;"), 5, {"0.5", "0.1", "1", "e", ";"},
        {ActRrRateG, ActRrChangeG, ActRrGen, ActRrE, ActRrEndG}},
-      {"accuracies female first", pop("ebv_est = accur_female 0.5 accur_male 0.7;"), 5, {"0.5", "0.7"},
+      {"accuracies female first", pop("ebv_est = accur_female 0.5 accur_male 0.7;"), 5,
+       {"0.5", "0.7"},
        {ActEbvAccurFemale, ActEbvAccurMale}},
-      {"one accuracy", pop("ebv_est = accur 0.5 /true_av;"), 5, {"0.5", "true_av"}, {ActEbvAccur, ActEbvTrueAv}},
+      {"one accuracy", pop("ebv_est = accur 0.5 /true_av;"), 5, {"0.5", "true_av"},
+       {ActEbvAccur, ActEbvTrueAv}},
       {"quoted hp with a generation is a population name",
-       founders("begin_founder; male [n = 2, pop = \"hp\", gen = 1]; female [n = 2, pop = \"hp\"]; end_founder;"),
+       founders("begin_founder; male [n = 2, pop = \"hp\", gen = 1]; "
+                "female [n = 2, pop = \"hp\"]; end_founder;"),
        4, {"\"hp\"", "1", "\"hp\""}, {ActFounderPop, ActFounderGen, ActFounderHp}},
   };
   for (const Case& c : cases) {

@@ -213,7 +213,8 @@ SProgram ProgramTexts() {
   std::vector<std::string> literals;
   // A control-file error prints its numbered message followed by the text the call adds
   // (PrintError(token, caret, fatal, code, format, ...)).
-  static const std::regex kNumbered("PrintError\\([^;]*?,\\s*(\\d+)\\s*,\\s*\"((?:[^\"\\\\]|\\\\.)*)\"");
+  static const std::regex kNumbered(
+      "PrintError\\([^;]*?,\\s*(\\d+)\\s*,\\s*\"((?:[^\"\\\\]|\\\\.)*)\"");
   for (const auto& entry :
        std::filesystem::recursive_directory_iterator(std::string(ORVAK_SOURCE_DIR) + "/src")) {
     const std::string ext = entry.path().extension().string();

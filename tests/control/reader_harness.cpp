@@ -51,9 +51,10 @@ std::string ControlFile(const SParts& parts) {
          "begin_pop = \"p\"; ng = 2; ls = 2;\n" +
          parts.Founders + "\n" + parts.Pop + "\n" +
          "end_pop;\n"
-         "begin_genome; begin_chr = 1; chrlen = 100; nmloci = 2; mpos = rnd; nma = all 2; maf = eql;\n"
-         "nqloci = 1; qpos = rnd; nqa = all 2; qaf = eql; qae = rnd; " + parts.Chrom + " end_chr;\n" +
-         parts.Genome + "\n" +
+         "begin_genome; begin_chr = 1; chrlen = 100; nmloci = 2; mpos = rnd; nma = all 2; "
+         "maf = eql;\n"
+         "nqloci = 1; qpos = rnd; nqa = all 2; qaf = eql; qae = rnd; " +
+         parts.Chrom + " end_chr;\n" + parts.Genome + "\n" +
          "end_genome;\n" + parts.Output + "\n";
 }
 

@@ -53,12 +53,14 @@ TEST(Tokenizer, SplitsWordsAndSingleCharacters) {
       {"no blanks", "nrep=10;\n", {"nrep", "=", "10", ";"}},
       {"capitals and blanks", "NREP  =\t10 ;\n", {"nrep", "=", "10", ";"}},
       {"size list", "hg_size=1000[0];\n", {"hg_size", "=", "1000", "[", "0", "]", ";"}},
-      {"numbers and keywords", "x = -0.5 1e-5 r1_mpos_g;\n", {"x", "=", "-0.5", "1e-5", "r1_mpos_g", ";"}},
+      {"numbers and keywords", "x = -0.5 1e-5 r1_mpos_g;\n",
+       {"x", "=", "-0.5", "1e-5", "r1_mpos_g", ";"}},
       {"word slash word", "ld/maft/chr\n", {"ld", "/", "maft", "/", "chr"}},
       {"other characters", "a,b[c]#d\n", {"a", ",", "b", "[", "c", "]", "#", "d"}},
       {"quoted title", "title = \"My Run  One\";\n", {"title", "=", "\"My Run  One\"", ";"}},
       {"quote closed by semicolon", "seed = \"abc;\n", {"seed", "=", "\"abc", ";"}},
-      {"quote open at line end", "t = \"a b\nnrep = 1;\n", {"t", "=", "\"a b", "nrep", "=", "1", ";"}},
+      {"quote open at line end", "t = \"a b\nnrep = 1;\n",
+       {"t", "=", "\"a b", "nrep", "=", "1", ";"}},
       {"quote open, next line quoted", "t = \"a\n\"b\";\n", {"t", "=", "\"a", "\"b\"", ";"}},
       {"semicolon runs collapse", "a;;; b ; ;c;\n", {"a", ";", "b", ";", "c", ";"}},
       {"line comment", "a = 1; // b = 2;\nc;\n", {"a", "=", "1", ";", "c", ";"}},
@@ -84,8 +86,9 @@ TEST(Tokenizer, RecordsLineAndColumn) {
       "y /* c */ z\n");
   const Strings want = {"nrep", "=", "1", ";", "h2", "=", "0.5", ";", "x", ";", "y", "z"};
   ASSERT_EQ(t.Texts, want);
-  const std::vector<std::pair<int, int>> where = {{1, 1}, {1, 6}, {1, 8}, {1, 9},  {3, 18}, {3, 21},
-                                                  {3, 23}, {3, 26}, {4, 2}, {4, 3}, {5, 1},  {5, 11}};
+  const std::vector<std::pair<int, int>> where = {{1, 1},  {1, 6},  {1, 8},  {1, 9},
+                                                  {3, 18}, {3, 21}, {3, 23}, {3, 26},
+                                                  {4, 2},  {4, 3},  {5, 1},  {5, 11}};
   EXPECT_EQ(t.Where, where);
 }
 
@@ -105,7 +108,8 @@ TEST(Tokenizer, RefusesOverlongTokens) {
   const Case cases[] = {
       {"longest word", "x = " + longest + ";\n", false, 0},
       {"word one longer", "x = " + longest + "a;\n", true, 5},
-      {"quoted text one longer", "title = \"" + std::string(CLex::kMaxToken, 'b') + "\";\n", true, 9},
+      {"quoted text one longer", "title = \"" + std::string(CLex::kMaxToken, 'b') + "\";\n",
+       true, 9},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -94,7 +94,7 @@ std::string Block(const std::string& statements, const std::string& output,
 struct SMistake {
   const char* What;
   std::string Text;
-  int Line;             // the line the report points at
+  int Line;             // the line the report points at; 0: a stop that names no line
   std::string Message;  // the message printed there
   std::string Cause;    // the words of the message's row that name the mistake
 };
@@ -128,10 +128,14 @@ TEST(Troubleshooting, EachCommonMistakeIsNamedInTheRowOfItsMessage) {
        "`begin_genome`)"},
       {"no end_pop without an output block", File(Block("ng = 1; ls = 1;", "", "")), 5, notValid,
        "`end_pop` of a block without an output block (reported at the next block keyword;"},
-      {"no end_founder",
+      {"no end_founder before end_pop",
        File("begin_pop = \"p\"; ng = 1; ls = 1;\nbegin_founder; male [n = 2, pop = \"hp\"];\n"
             "end_pop;\n"),
-       5, notValid, "a missing `end_hp`, `end_founder`,"},
+       5, notValid, "a missing `end_founder` (reported at the next statement:"},
+      {"no end_founder before a population statement",
+       File("begin_pop = \"p\"; ng = 1;\nbegin_founder; male [n = 2, pop = \"hp\"];\n"
+            "ls = 1;\nend_pop;\n"),
+       5, notValid, "the first population statement after the founder lines, or `end_pop`)"},
       {"no end_output", File(Block("ng = 1; ls = 1;", ""), kGenome + "begin_output; hp_stat;\n"),
        11, notValid, "a missing `end_output` at `begin_output`)"},
       // Lists of generations.
@@ -156,8 +160,17 @@ TEST(Troubleshooting, EachCommonMistakeIsNamedInTheRowOfItsMessage) {
       {"the file ends inside the first chromosome block",
        File(Block("ng = 1; ls = 1;", out), std::string("begin_genome;\n") + kChrom), 9, ends,
        "a file that ends inside the first chromosome block"},
-      {"no end_genome", File(Block("ng = 1; ls = 1;", out), "begin_genome;\n" + std::string(kChrom) +
-                                                                "end_chr;\n"),
+      {"the file ends inside the founder block",
+       File("begin_pop = \"p\"; ng = 1; ls = 1;\nbegin_founder; male [n = 2, pop = \"hp\"];\n",
+            ""),
+       0, "Error - end_founder cannot be found in parameter file!",
+       "a file that ends inside the founder block after a whole founder line"},
+      {"the file ends in a list without its ;", "nrep = 1; h2 = 0.3; qtlh2 = 0.1; phvar = 1;\n"
+                                                 "begin_hp; hg_size = 100 [0]\n",
+       0, "Error - ; cannot be found in parameter file!",
+       "a last `hg_size` or `data /gen 1` without its `;`"},
+      {"no end_genome",
+       File(Block("ng = 1; ls = 1;", out), "begin_genome;\n" + std::string(kChrom) + "end_chr;\n"),
        10, ends, "after its last `end_chr` (a missing `end_chr` or `end_genome`"},
       // Statements given twice.
       {"an output statement given twice",
@@ -177,7 +190,8 @@ TEST(Troubleshooting, EachCommonMistakeIsNamedInTheRowOfItsMessage) {
       reader_test::ReportMarks(m);
     });
     EXPECT_EQ(r.Status, 1);
-    const std::string head = "Line " + std::to_string(c.Line) + " : " + c.Message + "\n";
+    const std::string head =
+        (c.Line ? "Line " + std::to_string(c.Line) + " : " : std::string()) + c.Message + "\n";
     ASSERT_EQ(r.Err.substr(0, head.size()), head) << r.Err;
     const SRow* row = nullptr;
     for (const SRow& candidate : rows)

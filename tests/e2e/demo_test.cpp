@@ -20,8 +20,9 @@ TEST(Demo, RunsToTheEndAndWritesWhatTheReadmeDescribes) {
   EXPECT_EQ(result.Out.substr(result.Out.size() - 20), "Completed normally.\n");
   const auto files = e2e::ReadTree(dir / "r_demo");
   for (const char* name :
-       {"report.txt", "seed", "demo.prm", "pedigree_001.txt", "line_mrk_001.txt", "line_qtl_001.txt",
-        "branch_mrk_001.txt", "branch_qtl_001.txt", "line_crosso_001.txt", "effect_qtl_001.txt",
+       {"report.txt", "seed", "demo.prm", "pedigree_001.txt", "line_mrk_001.txt",
+        "line_qtl_001.txt", "branch_mrk_001.txt", "branch_qtl_001.txt", "line_crosso_001.txt",
+        "effect_qtl_001.txt",
         "lm_mrk_001.txt", "lm_qtl_001.txt", "hp_stat_001.txt", "hp_homo_mrk_001.txt",
         "hp_homo_qtl_001.txt"})
     EXPECT_EQ(files.count(name), 1u) << name;
@@ -30,7 +31,8 @@ TEST(Demo, RunsToTheEndAndWritesWhatTheReadmeDescribes) {
   EXPECT_EQ(files.at("demo.prm"), orvak_test::ReadFile(demo));
   // A header, the 50 founders and 4 x 160 newborns of "line", 2 x 80 newborns of "branch"
   // (whose founders are animals of "line").
-  EXPECT_EQ(e2e::LinesStartingWith(files.at("pedigree_001.txt"), "").size(), 1u + 50 + 4 * 160 + 2 * 80);
+  EXPECT_EQ(e2e::LinesStartingWith(files.at("pedigree_001.txt"), "").size(),
+            1u + 50 + 4 * 160 + 2 * 80);
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ const std::string kExamples = std::string(ORVAK_SOURCE_DIR) + "/examples";
 std::vector<std::filesystem::path> ExampleFiles() {
   std::vector<std::filesystem::path> files;
   for (const auto& entry : std::filesystem::directory_iterator(kExamples))
-    if (entry.is_regular_file() && entry.path().extension() == ".prm") files.push_back(entry.path());
+    if (entry.is_regular_file() && entry.path().extension() == ".prm")
+      files.push_back(entry.path());
   std::sort(files.begin(), files.end());
   return files;
 }

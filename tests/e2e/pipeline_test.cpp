@@ -123,8 +123,8 @@ TEST(Pipeline, TwoPopulationsRunThroughEveryGeneration) {
   std::size_t at = out.find(expected);
   ASSERT_NE(at, std::string::npos) << out;
   for (const std::string& line :
-       {Progress(0, 18), Progress(1, 48), Progress(2, 48), Progress(3, 48), std::string("Population \"p2\""),
-        Progress(0, 12), Progress(1, 32), Progress(2, 32)}) {
+       {Progress(0, 18), Progress(1, 48), Progress(2, 48), Progress(3, 48),
+        std::string("Population \"p2\""), Progress(0, 12), Progress(1, 32), Progress(2, 32)}) {
     const std::size_t next = out.find(line, at);
     ASSERT_NE(next, std::string::npos) << "missing or out of order: " << line << "\n" << out;
     at = next;
@@ -132,9 +132,10 @@ TEST(Pipeline, TwoPopulationsRunThroughEveryGeneration) {
   EXPECT_EQ(out.find(Progress(4, 48)), std::string::npos);
   EXPECT_EQ(out.substr(out.size() - 20), "Completed normally.\n");
 
-  for (const char* name : {"report.txt", "seed", "two.prm", "pedigree_001.txt", "effect_qtl_001.txt",
-                           "p1_mrk_001.txt", "p1_qtl_001.txt", "p1_crosso_001.txt", "p2_mrk_001.txt",
-                           "p2_qtl_001.txt", "p2_crosso_001.txt"})
+  for (const char* name : {"report.txt", "seed", "two.prm", "pedigree_001.txt",
+                           "effect_qtl_001.txt", "p1_mrk_001.txt", "p1_qtl_001.txt",
+                           "p1_crosso_001.txt", "p2_mrk_001.txt", "p2_qtl_001.txt",
+                           "p2_crosso_001.txt"})
     EXPECT_TRUE(run.Files.count(name)) << name;
   EXPECT_EQ(run.Files.at("two.prm"), kTwoPops);
 
@@ -216,8 +217,8 @@ std::string OddControl(const OddCase& c) {
   const bool threads = std::string(c.global).find("nthread") != std::string::npos;
   return std::string("seed = \"seed.txt\";\n") + (threads ? "" : "nthread = 2;\n") + c.global +
          "h2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\nbegin_hp;\n  hg_size = 40 [0] 40 [4];\nend_hp;\n" +
-         c.pops + "begin_genome;\n" + c.genome + "end_genome;\nbegin_output;\n  output_folder = \"out\";\n" +
-         c.output + "end_output;\n";
+         c.pops + "begin_genome;\n" + c.genome +
+         "end_genome;\nbegin_output;\n  output_folder = \"out\";\n" + c.output + "end_output;\n";
 }
 
 TEST(Pipeline, OddControlFilesRunToTheEnd) {
@@ -342,9 +343,9 @@ namespace {
 // A chromosome with complete linkage disequilibrium asked for in the first historical
 // generation must still carry real allele codes (1..n) in every animal.
 TEST(Pipeline, CompleteLinkageDisequilibriumKeepsRealAlleleCodes) {
-  const OddCase c{"cld", kOnePop, std::string(kOneChr).replace(
-                                      std::string(kOneChr).find("  end_chr;"), 0, "    cld = mq;\n"),
-                  "nrep = 1;\n", "", {"-o"}};
+  std::string chr = kOneChr;
+  chr.insert(chr.find("  end_chr;"), "    cld = mq;\n");
+  const OddCase c{"cld", kOnePop, chr, "nrep = 1;\n", "", {"-o"}};
   TempDir dir;
   const auto run = e2e::RunControl(dir, "cld.prm", OddControl(c), e2e::SeedFileText(11), "out");
   ASSERT_EQ(run.Result.Status, 0) << run.Result.Out << run.Result.Err;
@@ -374,8 +375,10 @@ TEST(Pipeline, UserCommandShortensTheRunThroughNrepFile) {
   TempDir dir;
   const auto run = e2e::RunControl(dir, "sys.prm", OddControl(c), e2e::SeedFileText(5), "out");
   ASSERT_EQ(run.Result.Status, 0) << run.Result.Out << run.Result.Err;
-  EXPECT_EQ(run.Result.Err, "Warning - The number of replicates is adjusted to 2 from 5 by the user.\n");
-  EXPECT_EQ(e2e::LinesStartingWith(run.Result.Out, "System command : echo 2 > out/nrep.txt").size(), 2u);
+  EXPECT_EQ(run.Result.Err,
+            "Warning - The number of replicates is adjusted to 2 from 5 by the user.\n");
+  EXPECT_EQ(e2e::LinesStartingWith(run.Result.Out, "System command : echo 2 > out/nrep.txt").size(),
+            2u);
   EXPECT_EQ(run.Result.Out.substr(run.Result.Out.size() - 25), "Completed (1 warnings!).\n");
   EXPECT_TRUE(run.Files.count("a_mrk_002.txt"));
   EXPECT_FALSE(run.Files.count("a_mrk_003.txt"));

@@ -164,7 +164,8 @@ TEST(Repeat, SeedBackupRepeatsTheRun) {
   EXPECT_EQ(backup, seed);
   EXPECT_EQ(e2e::SeedWords(backup), e2e::SeedWords(seed));
   EXPECT_EQ(std::count(backup.begin(), backup.end(), '\n'), 79);
-  EXPECT_NE(first.Result.Out.find("Seed for random number generator : seed.txt\n"), std::string::npos);
+  EXPECT_NE(first.Result.Out.find("Seed for random number generator : seed.txt\n"),
+            std::string::npos);
 
   // A second run seeded from that backup writes the same files.
   const auto second = e2e::RunControl(dir, "second.prm",

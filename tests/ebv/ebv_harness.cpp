@@ -95,7 +95,8 @@ template <class T>
 void CEBVPop<T>::AddGeneration(int n) {
   const SGenRec& prev = GenRecs.back();
   std::vector<SRec<T>*> males, females;
-  for (int i = prev.First; i <= prev.Last; ++i) (Anim[i].Sex == 1 ? males : females).push_back(&Anim[i]);
+  for (int i = prev.First; i <= prev.Last; ++i)
+    (Anim[i].Sex == 1 ? males : females).push_back(&Anim[i]);
   std::shuffle(males.begin(), males.end(), Rng);
   std::shuffle(females.begin(), females.end(), Rng);
   males.resize(std::min<std::size_t>(males.size(), Spec.Sires));
@@ -193,16 +194,6 @@ double Correlation(const std::vector<double>& a, const std::vector<double>& b) {
     sbb += (b[i] - mb) * (b[i] - mb);
   }
   return sab / std::sqrt(saa * sbb);
-}
-
-std::string AbortText(const std::string& message) {
-  const auto r = orvak_test::RunInChild([]() -> int {
-    ErrorTag = "Error";
-    IsTerminal = false;
-    Abort("@\n");
-  });
-  const std::size_t at = r.Err.find("@\n");
-  return r.Err.substr(0, at) + message + r.Err.substr(at + 2);
 }
 
 }  // namespace ebv_test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sim/sim_class.h"
+#include "support/stop_text.h"
 
 namespace ebv_test {
 
@@ -63,7 +64,6 @@ class CEBVPop {
 
 // Pearson correlation of two equally long columns.
 double Correlation(const std::vector<double>& a, const std::vector<double>& b);
-// What Abort writes to standard error for `message` with plain tags.
-std::string AbortText(const std::string& message);
+using orvak_test::AbortText;
 
 }  // namespace ebv_test

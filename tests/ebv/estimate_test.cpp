@@ -240,8 +240,8 @@ TEST(ApproxEstimation, FoundersCannotBeEstimatedThisWay) {
     return 0;
   });
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Err,
-            AbortText("EstimateEBV_Approx: EBV for founders cannot be computed in this function.\n"));
+  EXPECT_EQ(run.Err, AbortText("EstimateEBV_Approx: EBV for founders cannot be computed in this "
+                               "function.\n"));
 }
 
 // Given accuracy r: corr(EBV, TBV) = r when TBV has variance VA, and the range's mean EBV is

@@ -15,8 +15,8 @@ namespace {
 std::string Control(const std::string& h2, const std::string& ebv, bool maleRec) {
   // With h2 = 1 and qtlh2 = 0.1 rounding once left a residual variance of -2.8e-17.
   const std::string qtlh2 = h2 == "0" ? "0" : "0.1";
-  return "seed = \"seed.txt\";\nnrep = 2;\nnthread = 1;\nh2 = " + h2 + ";\nqtlh2 = " + qtlh2 + ";\nphvar = 1;\n" +
-         (maleRec ? "" : "no_male_rec;\n") + R"(
+  return "seed = \"seed.txt\";\nnrep = 2;\nnthread = 1;\nh2 = " + h2 + ";\nqtlh2 = " + qtlh2 +
+         ";\nphvar = 1;\n" + (maleRec ? "" : "no_male_rec;\n") + R"(
 begin_hp;
   hg_size = 30 [0] 30 [3];
 end_hp;

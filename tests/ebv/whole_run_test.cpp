@@ -149,8 +149,9 @@ TEST(WholeRun, SameSeedGivesSameFilesForThreadsAndWidths) {
       dir.Write("seed.txt", base.Seed);
       const std::string global =
           std::string("seed = \"seed.txt\";\nnthread = ") + v.Threads + ";\n";
-      const SRun run = RunIn(dir, Control(method, global),
-                             v.Wide ? std::vector<std::string>{"-16bit"} : std::vector<std::string>{});
+      const std::vector<std::string> width =
+          v.Wide ? std::vector<std::string>{"-16bit"} : std::vector<std::string>{};
+      const SRun run = RunIn(dir, Control(method, global), width);
       ASSERT_EQ(run.Result.Status, 0) << run.Result.Err;
       EXPECT_NE(run.Stat.find("r(EBV,TBV)"), std::string::npos);
       const std::string files = run.Stat + run.Pedigree;

@@ -143,7 +143,8 @@ TEST_F(SeedFiles, UserSeedFileContentIsChecked) {
   const std::vector<SeedTextCase> cases = {
       {"624 numbers", SeedText(Words(624)), true},
       {"625 numbers, the first 624 used", SeedText(w625), true},
-      {"numbers spread over any white space", "t\n1\t2\r\n" + SeedText(Words(622)).substr(15), true},
+      {"numbers spread over any white space", "t\n1\t2\r\n" + SeedText(Words(622)).substr(15),
+       true},
       {"the largest 32-bit words", SeedText(wMax), true},
       {"top bit of the first word only", SeedText(wTop), true},
       {"623 numbers", SeedText(w623), false},

@@ -15,6 +15,7 @@
 #include "foundation/layout.h"
 #include "frame/frame_util.h"
 #include "support/run_binary.h"
+#include "support/seed_text.h"
 
 using namespace orvak_test;
 using std::string;
@@ -45,7 +46,8 @@ bool EndsWith(const string& s, const string& tail) {
 }
 
 const std::regex kDateLine(
-    "\\d\\d:\\d\\d:\\d\\d  (Sun|Mon|Tues|Wednes|Thurs|Fri|Satur)day, [A-Z][a-z]+ [1-9]\\d?, \\d{4}\n");
+    "\\d\\d:\\d\\d:\\d\\d  (Sun|Mon|Tues|Wednes|Thurs|Fri|Satur)day, "
+    "[A-Z][a-z]+ [1-9]\\d?, \\d{4}\n");
 
 }  // namespace
 
@@ -58,7 +60,8 @@ TEST(Driver, DecliningToClearTheFolderEndsWithStatusOne) {
     dir.Write("r_run/old.txt", "keep me\n");
     RunResult r = RunIn(dir, {"run.prm"}, input);
     EXPECT_EQ(r.Status, 1);
-    EXPECT_NE(r.Err.find("WARNING - Output destination [r_run/] is not empty.\nRemove its contents (Y/N)?"),
+    EXPECT_NE(r.Err.find("WARNING - Output destination [r_run/] is not empty.\n"
+                         "Remove its contents (Y/N)?"),
               string::npos);
     EXPECT_EQ(r.Out.find("Completed"), string::npos);
     EXPECT_EQ(ReadFile(dir / "r_run/old.txt"), "keep me\n");
@@ -139,9 +142,7 @@ TEST(Driver, ReportSeedAndControlFileCopyAreWrittenBeforeTheSimulation) {
 TEST(Driver, SeedThatCannotBeBackedUpGivesTwoCountedWarnings) {
   // A seed from the user's seed file stays there; a clock seed would be lost (see SeedBackup).
   TempDir dir;
-  string seed = "State vector for MT19937:\n";
-  for (int i = 0; i < 624; ++i) seed += std::to_string(1000 + i) + (i % 8 == 7 ? "\n" : " ");
-  dir.Write("my_seed", seed);
+  dir.Write("my_seed", SeedText(1000));
   dir.Write("run.prm", ControlFile("seed = \"my_seed\";\n"));
   // a folder named "seed" survives the clearing and cannot be opened as a file
   ASSERT_EQ(mkdir((dir / "r_run").c_str(), 0700), 0);

@@ -82,7 +82,8 @@ TEST(Entry, WithoutAFileItPromptsAndEndsQuietlyAtEndOfInput) {
 
 TEST(Entry, VersionLineNamesTheWidthAtTheSameLength) {
   const string eight = Greeting(false), sixteen = Greeting(true);
-  const std::size_t at8 = eight.find("Version 2.0 (8-bit) "), at16 = sixteen.find("Version 2.0 (16-bit)");
+  const std::size_t at8 = eight.find("Version 2.0 (8-bit) ");
+  const std::size_t at16 = sixteen.find("Version 2.0 (16-bit)");
   ASSERT_NE(at8, string::npos);
   ASSERT_NE(at16, string::npos);
   EXPECT_EQ(at8, at16);
@@ -105,10 +106,12 @@ TEST(Entry, ControlFileOnTheCommandLineIsCheckedBeforeTheBanner) {
       {{"-16"}, Fatal("Could not open [-16]; No such file or directory\n")},
       {{"nonl.prm"}, noNewline},
       {{"nonl.prm", "missing.prm"}, noNewline},  // the second name is ignored
-      {{"missing.prm", "nonl.prm"}, Fatal("Could not open [missing.prm]; No such file or directory\n")},
+      {{"missing.prm", "nonl.prm"},
+       Fatal("Could not open [missing.prm]; No such file or directory\n")},
       {{"-o", "nonl.prm", "-16BIT"}, noNewline},
       {{""}, Fatal("No input file is specified.\n")},
-      {{name600}, Fatal("The control file name is too long (at most 503 characters): " + name600 + "\n")},
+      {{name600},
+       Fatal("The control file name is too long (at most 503 characters): " + name600 + "\n")},
       {{arg5000}, Fatal(("Invalid command: " + arg5000).substr(0, 1979))},
       {{"pipe.prm"},
        Fatal("Control file [pipe.prm] is not a regular file; it must be read more than once.\n")},
@@ -163,7 +166,8 @@ TEST(Entry, ControlFileWithErrorsNeverReachesTheRun) {
   dir.Write("bad.prm", "nrep = 1;\nno_such_statement = 3;\n");
   RunResult r = RunIn(dir, {"bad.prm"});
   EXPECT_EQ(r.Status, 1);
-  const string tail = "Error(s) detected in the control file!\n" + Fatal("There may be more errors.\n");
+  const string tail =
+      "Error(s) detected in the control file!\n" + Fatal("There may be more errors.\n");
   ASSERT_GE(r.Err.size(), tail.size());
   EXPECT_EQ(r.Err.substr(r.Err.size() - tail.size()), tail);
   EXPECT_NE(r.Err.find("Line 2"), string::npos) << r.Err;

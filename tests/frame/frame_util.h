@@ -6,8 +6,21 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
+
+#include "support/run_binary.h"
 
 namespace frame_test {
+
+// Runs the program in `dir` with `args`; no file of the run may grow past `fileSizeLimit`
+// bytes (0: no limit).
+inline orvak_test::RunResult RunIn(const orvak_test::TempDir& dir,
+                                   const std::vector<std::string>& args, long fileSizeLimit = 0) {
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  opt.FileSizeLimit = fileSizeLimit;
+  return orvak_test::RunOrvak(args, opt);
+}
 
 // What `write` puts into a fresh temporary file.
 inline std::string CaptureFile(const std::function<void(FILE*)>& write) {
@@ -35,7 +48,8 @@ inline std::set<std::string> FolderNames(const std::string& folder) {
 }
 
 inline std::string StripEscapes(std::string s) {
-  for (std::size_t p; (p = s.find("\033[")) != std::string::npos;) s.erase(p, s.find('m', p) - p + 1);
+  for (std::size_t p; (p = s.find("\033[")) != std::string::npos;)
+    s.erase(p, s.find('m', p) - p + 1);
   return s;
 }
 

@@ -62,7 +62,8 @@ TEST(Layout, TitleLinesAreCentredOrSkippedWithAWarning) {
     SCOPED_TRACE(string("title \"") + c.title + "\" width " + std::to_string(c.width));
     int before = NoWarn;
     testing::internal::CaptureStderr();
-    string got = CaptureFile([&](FILE* f) { PrintALineFormat1(c.width, c.fill, f, "%s", c.title); });
+    string got =
+        CaptureFile([&](FILE* f) { PrintALineFormat1(c.width, c.fill, f, "%s", c.title); });
     string err = testing::internal::GetCapturedStderr();
     if (c.want) {
       EXPECT_EQ(got, c.want);
@@ -196,7 +197,8 @@ TEST(Layout, FixedBoxWrapsAtBlanksAndHyphens) {
     EXPECT_EQ(got, Box(c.rows));
   }
   // a 73-character text gives a box 79 columns wide, 74 characters one 80 columns wide
-  string box73 = CaptureFile([](FILE* f) { PrintALineInFixedBox(0, 0, f, string(73, 'a').c_str()); });
+  string box73 =
+      CaptureFile([](FILE* f) { PrintALineInFixedBox(0, 0, f, string(73, 'a').c_str()); });
   EXPECT_EQ(box73.find('\n'), 79u);
 }
 

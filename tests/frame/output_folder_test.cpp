@@ -41,7 +41,8 @@ int Mode(const string& path) {
   return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
-const char kQuestion[] = "WARNING - Output destination [out/] is not empty.\nRemove its contents (Y/N)?";
+const char kQuestion[] =
+    "WARNING - Output destination [out/] is not empty.\nRemove its contents (Y/N)?";
 
 }  // namespace
 
@@ -125,7 +126,8 @@ TEST(OutputFolder, WorkingFolderAndItsParentsAreNeverCleared) {
   ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
   WriteFile(dir / "a/mine.txt", "x\n");
   WriteFile(work + "/run.prm", "x\n");
-  for (const string& path : {string("."), string(".."), string("./"), work, dir / "a", string("/")}) {
+  for (const string& path : {string("."), string(".."), string("./"), work, dir / "a",
+                             string("/")}) {
     SCOPED_TRACE(path);
     // answered "n" as well, so that a wrong acceptance still clears nothing
     RunResult r = MkTree(work, path, 1, "n\n");
@@ -212,9 +214,12 @@ TEST(FileOpening, MyfopenOpensOrStops) {
       {"good.txt", "r", 0, ""},
       {"empty.txt", "r", 0, ""},
       {"nonl.txt", "w", 0, ""},  // only mode "r" tests the last byte
-      {"nonl.txt", "r", 1, "Error - Last line of file \"nonl.txt\" ends without a newline.\nAborted.\n"},
-      {"missing.txt", "r", 1, "Error - Could not open [missing.txt]; No such file or directory\nAborted.\n"},
-      {"no/dir/x.txt", "w", 1, "Error - Could not open [no/dir/x.txt]; No such file or directory\nAborted.\n"},
+      {"nonl.txt", "r", 1,
+       "Error - Last line of file \"nonl.txt\" ends without a newline.\nAborted.\n"},
+      {"missing.txt", "r", 1,
+       "Error - Could not open [missing.txt]; No such file or directory\nAborted.\n"},
+      {"no/dir/x.txt", "w", 1,
+       "Error - Could not open [no/dir/x.txt]; No such file or directory\nAborted.\n"},
       {".", "r", 1, "Error - Could not open [.]; Is a directory\nAborted.\n"},
   };
   for (const Case& c : cases) {

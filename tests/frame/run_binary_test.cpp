@@ -11,7 +11,8 @@ TEST(RunBinary, SeparatesStreamsFeedsInputAndReportsStatus) {
   RunOptions opt;
   opt.Input = "abc\n";
   opt.WorkDir = dir.Path();
-  RunResult r = RunProgram("/bin/sh", {"-c", "read x; echo out:$x; echo err >&2; pwd; exit 3"}, opt);
+  RunResult r = RunProgram("/bin/sh", {"-c", "read x; echo out:$x; echo err >&2; pwd; exit 3"},
+                           opt);
   EXPECT_EQ(r.Status, 3);
   EXPECT_EQ(r.Out, "out:abc\n" + dir.Path() + "\n");
   EXPECT_EQ(r.Err, "err\n");
@@ -20,7 +21,8 @@ TEST(RunBinary, SeparatesStreamsFeedsInputAndReportsStatus) {
 TEST(RunBinary, TerminalModeGivesATerminalOnStandardOutputOnly) {
   RunOptions opt;
   opt.Terminal = true;
-  RunResult r = RunProgram("/bin/sh", {"-c", "test -t 1 && echo tty; test -t 2 || echo notty >&2"}, opt);
+  RunResult r = RunProgram("/bin/sh", {"-c", "test -t 1 && echo tty; test -t 2 || echo notty >&2"},
+                           opt);
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Out, "tty\n");
   EXPECT_EQ(r.Err, "notty\n");

@@ -11,33 +11,13 @@
 
 #include "frame/frame_util.h"
 #include "support/run_binary.h"
+#include "support/seed_text.h"
 
 using namespace orvak_test;
 using frame_test::ControlFile;
 using frame_test::FolderNames;
+using frame_test::RunIn;
 using std::string;
-
-namespace {
-
-RunResult RunIn(const TempDir& dir, const std::vector<string>& args, long fileSizeLimit = 0) {
-  RunOptions opt;
-  opt.WorkDir = dir.Path();
-  opt.FileSizeLimit = fileSizeLimit;
-  return RunOrvak(args, opt);
-}
-
-string SeedText(unsigned long first) {
-  string text = "State vector for MT19937:\n";
-  for (int i = 0; i < 624; ++i) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%12lu", first + i);
-    text += buf;
-    text += i % 8 == 7 ? "\n" : " ";
-  }
-  return text;
-}
-
-}  // namespace
 
 TEST(SeedBackup, AFolderInPlaceOfTheBackupStopsAClockSeededRunOnly) {
   // "-o" keeps folders, so a folder "seed" survives the clearing. A clock seed without its

@@ -16,19 +16,14 @@
 
 #include "frame/frame_util.h"
 #include "support/run_binary.h"
+#include "support/seed_text.h"
 
 using namespace orvak_test;
 using frame_test::ControlFile;
+using frame_test::RunIn;
 using std::string;
 
 namespace {
-
-RunResult RunIn(const TempDir& dir, const std::vector<string>& args, int timeout = 60) {
-  RunOptions opt;
-  opt.WorkDir = dir.Path();
-  opt.TimeoutSeconds = timeout;
-  return RunOrvak(args, opt);
-}
 
 // The body of population "p1" as in every small run, then a population "p2" with `founders`.
 string WithSecondPop(const string& founders, const string& p1 = frame_test::kPopulation) {
@@ -155,9 +150,7 @@ TEST(StartupRefusal, ControlFileThatIsAFileOfTheWorkingFolderIsRefused) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     ASSERT_EQ(mkdir((dir / "in").c_str(), 0700), 0);
-    string seed;
-    for (int i = 0; i < 624; ++i) seed += std::to_string(1000 + i) + (i % 8 == 7 ? "\n" : " ");
-    dir.Write("my_seed", "State vector for MT19937:\n" + seed);
+    dir.Write("my_seed", SeedText(1000));
     const string prm = ControlFile(c.head, "output_folder = \"out\";\n", c.pop);
     dir.Write(c.file, prm);
     if (c.link) {
@@ -272,6 +265,16 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
        "Error - Sire replacement - Pop \"p1\" G1: at most 0 male progeny can be born, but at "
        "least 5 are needed for the 10 sires of the next generation.\nAborted.\n",
        {{"ls = 6;", "ls = 6;\n  pmp = 0;\n  sr = 1 1;"}}},
+      // One newborn short of the need: the 60 newborns of generation 1 hold exactly 3 males (or
+      // 6 females), and the next generation keeps every parent and takes one more than that.
+      {"one male progeny short under pmp /fix", "", frame_test::kPopulation, nullptr,
+       "Error - Sire replacement - Pop \"p1\" G1: at most 3 male progeny can be born, but at "
+       "least 4 are needed for the 9 sires of the next generation.\nAborted.\n",
+       {{"ls = 6;", "ls = 6;\n  pmp = 0.05 /fix;\n  sr = 1 0.8;"}}},
+      {"one female progeny short under pmp /fix", "", frame_test::kPopulation, nullptr,
+       "Error - Dam replacement - Pop \"p1\" G1: at most 6 female progeny can be born, but at "
+       "least 7 are needed for the 17 dams of the next generation.\nAborted.\n",
+       {{"ls = 6;", "ls = 6;\n  pmp = 0.9 /fix;\n  dr = 1 0.7;"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -284,10 +287,7 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
     dir.Write("out/pedigree_001.txt", "earlier pedigree\n");
     if (c.setup) c.setup(dir);
     const std::map<string, string> before = Tree(dir / "out");
-    RunOptions opt;
-    opt.WorkDir = dir.Path();
-    opt.FileSizeLimit = c.fileSizeLimit;
-    RunResult r = RunOrvak({"-o", "run.prm"}, opt);
+    RunResult r = RunIn(dir, {"-o", "run.prm"}, c.fileSizeLimit);
     EXPECT_EQ(Tree(dir / "out"), before);
     EXPECT_EQ(r.Status, 1);
     ASSERT_GE(r.Err.size(), c.error.size()) << r.Err;
@@ -317,7 +317,8 @@ TEST(StartupRefusal, DesignsNextToTheseRefusalsRun) {
                      "    female [n = 20, pop = \"hp\"];\n"),
        {}},
       {"rnd_ug with one litter size", string(frame_test::kPopulation) + "  md = rnd_ug;\n", {}},
-      {"one QTL of two with one allele", frame_test::kPopulation, {{"nqa = all 2;", "nqa = pd 1 2;"}}},
+      {"one QTL of two with one allele", frame_test::kPopulation,
+       {{"nqa = all 2;", "nqa = pd 1 2;"}}},
       {"select_seg_loci keeps the markers", frame_test::kPopulation,
        {{"nqa = all 2;", "nqa = all 1;"},
         {"qtlh2 = 0.1;", "qtlh2 = 0;"},
@@ -330,6 +331,11 @@ TEST(StartupRefusal, DesignsNextToTheseRefusalsRun) {
        {{"ls = 6;", "ls = 1;\n  pmp = 0.5 /fix_litter;"}}},
       {"fix_litter with growth the litters meet", frame_test::kPopulation,
        {{"ls = 6;", "ls = 2;\n  pmp = 0.5 /fix_litter;\n  dr = 1 1;"}}},
+      // As many newborns of the sex as the next generation needs: 3 males, or 6 females.
+      {"pmp /fix with as many males as the growth needs", frame_test::kPopulation,
+       {{"ls = 6;", "ls = 6;\n  pmp = 0.05 /fix;\n  sr = 1 0.6;"}}},
+      {"pmp /fix with as many females as the growth needs", frame_test::kPopulation,
+       {{"ls = 6;", "ls = 6;\n  pmp = 0.9 /fix;\n  dr = 1 0.6;"}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

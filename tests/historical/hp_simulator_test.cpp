@@ -100,7 +100,8 @@ TEST(HPSimulator, PrintsTheStartRowAndTheLastRowAroundTheGenerations) {
   std::istringstream out(r.out);
   std::vector<std::string> rows;
   for (std::string l; std::getline(out, l);)
-    if (l.size() > 2 && (l[0] == '*' || l[0] == ' ') && isdigit(l[1])) rows.push_back(l.substr(0, 33));
+    if (l.size() > 2 && (l[0] == '*' || l[0] == ' ') && isdigit(l[1]))
+      rows.push_back(l.substr(0, 33));
   std::vector<std::string> want = {"*0           20        8       12",
                                    " 1           17        6       11",
                                    " 2           14        5        9",

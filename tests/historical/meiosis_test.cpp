@@ -37,7 +37,8 @@ void CodeParents(HistWorld<T>& w) {
 
 TEST(HistMeiosis, SireGivesHisMaternalXWholeAndMalesCarryTheDamsXTwice) {
   // Chromosome 1: an autosome without crossovers (map scale 0); chromosome 2: a long X.
-  HistWorld<unsigned char> w({ChromSpec{100, Grid(20, 100), {}}, ChromSpec{400, Grid(30, 400), {}, true}},
+  HistWorld<unsigned char> w({ChromSpec{100, Grid(20, 100), {}},
+                              ChromSpec{400, Grid(30, 400), {}, true}},
                              3);
   w.sim->Chrom[0].MaleMapScale = w.sim->Chrom[0].FemaleMapScale = 0.0;
   MyRnd.init_genrand(7);

@@ -29,7 +29,8 @@ const char kNotOneNumber[] = "W - nrep.txt should hold one whole number; it is i
 
 const NRepCase kNRepCases[] = {
     {"no file", nullptr, 4, 4, ""},
-    {"lengthen", "6\n", 4, 6, "W - The number of replicates is adjusted to 6 from 4 by the user.\n"},
+    {"lengthen", "6\n", 4, 6,
+     "W - The number of replicates is adjusted to 6 from 4 by the user.\n"},
     {"shorten", "2", 10, 2, "W - The number of replicates is adjusted to 2 from 10 by the user.\n"},
     {"unchanged", "4\n", 4, 4, ""},
     {"zero", "0\n", 4, 4, "W - The specified value in nrep.txt should be between 1 and 20,000.\n"},
@@ -39,7 +40,8 @@ const NRepCase kNRepCases[] = {
      "W - The number of replicates is adjusted to 20000 from 4 by the user.\n"},
     {"beyond any integer", "99999999999999999999999", 4, 4,
      "W - The specified value in nrep.txt should be between 1 and 20,000.\n"},
-    {"negative", "-3", 4, 4, "W - The specified value in nrep.txt should be between 1 and 20,000.\n"},
+    {"negative", "-3", 4, 4,
+     "W - The specified value in nrep.txt should be between 1 and 20,000.\n"},
     {"white space around the number", " \t6 \r\n\n", 4, 6,
      "W - The number of replicates is adjusted to 6 from 4 by the user.\n"},
     {"a plus sign", "+6\n", 4, 6,

@@ -175,7 +175,8 @@ TEST(HPStatFile, GenerationTableFollowsTheSimulatedSchedule) {
       // A generation of the first size can get one male fewer: trunc(22 * (15 / 22)) = 14, as
       // the historical run makes it.
       {"first size again", {0, 2}, {22, 22}, 15, 10,
-       {"*0           22           15            7\n", " 1           22           14            8\n",
+       {"*0           22           15            7\n",
+        " 1           22           14            8\n",
         "*2           22           10           12\n"}},
       {"long segments", {0, 150000, 300000}, {100000, 2, 100000}, 50000, 50000,
        {" 2       99,999       49,999       50,000\n",

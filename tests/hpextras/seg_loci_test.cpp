@@ -240,7 +240,8 @@ TEST(MinorAlleleFreq, IsTheSmallestNonZeroCountOverTheHaplotypes) {
       {{0, 200}, 200, 1.0},
   };
   for (const auto& c : cases)
-    EXPECT_DOUBLE_EQ(MinorAlleleFreq(c.counts.data(), static_cast<int>(c.counts.size()) - 1, c.twoN),
+    EXPECT_DOUBLE_EQ(MinorAlleleFreq(c.counts.data(), static_cast<int>(c.counts.size()) - 1,
+                                     c.twoN),
                      c.want);
 }
 

@@ -77,9 +77,10 @@ TEST(LDDecay, SkippedGenerationsAreReported) {
   DecaySetup s;
   s.skipped[3] = s.skipped[12] = 1;
   s.f.sim->SaveLD();
-  EXPECT_EQ(s.file.Content(),
-            "LD calculation is skipped for generation   3. Number of alleles is too large (>20).\n"
-            "LD calculation is skipped for generation  12. Number of alleles is too large (>20).\n");
+  EXPECT_EQ(
+      s.file.Content(),
+      "LD calculation is skipped for generation   3. Number of alleles is too large (>20).\n"
+      "LD calculation is skipped for generation  12. Number of alleles is too large (>20).\n");
   s.ldGen[7] = 1;
   s.f.sim->SaveLD();
   EXPECT_NE(s.file.Content().find("(>20).\n--------------- LD decay"), std::string::npos);
@@ -96,7 +97,8 @@ TEST(LDDecay, BinShownAboveItsLowerBound) {
     SCOPED_TRACE(testing::Message() << "max distance " << c.MaxDist);
     s.f.pop->LDMaxDist = c.MaxDist;
     TempFile out;
-    for (int b = 0; b < kLDBins; ++b) EXPECT_EQ(s.f.sim->PrintLDBin(b, out.get()), b <= c.LastShown);
+    for (int b = 0; b < kLDBins; ++b)
+      EXPECT_EQ(s.f.sim->PrintLDBin(b, out.get()), b <= c.LastShown);
     EXPECT_EQ(out.Content().size(), 9u * (c.LastShown + 1));
   }
 }

@@ -81,7 +81,8 @@ LDRun RunWith(int threads, bool wide) {
   RunOptions options;
   options.WorkDir = dir.Path();
   LDRun run;
-  run.Result = wide ? RunOrvak({"-o", "-16bit", "ld.prm"}, options) : RunOrvak({"-o", "ld.prm"}, options);
+  run.Result = wide ? RunOrvak({"-o", "-16bit", "ld.prm"}, options)
+                    : RunOrvak({"-o", "ld.prm"}, options);
   run.Decay = ReadFile(dir / "out/p_ld_decay_001.txt");
   run.FreqMrk = ReadFile(dir / "out/p_freq_mrk_001.txt");
   run.FreqQTL = ReadFile(dir / "out/p_freq_qtl_001.txt");
@@ -104,7 +105,8 @@ TEST(LDFilesRun, DecayAndFrequencyFilesSameForThreadsAndWidths) {
   ASSERT_EQ(base.Result.Status, 0) << base.Result.Err;
 
   // Generations 0 and 2 analysed; bins below the 2 cM maximum distance shown, each in 4 tables.
-  EXPECT_EQ(base.Decay.rfind("--------------- LD decay ---------------\n\nNo. marker pairs\n", 0), 0u)
+  EXPECT_EQ(base.Decay.rfind("--------------- LD decay ---------------\n\nNo. marker pairs\n", 0),
+            0u)
       << base.Decay;
   EXPECT_EQ(CountLines(base.Decay, "Bin\\Gen.              0              2 "), 4);
   EXPECT_EQ(CountLines(base.Decay, "[1,2)    "), 4);
@@ -118,7 +120,9 @@ TEST(LDFilesRun, DecayAndFrequencyFilesSameForThreadsAndWidths) {
   // 120 markers and 6 QTL per generation, then the MAF table over generations 0, 1 and 2.
   EXPECT_EQ(CountLines(base.FreqMrk, "M"), 3 * 120);
   EXPECT_EQ(CountLines(base.FreqQTL, "Q"), 3 * 6);
-  EXPECT_EQ(CountLines(base.FreqMrk, "Bin\\Gen.                      0               1               2 "), 1);
+  EXPECT_EQ(
+      CountLines(base.FreqMrk, "Bin\\Gen.                      0               1               2 "),
+      1);
   EXPECT_EQ(CountLines(base.FreqMrk, "0.375<= maf"), 0);
   EXPECT_EQ(CountLines(base.FreqMrk, "0.38<= maf<=0.50  "), 1);
 

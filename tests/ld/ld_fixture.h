@@ -14,8 +14,8 @@ template <class T>
 struct LDSetup {
   // nMrk markers on each of `chromosomes` chromosomes, `alleles` alleles each, spaced `step` cM.
   LDSetup(int chromosomes, int nMrk, int alleles, double step, int animals)
-      : f(std::vector<std::vector<LocusSpec>>(chromosomes,
-                                              std::vector<LocusSpec>(nMrk, LocusSpec{'M', alleles}))) {
+      : f(std::vector<std::vector<LocusSpec>>(
+            chromosomes, std::vector<LocusSpec>(nMrk, LocusSpec{'M', alleles}))) {
     f.Populate(animals / 2, animals - animals / 2);
     for (int c = 0; c < f.sim->NoChr; ++c) {
       f.sim->Chrom[c].ChrLen = step * nMrk;

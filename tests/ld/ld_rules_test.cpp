@@ -68,7 +68,8 @@ TEST(LDRules, DistanceBins) {
 TEST(LDRules, BiallelicPairGivesTextbookMeasures) {
   const struct {
     int AB, Ab, aB, ab;
-  } tables[] = {{40, 10, 10, 40}, {5, 45, 30, 20}, {25, 25, 25, 25}, {50, 0, 0, 50}, {12, 3, 60, 25}};
+  } tables[] = {{40, 10, 10, 40}, {5, 45, 30, 20}, {25, 25, 25, 25}, {50, 0, 0, 50},
+                {12, 3, 60, 25}};
   for (const auto& t : tables) {
     SCOPED_TRACE(testing::Message() << t.AB << " " << t.Ab << " " << t.aB << " " << t.ab);
     const int n = t.AB + t.Ab + t.aB + t.ab;

@@ -197,7 +197,8 @@ TYPED_TEST(LDStat, TooManyAllelesSkipsTheGeneration) {
   PW.Data[0] = '\0';
   s.Run(1);
   EXPECT_EQ(std::string(PW.Data, PW.Len),
-            std::string(WarnTag) + " - Number of alleles is too large (>20). LD calculation is skipped.\n");
+            std::string(WarnTag) +
+                " - Number of alleles is too large (>20). LD calculation is skipped.\n");
   PW.Len = 0;
   EXPECT_EQ(NoWarn, warnings + 1);
   EXPECT_EQ(s.ldGen[0], 0);

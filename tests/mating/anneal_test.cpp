@@ -190,12 +190,14 @@ TEST(ChooseCheckAccept, PairChoiceAndDrawsPerMove) {
     bool distinct;   // every exchange changes the objective
     int drawsPerMove;  // 0: not checked (uphill moves draw a third uniform, downhill ones not)
   };
-  const Case cases[] = {{"distinct", 4, true, 0}, {"all equal", 4, false, 2}, {"one mating", 1, true, 2}};
+  const Case cases[] = {{"distinct", 4, true, 0}, {"all equal", 4, false, 2},
+                        {"one mating", 1, true, 2}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CMatingWorld<unsigned char> w(Founders(2 * c.n));
     // Distinct powers of two: two different pairs of entries never have the same sum.
-    SetMatrix(w, c.n, [&c](int i, int j) { return c.distinct ? std::ldexp(1.0, 4 * i + j) : 0.25; });
+    SetMatrix(w, c.n,
+              [&c](int i, int j) { return c.distinct ? std::ldexp(1.0, 4 * i + j) : 0.25; });
     Sim& s = *w.Sim;
     const std::vector<int> litters(c.n, 1);
     MyRnd.init_genrand(5);
@@ -219,7 +221,8 @@ TEST(ChooseCheckAccept, PairChoiceAndDrawsPerMove) {
       // A temperature this high takes every exchange: six pairs, 2000 moves each expected.
       EXPECT_EQ(accepted, moves);
       ASSERT_EQ(pairs.size(), 6u);
-      for (const auto& p : pairs) EXPECT_NEAR(p.second, moves / 6, 200) << p.first.first << "," << p.first.second;
+      for (const auto& p : pairs)
+        EXPECT_NEAR(p.second, moves / 6, 200) << p.first.first << "," << p.first.second;
     } else {
       EXPECT_EQ(accepted, 0);
       EXPECT_TRUE(pairs.empty());

@@ -11,6 +11,7 @@
 #include "foundation/my_rnd.h"
 #include "mating_world.h"
 #include "support/run_binary.h"
+#include "support/stop_text.h"
 
 namespace mating_test {
 namespace {
@@ -120,15 +121,8 @@ TEST(AssortMating, ExtraDamsGoToRandomSires) {
 }
 
 TEST(AssortMating, UnknownBasisStopsTheRun) {
-  const auto stop = orvak_test::RunInChild([]() -> int {
-    ErrorTag = "Error";
-    IsTerminal = false;
-    Abort("@\n");
-  });
-  const std::size_t at = stop.Err.find("@\n");
-  ASSERT_NE(at, std::string::npos);
-  const std::string want = stop.Err.substr(0, at) + "Unexpected error: in AssortMatingDesign function\n" +
-                           stop.Err.substr(at + 2);
+  const std::string want =
+      orvak_test::AbortText("Unexpected error: in AssortMatingDesign function\n");
 
   const auto r = orvak_test::RunInChild([]() -> int {
     ErrorTag = "Error";

@@ -92,8 +92,9 @@ TYPED_TEST(CoancestryTest, AgreesWithTheTabularTwin) {
       const Matrix a = RefRelationship(ped.SireColumn(), ped.DamColumn(), !fromCopies);
       Matrix first;
       for (int threads : {1, 3, 8}) {
-        SCOPED_TRACE(testing::Message() << "seed " << seed << (fromCopies ? ", copies" : ", reduced")
-                                        << ", " << threads << " threads");
+        SCOPED_TRACE(testing::Message() << "seed " << seed
+                                        << (fromCopies ? ", copies" : ", reduced") << ", "
+                                        << threads << " threads");
         CMatingWorld<TypeParam> w(ped, threads);
         w.DropCopy(n);
         w.SetParents(sires, dams, std::vector<int>(dams.size(), 1));

@@ -114,7 +114,8 @@ TEST(MatingRun, AnnealedAndAssortativeGenerations) {
   }
   EXPECT_EQ(counts, (std::multiset<int>{2, 2, 3, 3}));
   EXPECT_EQ(perDam.size(), 10u);
-  for (const auto& d : perDam) EXPECT_TRUE(d.first >= 5 && d.first <= 14 && d.second == 1) << d.first;
+  for (const auto& d : perDam)
+    EXPECT_TRUE(d.first >= 5 && d.first <= 14 && d.second == 1) << d.first;
 }
 
 TEST(MatingRun, SamePedigreeForAnyThreadCountAndWidth) {

@@ -202,7 +202,8 @@ TYPED_TEST(InduceGenErrTest, NeverGivesBackTheTrueGenotype) {
     for (int h = 0; h < 3; ++h) {
       SLocus<TypeParam>& l = *s.Chrom[0].Loci[h];
       const int n = l.NoAllele;
-      for (int c = 1; c <= n; ++c) l.Labels[c] = static_cast<unsigned short>(labelled ? 7 * c + 3 : c);
+      for (int c = 1; c <= n; ++c)
+        l.Labels[c] = static_cast<unsigned short>(labelled ? 7 * c + 3 : c);
       for (int tp = 1; tp <= n; ++tp) {
         for (int tm = 1; tm <= n; ++tm) {
           SCOPED_TRACE(testing::Message() << "labels " << labelled << " alleles " << n

@@ -221,7 +221,8 @@ TYPED_TEST(GenotypeFile, SnpCodesAreExact) {
   const Case cases[] = {
       // merged file: all loci in map order, QTL included
       {GenoSeq, 0,
-       std::string(kSnpHeader) + "1       034202\n2       320443\n3       243020\n4       402334\n"},
+       std::string(kSnpHeader) +
+           "1       034202\n2       320443\n3       243020\n4       402334\n"},
       // marker file with snp_code: markers only (haplotype indexes 0, 2, 3, 4)
       {GenoSnpCode, 0,
        std::string(kSnpHeader) + "1       0420\n2       3044\n3       2302\n4       4233\n"},

@@ -77,7 +77,8 @@ std::string CodesOfPairs(const std::string& pairs, const std::string& header) {
     fields >> id;
     out += line.substr(0, 8);
     unsigned p, m;
-    while (fields >> p >> m) out += SnpCode(static_cast<unsigned short>(p), static_cast<unsigned short>(m));
+    while (fields >> p >> m)
+      out += SnpCode(static_cast<unsigned short>(p), static_cast<unsigned short>(m));
     out += '\n';
   }
   return out;

@@ -81,5 +81,6 @@ TEST(FixtureFiles, FileAIsRefusedForAttachRepWithBinaryGenotypes) {
   const std::string a = Fixture("full_a.prm");
   EXPECT_TRUE(StoppedWith(
       TranslateFileInChild(a),
-      ErrorReport(ReadAll(a), "attach_rep;", "Error - merge_rep and /binary cannot be used together")));
+      ErrorReport(ReadAll(a), "attach_rep;",
+                  "Error - merge_rep and /binary cannot be used together")));
 }

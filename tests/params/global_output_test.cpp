@@ -105,7 +105,8 @@ TEST(GlobalOutputStatements, DerivedVariancesDoNotDependOnStatementOrder) {
     EXPECT_DOUBLE_EQ(t.Sim->VarRes, 1.4);
     EXPECT_EQ(t.Sim->NRep, 3);
   }
-  auto same = Translate<unsigned char>(WithGlobal("nrep = 1;\nh2 = 0.4;\nqtlh2 = 0.4;\nphvar = 5;\n"));
+  auto same =
+      Translate<unsigned char>(WithGlobal("nrep = 1;\nh2 = 0.4;\nqtlh2 = 0.4;\nphvar = 5;\n"));
   EXPECT_DOUBLE_EQ(same.Sim->VarPoly, 0.0);
   EXPECT_DOUBLE_EQ(same.Sim->VarQTL, 2.0);
   EXPECT_DOUBLE_EQ(same.Sim->VarRes, 3.0);

@@ -50,7 +50,8 @@ TEST(HistPopStatements, MalesOfFirstAndLastGeneration) {
 
 TEST(HistPopStatements, ScheduleIsStoredInOrder) {
   std::string hp = "hg_size =";
-  for (int k = 0; k < 100; ++k) hp += " " + std::to_string(10 + k) + " [" + std::to_string(3 * k) + "]";
+  for (int k = 0; k < 100; ++k)
+    hp += " " + std::to_string(10 + k) + " [" + std::to_string(3 * k) + "]";
   auto t = Translate<unsigned char>(WithHp(hp + ";\n"));
   const auto& h = t.Sim->HistPop;
   ASSERT_EQ(h.NoPoints, 100);

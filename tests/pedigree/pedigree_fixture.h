@@ -15,8 +15,8 @@ struct SMatingPlan {
   int Sire, Dam;
 };
 struct SPlan {
-  int Founders = 0;                             // animals 0 .. Founders-1, parents unknown
-  std::vector<std::vector<SMatingPlan>> Gens;   // one offspring per mating, generation by generation
+  int Founders = 0;                            // animals 0 .. Founders-1, parents unknown
+  std::vector<std::vector<SMatingPlan>> Gens;  // one offspring per mating, generation by generation
 
   int NoAnim() const {
     int n = Founders;

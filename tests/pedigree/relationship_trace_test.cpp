@@ -99,7 +99,8 @@ void CompareWithTheWholeWalk(const SRedShape& shape, const SRedPed& ped, std::mt
       std::vector<double> want(ped.N, 0.0);
       if (ks[j] > 0) RefTraceRelationships(want, ks[j], ped.Ped.get(), ped.D.data(), ped.N);
       for (int t : targets)
-        ASSERT_EQ(trace.Value(j, t), want[t]) << "lane " << j << ", sire " << ks[j] << ", target " << t;
+        ASSERT_EQ(trace.Value(j, t), want[t])
+            << "lane " << j << ", sire " << ks[j] << ", target " << t;
     }
     trace.Clear();
   }
@@ -166,7 +167,8 @@ long AddressSpaceBytes() {
 // set), so that no memory freed by earlier tests can serve the large scratch.
 TEST(RelationshipTrace, ShortOfMemoryTracesOneFamilyAtATime) {
   // The sanitizers reserve far more address space than a limit can leave room for.
-  if (orvak_test::Sanitized()) GTEST_SKIP() << "address-space limits do not work under the sanitizers";
+  if (orvak_test::Sanitized())
+    GTEST_SKIP() << "address-space limits do not work under the sanitizers";
   if (!std::getenv("ORVAK_TRACE_SHORT_OF_MEMORY")) {
     char self[4096];
     const ssize_t len = readlink("/proc/self/exe", self, sizeof self - 1);

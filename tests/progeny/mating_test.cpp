@@ -98,7 +98,8 @@ void ExpectGenerationWellFormed(SimFixture<T>& f, int g) {
       }
       EXPECT_NEAR(a.QTL, qtl, 1e-12);
       int equal = 0;
-      for (int mk = 0; mk < s.NoMrk; ++mk) equal += a.PatHap[0][s.MrkIdx[mk]] == a.MatHap[0][s.MrkIdx[mk]];
+      for (int mk = 0; mk < s.NoMrk; ++mk)
+        equal += a.PatHap[0][s.MrkIdx[mk]] == a.MatHap[0][s.MrkIdx[mk]];
       EXPECT_DOUBLE_EQ(a.Homo, static_cast<double>(equal) / s.NoMrk);
     }
   }

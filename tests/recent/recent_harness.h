@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "sim/sim_class.h"
+#include "support/read_control.h"
 #include "support/run_binary.h"
+#include "support/stop_text.h"
 
 namespace recent_test {
 
@@ -22,18 +24,12 @@ std::string DefaultBody(const std::string& extra = "");
 // A whole control file around the population blocks, with two chromosomes.
 std::string ControlFile(const std::string& pops);
 
-// Reads, matches and translates a control file; the simulator is value-initialised. Null
-// (and a test failure) when the grammar refuses the file.
-std::unique_ptr<Sim> Translate(const orvak_test::TempDir& dir, const std::string& text);
-// The same in a child process with plain tags, for files that stop the run.
-orvak_test::RunResult TranslateInChild(const std::string& text);
+// Reads, matches and translates a control file, here or in a child that may stop.
+using orvak_test::Translate;
+using orvak_test::TranslateInChild;
 
-// What the run prints for a fatal control-file error at the last line of `text` that equals
-// `line`: the numbered message, the line itself, the caret under column `col`, and the stop.
-std::string FatalReport(const std::string& text, const std::string& line, int col,
-                        const std::string& message);
-// What Abort writes for `message` (tag, text and the stop suffix).
-std::string AbortText(const std::string& message);
+using orvak_test::AbortText;
+using orvak_test::FatalReport;
 
 // A replicate built by hand: n historical animals (the first nMales male), populations
 // allocated for `sizes` records each, one share-count slot per historical and recent record.

@@ -1,15 +1,5 @@
 #include "selection_harness.h"
 
-#include <gtest/gtest.h>
-
-#include <sstream>
-
-#include "control/lex.h"
-#include "foundation/err_msg.h"
-#include "foundation/globals.h"
-#include "foundation/messages.h"
-#include "support/read_control.h"
-
 namespace selection_test {
 
 std::string ControlFile(int ng, const std::string& statements) {
@@ -34,71 +24,9 @@ std::string ControlFile(int ng, const std::string& statements) {
          "end_genome;\n";
 }
 
-void PlainTags() {
-  ErrorTag = "Error";
-  WarnTag = "Warning";
-  IsTerminal = false;
-}
-
 std::unique_ptr<SimClass<unsigned char>> Translate(const std::string& text) {
-  PlainTags();
   orvak_test::TempDir dir;
-  const std::string path = dir.Write("control.prm", text);
-  CErrMsg msgs;
-  CLex lex;
-  lex.ErrMsg = &msgs;
-  if (!orvak_test::MatchedCleanly(lex, path)) {
-    ADD_FAILURE() << "the grammar refused:\n" << text;
-    return nullptr;
-  }
-  auto sim = std::make_unique<SimClass<unsigned char>>();
-  sim->RetrieveParam(&lex);
-  return sim;
-}
-
-orvak_test::RunResult TranslateInChild(const std::string& text) {
-  orvak_test::TempDir dir;
-  const std::string path = dir.Write("control.prm", text);
-  return orvak_test::RunInChild([&] {
-    PlainTags();
-    CErrMsg msgs;
-    CLex lex;
-    lex.ErrMsg = &msgs;
-    if (!orvak_test::MatchedCleanly(lex, path)) return 2;
-    auto sim = std::make_unique<SimClass<unsigned char>>();
-    sim->RetrieveParam(&lex);
-    return 0;
-  });
-}
-
-std::string AbortText(const std::string& message) {
-  static std::string prefix, suffix;
-  if (prefix.empty()) {
-    // The stop's framing, learnt once from Abort itself.
-    const auto r = orvak_test::RunInChild([]() -> int {
-      PlainTags();
-      Abort("@\n");
-    });
-    const std::size_t at = r.Err.find("@\n");
-    prefix = r.Err.substr(0, at);
-    suffix = r.Err.substr(at + 2);
-  }
-  return prefix + message + suffix;
-}
-
-std::string FatalReport(const std::string& text, const std::string& line, int col,
-                        const std::string& message) {
-  std::istringstream in(text);
-  std::string l;
-  int n = 0, found = 0;
-  while (std::getline(in, l)) {
-    ++n;
-    if (l == line) found = n;
-  }
-  EXPECT_NE(found, 0) << "no line \"" << line << "\"";
-  return "Line " + std::to_string(found) + " : " + message + "\n" + line + "\n" +
-         std::string(col - 1, ' ') + "^\n" + "Error(s) detected in the control file!\n" +
-         AbortText("There may be more errors.\n");
+  return orvak_test::Translate(dir, text);
 }
 
 }  // namespace selection_test

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "sim/sim_class.h"
+#include "support/read_control.h"
 #include "support/run_binary.h"
+#include "support/stop_text.h"
 
 namespace selection_test {
 
@@ -17,16 +19,10 @@ std::string ControlFile(int ng, const std::string& statements);
 // refuses it.
 std::unique_ptr<SimClass<unsigned char>> Translate(const std::string& text);
 // The same in a child process with plain tags, for files that stop the run.
-orvak_test::RunResult TranslateInChild(const std::string& text);
+using orvak_test::TranslateInChild;
 
-// What the run prints for a fatal control-file error on the last line of `text` that equals
-// `line`, with the caret under column `col`.
-std::string FatalReport(const std::string& text, const std::string& line, int col,
-                        const std::string& message);
-// What Abort writes for `message`.
-std::string AbortText(const std::string& message);
-
-// Plain message tags, as when standard output is not a terminal.
-void PlainTags();
+using orvak_test::AbortText;
+using orvak_test::FatalReport;
+using orvak_test::PlainTags;
 
 }  // namespace selection_test

@@ -37,7 +37,8 @@ struct RunOptions {
   std::string WorkDir;        // working directory; empty: the current one
   bool Terminal = false;      // standard output is a pseudo-terminal (no newline translation)
   int TimeoutSeconds = 120;   // the child is killed after this long (Status then 128 + 9)
-  bool ErrToOut = false;      // standard error goes where standard output goes ("2>&1"); Err stays empty
+  bool ErrToOut = false;      // standard error goes where standard output goes ("2>&1"), and
+                              // Err stays empty
   long FileSizeLimit = 0;     // bytes any file of the child may grow to (RLIMIT_FSIZE); 0: none
 };
 

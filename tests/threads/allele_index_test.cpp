@@ -91,7 +91,8 @@ void FillRandom(AlleleFixture<T>& f, unsigned seed) {
     for (int i = 0; i < f.Rows(); ++i) {
       // Codes drawn from a few favourites so that some codes end up absent.
       f.pat[i][h] = static_cast<T>(1 + gen() % l.NoAllele);
-      f.mat[i][h] = static_cast<T>(h % 3 == 0 ? 1 + gen() % l.NoAllele : 1 + (gen() % 2) * (l.NoAllele - 1));
+      f.mat[i][h] = static_cast<T>(h % 3 == 0 ? 1 + gen() % l.NoAllele
+                                              : 1 + (gen() % 2) * (l.NoAllele - 1));
     }
   }
 }
@@ -116,7 +117,8 @@ TEST(ThreadsAlleleIndex, MatchesTheSlowTwinForAnyThreadCount) {
       FillRandom(ref, 99);
       std::vector<std::vector<int>> labelBefore(nLoci);
       for (int h = 0; h < nLoci; ++h)
-        for (int c : Codes(ref, h)) labelBefore[h].push_back(LabelToBe(ref.loci[h], c, alleleLabel));
+        for (int c : Codes(ref, h))
+          labelBefore[h].push_back(LabelToBe(ref.loci[h], c, alleleLabel));
       for (int h = 0; h < nLoci; ++h) {
         std::vector<unsigned char*> slots;
         for (int i = 0; i < ref.Rows(); ++i) {
