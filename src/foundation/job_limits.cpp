@@ -107,8 +107,10 @@ std::vector<SControlGroup> ControlGroupsOf(const char* controller, const std::st
   std::istringstream lines(cgroups);
   for (std::string line; std::getline(lines, line);) {
     // hierarchy-id:controllers:path; v2 has the id 0 and no controllers.
-    const std::size_t a = line.find(':'), b = line.find(':', a == std::string::npos ? a : a + 1);
-    if (a == std::string::npos || b == std::string::npos) continue;
+    const std::size_t a = line.find(':');
+    if (a == std::string::npos) continue;
+    const std::size_t b = line.find(':', a + 1);
+    if (b == std::string::npos) continue;
     const std::string list = line.substr(a + 1, b - a - 1), path = line.substr(b + 1);
     const bool unified = line.compare(0, a, "0") == 0 && list.empty();
     if (!unified && !Lists(list, controller)) continue;

@@ -145,15 +145,29 @@ std::vector<int> MaskCpus() {
   return cpus;
 }
 
+// Restores this thread's affinity mask when it goes out of scope.
+class CMaskKept {
+ public:
+  CMaskKept() { ok_ = sched_getaffinity(0, sizeof whole_, &whole_) == 0; }
+  ~CMaskKept() {
+    if (ok_) sched_setaffinity(0, sizeof whole_, &whole_);
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  cpu_set_t whole_;
+  bool ok_;
+};
+
 TEST(JobLimits, TheDefaultThreadCountFollowsTheAffinityMask) {
-  // The run is started with the mask of the thread that starts it: 2 CPUs give h = 2 and one
-  // worker, 4 CPUs h = 4 and three, whatever the machine has.
+  // The run is started with the mask of the thread that starts it (restored at the end): 2 CPUs
+  // give h = 2 and one worker, 4 CPUs h = 4 and three, whatever the machine has.
   const std::vector<int> own = MaskCpus();
   if (own.size() < 4) GTEST_SKIP() << "fewer than 4 CPUs in this process's mask";
   for (const SControlGroup& g : OwnControlGroups("cpu"))
     if (CpuQuotaOf(g) > 0 && CpuQuotaOf(g) < 4) GTEST_SKIP() << "a CPU quota below 4";
-  cpu_set_t whole;
-  ASSERT_EQ(sched_getaffinity(0, sizeof whole, &whole), 0);
+  const CMaskKept kept;
+  ASSERT_TRUE(kept.Ok());
   const string control =
       "nrep = 1;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\n"
       "begin_hp;\n  hg_size = 40 [0] 40 [1];\nend_hp;\n"
@@ -173,7 +187,6 @@ TEST(JobLimits, TheDefaultThreadCountFollowsTheAffinityMask) {
     RunOptions opt;
     opt.WorkDir = dir.Path();
     const RunResult r = RunOrvak({"run.prm"}, opt);
-    ASSERT_EQ(sched_setaffinity(0, sizeof whole, &whole), 0);
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find("Max. no. threads                 : " + std::to_string(c.second) +
                          "\n"),
