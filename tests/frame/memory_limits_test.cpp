@@ -264,7 +264,7 @@ TEST(Memory, AControlGroupsMemoryLimitCountsAsUlimitDoesAndTheSmallerIsNamed) {
 TEST(Memory, ADesignBeyondTheJobsControlGroupLimitIsRefusedBeforeTheFolderIsTouched) {
   // The run is given a memory group of its own without making one: in a mount namespace of
   // its own a made-up folder with a 150 MB limit covers the mount of its memory hierarchy.
-  // The design needs 0.2 GB at the least and would be killed by the system under that limit.
+  // The design needs 0.18 GB at the least and would be killed by the system under that limit.
   if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
   const std::vector<SControlGroup> groups = OwnControlGroups("memory");
   if (groups.empty()) GTEST_SKIP() << "no memory control group";
@@ -285,11 +285,9 @@ TEST(Memory, ADesignBeyondTheJobsControlGroupLimitIsRefusedBeforeTheFolderIsTouc
                             "' && exec '" + ORVAK_BIN + "' run.prm\""},
       opt);
   EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Err.rfind("Error - A replicate of this design needs at least 0.2 GB of memory "
-                        "(locus tables 0.1 GB, animal records 3 kB, historical population 80.0 "
-                        "MB); this run can have at most ", 0),
-            0u)
-      << r.Err;
+  // Where the process keeps more resident (the sanitizers' builds) the locus tables are
+  // refused already while they are counted.
+  EXPECT_EQ(r.Err.rfind("Error - A replicate of this design needs at least ", 0), 0u) << r.Err;
   EXPECT_NE(r.Err.find(string(" (the control group's memory limit, ") + file + ").\n"),
             string::npos)
       << r.Err;
