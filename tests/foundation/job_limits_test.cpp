@@ -94,7 +94,7 @@ TEST(JobLimits, MemoryLimitOfAGroupIsTheLeastUpToTheTopWithItsFile) {
 
 TEST(JobLimits, TheProcessesOwnGroupsAreFoundFromItsCgroupAndMountTexts) {
   const string v1 =
-      "33 32 0:30 / /sys/fs/cgroup/cpu,cpuacct rw,relatime shared:9 - cgroup cgroup rw,cpu,cpuacct\n"
+      "33 32 0:30 / /sys/fs/cgroup/cpu,cpuacct rw shared:9 - cgroup cgroup rw,cpu,cpuacct\n"
       "36 32 0:33 / /sys/fs/cgroup/memory rw,relatime - cgroup cgroup rw,memory\n"
       "42 32 0:39 / /sys/fs/cgroup/unified rw,relatime - cgroup2 cgroup2 rw\n";
   const struct {
@@ -116,7 +116,8 @@ TEST(JobLimits, TheProcessesOwnGroupsAreFoundFromItsCgroupAndMountTexts) {
        "40 30 0:33 /docker/ab /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
        {"/sys/fs/cgroup/memory", "/sys/fs/cgroup/memory"}},
       {"a mount point with a blank", "memory", "5:memory:/j\n",
-       "40 30 0:33 / /mnt/cg\\040v1 rw - cgroup cgroup rw,memory\n", {"/mnt/cg v1/j", "/mnt/cg v1"}},
+       "40 30 0:33 / /mnt/cg\\040v1 rw - cgroup cgroup rw,memory\n",
+       {"/mnt/cg v1/j", "/mnt/cg v1"}},
       {"no mount of the controller", "memory", "5:memory:/j\n", v1.substr(0, v1.find('\n') + 1),
        {}},
       {"no mount texts: the usual layout", "memory", "5:memory:/j\n0::/k\n", "",
