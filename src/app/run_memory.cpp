@@ -3,7 +3,6 @@
 
 #include <sys/resource.h>
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,8 +13,6 @@
 #include "sim/sim_class.h"
 
 namespace {
-
-char memoryUse[256] = "the run's tables";
 
 // What every replicate makes for its loci beyond the tables of the translation: the frequency
 // tables of allele numbers drawn per replicate (at the smallest number of the list) and the
@@ -95,30 +92,6 @@ void AbortThreadStart(const CThreadStartFailed& e) {
         "worker with a stack of %d MB) or the size of the design, or raise the limit.\n",
         e.Threads(), e.Reason(), limits.c_str(),
         static_cast<int>(kWorkerStackBytes >> 20));
-}
-
-void SetMemoryUse(const char* fmt, ...) {
-  va_list ap;
-  va_start(ap, fmt);
-  std::vsnprintf(memoryUse, sizeof memoryUse, fmt, ap);
-  va_end(ap);
-}
-
-const char* MemoryUse() { return memoryUse; }
-
-namespace {
-char usePop[128] = "";
-int useRep = 0;
-}  // namespace
-
-void SetPopulationUse(const char* pop, int rep) {
-  std::snprintf(usePop, sizeof usePop, "%s", pop);
-  useRep = rep;
-  SetMemoryUse("the tables of population \"%s\" in replicate %d", usePop, rep);
-}
-
-void SetGenerationUse(const char* step, int g) {
-  SetMemoryUse("the %s of population \"%s\" G%d in replicate %d", step, usePop, g, useRep);
 }
 
 template SMemoryNeed LeastReplicateMemory(const SimClass<unsigned char>&);

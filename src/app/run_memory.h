@@ -2,6 +2,7 @@
 // The memory a design needs at the least, checked before the output folder is touched, so that
 // a design that cannot fit is refused instead of failing halfway through its first replicate.
 #include "foundation/memory_bound.h"
+#include "foundation/memory_use.h"
 
 template <class T>
 class SimClass;
@@ -22,14 +23,3 @@ void RefuseDesignBeyondMemory(const SMemoryNeed& need);
 // Stops the run after a pool's threads could not all be started: what ran out and what to
 // lower.
 [[noreturn]] void AbortThreadStart(const CThreadStartFailed& e);
-
-// What the run allocates for at the moment, as far as it says (printf-style): named in the
-// message when memory runs out.
-void SetMemoryUse(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-const char* MemoryUse();
-// The population whose generations run now in replicate `rep`; also names its tables as the
-// memory use.
-void SetPopulationUse(const char* pop, int rep);
-// Names one step of generation g of that population as the memory use, e.g. "the newborns of
-// population "p1" G3 in replicate 2".
-void SetGenerationUse(const char* step, int g);

@@ -2,8 +2,8 @@
 // design pairs them, Mate creates the animals, then inbreeding, polygenic values and phenotypes.
 #include <cmath>
 
-#include "app/run_memory.h"
 #include "foundation/globals.h"
+#include "foundation/memory_use.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
 #include "sim/instantiate.h"

@@ -10,7 +10,7 @@
 #include <new>
 #include <vector>
 
-#include "app/run_memory.h"
+#include "foundation/memory_use.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
 #include "foundation/seed_ahead.h"

@@ -27,12 +27,23 @@ double MappedNow(int field) {
 
 }  // namespace
 
-double AvailableMemory(std::string& what, double held) {
+double AvailableMemory(std::string& what, double held,
+                       const std::vector<SControlGroup>& groups) {
   struct sysinfo si;
   double best = -1;
   if (sysinfo(&si) == 0) {
     best = (static_cast<double>(si.totalram) + static_cast<double>(si.totalswap)) * si.mem_unit;
     what = "the machine's memory and swap";
+  }
+  // A control group counts the pages its processes keep resident (field 1).
+  std::string group;
+  const double groupLimit = JobMemoryLimit(groups, group);
+  if (groupLimit > 0) {
+    const double left = groupLimit - MappedNow(1) + held;
+    if (best < 0 || left < best) {
+      best = left > 0 ? left : 0;
+      what = group;
+    }
   }
   const struct {
     int resource;
@@ -52,15 +63,23 @@ double AvailableMemory(std::string& what, double held) {
   return best;
 }
 
-std::string MemoryFigure(double bytes) {
+std::string MemoryFigure(double bytes, int more) {
   char buf[64];
   if (bytes >= 1e8)
-    std::snprintf(buf, sizeof buf, "%.1f GB", bytes / 1e9);
+    std::snprintf(buf, sizeof buf, "%.*f GB", 1 + more, bytes / 1e9);
   else if (bytes >= 1e5)
-    std::snprintf(buf, sizeof buf, "%.1f MB", bytes / 1e6);
+    std::snprintf(buf, sizeof buf, "%.*f MB", 1 + more, bytes / 1e6);
   else
-    std::snprintf(buf, sizeof buf, "%.0f kB", bytes / 1e3);
+    std::snprintf(buf, sizeof buf, "%.*f kB", more, bytes / 1e3);
   return buf;
+}
+
+std::pair<std::string, std::string> MemoryFigures(double a, double b) {
+  std::pair<std::string, std::string> figures(MemoryFigure(a), MemoryFigure(b));
+  // Nine more digits reach single bytes in GB.
+  for (int more = 1; more <= 9 && a != b && figures.first == figures.second; ++more)
+    figures = {MemoryFigure(a, more), MemoryFigure(b, more)};
+  return figures;
 }
 
 namespace {
@@ -77,18 +96,19 @@ namespace {
     if (n.bytes <= 0) continue;
     parts += (parts.empty() ? "" : ", ") + std::string(n.name) + " " + MemoryFigure(n.bytes);
   }
+  const auto figures = MemoryFigures(need.Total(), available);
   Abort("A replicate of this design needs at least %s of memory (%s); this run can have at "
         "most %s (%s).\nThe figure counts only the tables the parameters fix: at its peak a run "
         "often takes twice as much.\n",
-        MemoryFigure(need.Total()).c_str(), parts.c_str(), MemoryFigure(available).c_str(),
-        what.c_str());
+        figures.first.c_str(), parts.c_str(), figures.second.c_str(), what.c_str());
 }
 
 }  // namespace
 
-void RefuseBeyondMemory(const SMemoryNeed& need, double held) {
+void RefuseBeyondMemory(const SMemoryNeed& need, double held,
+                        const std::vector<SControlGroup>& groups) {
   std::string what;
-  const double available = AvailableMemory(what, held);
+  const double available = AvailableMemory(what, held, groups);
   if (available >= 0 && need.Total() > available) Refuse(need, available, what);
 }
 

@@ -10,6 +10,7 @@
 
 #include <boost/system/system_error.hpp>
 
+#include "foundation/job_limits.h"
 #include "foundation/my_rnd.h"
 #include "foundation/run_stop.h"
 
@@ -84,7 +85,7 @@ int ResolveThreadCount(int requested, unsigned hardware) {
 }
 
 int ResolveThreadCount(int requested) {
-  return ResolveThreadCount(requested, boost::thread::hardware_concurrency());
+  return ResolveThreadCount(requested, requested > 0 ? 0 : JobCpuCount());
 }
 
 unsigned long ChunkSize(unsigned long first, unsigned long last, int threads,

@@ -134,6 +134,7 @@ class CSeedTable {
 // Thread count for a request: 1..n as asked; 0 means the hardware concurrency h less
 // floor(0.2 h) (h - 1 when that is 0, 1 when h < 2), never above 256.
 int ResolveThreadCount(int requested, unsigned hardware);
+// The same with h the CPUs the job may use (JobCpuCount: affinity mask and CPU quota).
 int ResolveThreadCount(int requested);
 
 // Item size for a range of n elements on `threads` threads: halved from `chunk` until every

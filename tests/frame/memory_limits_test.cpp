@@ -3,7 +3,9 @@
 // ends with one message and status 1, never with a signal or "terminate called"; the message
 // names the step that ran out; and a run that passes at a limit passes at every higher one.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 
 #include "app/run_memory.h"
 #include "foundation/globals.h"
+#include "foundation/job_limits.h"
 #include "foundation/run_stop.h"
 #include "support/run_binary.h"
 
@@ -199,6 +202,132 @@ TEST(Memory, GenomesThatCannotBeAllocatedNameThePopulationGenerationAndReplicate
     EXPECT_TRUE(stop == newborns || other) << r.Err;
   }
   EXPECT_GT(named, 0);
+}
+
+// The two sizes of a refusal, "needs at least X of memory" and "can have at most Y (": X and Y.
+std::pair<string, string> RefusalFigures(const string& err) {
+  std::smatch m;
+  static const std::regex figures("needs at least ([^ ]+ [kMG]B) of memory .*can have at most "
+                                  "([^ ]+ [kMG]B) \\(");
+  if (!std::regex_search(err, m, figures)) return {};
+  return {m[1], m[2]};
+}
+
+TEST(Memory, AControlGroupsMemoryLimitCountsAsUlimitDoesAndTheSmallerIsNamed) {
+  // The need is weighed against the memory limit of the job's control group (less what the
+  // process keeps resident) as against ulimit -v: the least bound refuses and is named, with
+  // figures that can be told apart.
+  const struct {
+    const char* what;
+    const char* groupLimit;  // memory.max of a made-up group
+    long ulimitMiB;          // 0: none
+    double need;
+    const char* named;       // "" for no refusal
+  } cases[] = {
+      {"a group limit just below the need", "4350000000", 0, 4.35e9,
+       "the control group's memory limit, memory.max"},
+      {"a group limit above the need", "8000000000", 0, 4.35e9, ""},
+      {"ulimit -v below the group limit", "4350000000", 2000, 4.35e9,
+       "the address-space limit, ulimit -v"},
+      {"a group without a limit", "max", 0, 1e14, "the machine's memory and swap"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.ulimitMiB > 0 && Sanitized()) continue;  // the sanitizers need the address space
+    TempDir dir;
+    dir.Write("memory.max", string(c.groupLimit) + "\n");
+    const SControlGroup group{dir.Path(), dir.Path()};
+    const RunResult r = RunInChild([&] {
+      ErrorTag = "Error";
+      const rlim_t bytes = static_cast<rlim_t>(c.ulimitMiB) << 20;
+      const rlimit as{bytes, bytes};
+      if (c.ulimitMiB > 0 && setrlimit(RLIMIT_AS, &as) != 0) return 2;
+      SMemoryNeed need;
+      need.Records = c.need;
+      RefuseBeyondMemory(need, 0, {group});
+      return 0;
+    });
+    if (*c.named == '\0') {
+      EXPECT_EQ(r.Status, 0) << r.Err;
+      continue;
+    }
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err.rfind("Error - A replicate of this design needs at least ", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find(string(" (") + c.named + ").\nThe figure counts only"), string::npos)
+        << r.Err;
+    const auto figures = RefusalFigures(r.Err);
+    EXPECT_NE(figures.first, "") << r.Err;
+    EXPECT_NE(figures.first, figures.second) << r.Err;
+  }
+}
+
+TEST(Memory, ADesignBeyondTheJobsControlGroupLimitIsRefusedBeforeTheFolderIsTouched) {
+  // The run is given a memory group of its own without making one: in a mount namespace of
+  // its own a made-up folder with a 150 MB limit covers the mount of its memory hierarchy.
+  // The design needs 0.18 GB at the least and would be killed by the system under that limit.
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  const std::vector<SControlGroup> groups = OwnControlGroups("memory");
+  if (groups.empty()) GTEST_SKIP() << "no memory control group";
+  if (RunProgram("/bin/sh", {"-c", "unshare -m true"}).Status != 0)
+    GTEST_SKIP() << "no mount namespace";
+  TempDir dir;
+  dir.Write("run.prm",
+            Design("20 [0] 20 [1]", "  ng = 1;\n" + Founders(2, 4) + "  ls = 4;\n",
+                   "    chrlen = 100;\n    nmloci = 1000000;\n    nma = all 2;\n"));
+  ASSERT_EQ(mkdir((dir / "group").c_str(), 0755), 0);
+  const char* file = FileExists(groups[0].Top + "/cgroup.controllers") ? "memory.max"
+                                                                         : "memory.limit_in_bytes";
+  dir.Write(string("group/") + file, "150000000\n");
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  const RunResult r = RunProgram(
+      "/bin/sh", {"-c", "exec unshare -m sh -c \"mount --bind group '" + groups[0].Top +
+                            "' && exec '" + ORVAK_BIN + "' run.prm\""},
+      opt);
+  EXPECT_EQ(r.Status, 1);
+  // Where the process keeps more resident (the sanitizers' builds) the locus tables are
+  // refused already while they are counted.
+  EXPECT_EQ(r.Err.rfind("Error - A replicate of this design needs at least ", 0), 0u) << r.Err;
+  EXPECT_NE(r.Err.find(string(" (the control group's memory limit, ") + file + ").\n"),
+            string::npos)
+      << r.Err;
+  EXPECT_FALSE(FileExists(dir / "r_run"));
+}
+
+TEST(Memory, ADesignNearTheLimitIsRefusedWithFiguresThatDifferOrRuns) {
+  // A million loci: their tables (0.1 GB) are made while the control file is translated and
+  // are part of what the process maps at the check. The design needs 0.182 GB at the least.
+  if (Sanitized()) GTEST_SKIP() << "the sanitizers need the address space";
+  const string control =
+      Design("20 [0] 20 [1]", "  ng = 1;\n" + Founders(2, 4) + "  ls = 4;\n",
+             "    chrlen = 100;\n    nmloci = 1000000;\n    nma = all 2;\n");
+  const struct {
+    long mib;
+    bool runs;
+  } cases[] = {
+      // About 0.17 GB left, the tables counted as available again: refused, with figures that
+      // would both read "0.2 GB" with one digit.
+      {180, false},
+      // It completes from about 236 MiB on; counting the tables twice refuses it up to 275.
+      {252, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.mib << " MiB");
+    const RunResult r = RunLimited(control, c.mib);
+    if (c.runs) {
+      EXPECT_EQ(r.Status, 0) << r.Err;
+      EXPECT_NE(r.Out.find("Completed"), string::npos);
+      continue;
+    }
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(StopOf(r).rfind("A replicate of this design needs at least 0.18", 0), 0u) << r.Err;
+    EXPECT_NE(r.Err.find(" of memory (locus tables 0.1 GB, animal records 3 kB, historical "
+                         "population 80.0 MB); this run can have at most 0.1"),
+              string::npos)
+        << r.Err;
+    const auto figures = RefusalFigures(r.Err);
+    EXPECT_NE(figures.first, figures.second) << r.Err;
+  }
 }
 
 TEST(Memory, AThreadThatCannotStartSaysWhatRanOutAndWhatToLower) {

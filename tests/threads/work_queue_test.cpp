@@ -1,11 +1,15 @@
 // The work queue: how ranges are cut, how many threads a pool gets, that every element is
 // processed once per pass, and that element seeds make results independent of the thread count.
+#include <pthread.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <boost/thread/mutex.hpp>
 #include <gtest/gtest.h>
 
 #include "foundation/my_rnd.h"
@@ -78,6 +82,42 @@ TEST(WorkQueue, ResolvesTheThreadCount) {
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.requested << " asked, " << c.hardware << " hardware");
     EXPECT_EQ(ResolveThreadCount(c.requested, c.hardware), c.want);
+  }
+}
+
+// The stack of the calling thread, in bytes; 0 when it cannot be read.
+std::size_t OwnStackBytes() {
+  pthread_attr_t attr;
+  if (pthread_getattr_np(pthread_self(), &attr) != 0) return 0;
+  std::size_t bytes = 0;
+  pthread_attr_getstacksize(&attr, &bytes);
+  pthread_attr_destroy(&attr);
+  return bytes;
+}
+
+TEST(WorkQueue, WorkersRunOnStacksOfTwoMegabytes) {
+  // The manual and the thread-start message promise 2 MB a worker: the process's default (the
+  // stack limit, often 8 MB) takes address space from the heap under ulimit -v.
+  boost::mutex lock;
+  std::vector<std::size_t> stacks;
+  const auto note = [&] {
+    const std::size_t bytes = OwnStackBytes();
+    boost::lock_guard<boost::mutex> guard(lock);
+    stacks.push_back(bytes);
+  };
+  CThread_WQ wq(0, 64, 4, 1, 8, 3);
+  wq.StartWorkers([&] {
+    note();
+    SWork item;
+    while (wq.GetWork(item)) wq.IsFinished();
+  });
+  wq.WakeupAllThreads(true);
+  wq.Terminate();
+  RunOnThreads(3, [&](int) { note(); });
+  ASSERT_EQ(stacks.size(), 7u);
+  for (std::size_t bytes : stacks) {
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LE(bytes, std::size_t{2} << 20);
   }
 }
 
