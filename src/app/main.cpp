@@ -37,7 +37,7 @@ void SetProgramState() {
   _MaxNoPop = 1000;
   _MaxNoGen = 1000000;
   _MaxNLT = 80000000;
-  IsTerminal = isatty(fileno(stdout)) == 1;
+  IsTerminal = isatty(STDOUT_FILENO) == 1;
   // One malloc arena for all threads. Each further arena, opened when threads allocate at the
   // same time, reserves 64 MB of address space, and only where the limit (ulimit -v) leaves
   // room for it: a run could then fail at a limit above one at which it passed, when an arena
