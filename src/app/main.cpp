@@ -123,9 +123,10 @@ int main(int argc, char** argv) try {
     std::fflush(stdout);
     std::string word;
     if (!ReadWord(word)) {
+      // A batch job started without an argument: it must not pass for a completed run.
       Info("\n");
       delete[] banner;
-      return 0;
+      Abort("No control file is given: standard input ended before a file name was read.\n");
     }
     SetFileName(lex, word);
   }
