@@ -78,12 +78,13 @@ int MakeTemporary(const std::string& target, std::string& temp) {
   return -1;
 }
 
-// Syncs the folder that holds `path`: a rename is durable only with its folder. A file system
-// that cannot sync folders (EINVAL) is taken as it is.
-int SyncFolderOf(const std::string& folder) {
+// Syncs `folder`, which holds a renamed file: a rename is durable only with its folder. Returns
+// the reason of a failed sync, or 0. A folder the run may not read and a file system that cannot
+// sync folders (EINVAL) are taken as they are.
+int SyncFolder(const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int err = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  if (fd < 0) return 0;
+  const int err = fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
   close(fd);
   return err;
 }
@@ -110,7 +111,7 @@ bool ReplaceFile(const char* path, mode_t mode, const std::function<void(FILE*)>
   int err = 0;
   // The stream writes through a second descriptor, so that the lock, held by fd, outlasts its
   // close until the rename.
-  const int out = dup(fd);
+  const int out = fcntl(fd, F_DUPFD_CLOEXEC, 0);
   FILE* fp = out < 0 ? nullptr : fdopen(out, "w");
   if (!fp) {
     err = errno;
@@ -125,7 +126,7 @@ bool ReplaceFile(const char* path, mode_t mode, const std::function<void(FILE*)>
   if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) unlink(temp.c_str());
   close(fd);
-  if (err == 0) err = SyncFolderOf(folder);
+  if (err == 0) err = SyncFolder(folder);
   if (err != 0) Abort("Could not write [%s]; %s\n", path, std::strerror(err));
   return true;
 }
