@@ -37,7 +37,7 @@ void SetProgramState() {
   _MaxNoPop = 1000;
   _MaxNoGen = 1000000;
   _MaxNLT = 80000000;
-  IsTerminal = isatty(fileno(stdout)) == 1;
+  IsTerminal = isatty(STDOUT_FILENO) == 1;
   // One malloc arena for all threads. Each further arena, opened when threads allocate at the
   // same time, reserves 64 MB of address space, and only where the limit (ulimit -v) leaves
   // room for it: a run could then fail at a limit above one at which it passed, when an arena
@@ -123,9 +123,10 @@ int main(int argc, char** argv) try {
     std::fflush(stdout);
     std::string word;
     if (!ReadWord(word)) {
+      // A batch job started without an argument: it must not pass for a completed run.
       Info("\n");
       delete[] banner;
-      return 0;
+      Abort("No control file is given: standard input ended before a file name was read.\n");
     }
     SetFileName(lex, word);
   }

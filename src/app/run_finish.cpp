@@ -3,10 +3,15 @@
 #include <string>
 
 #include "app/run_driver.h"
+#include "foundation/console.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 
 void FinishRun() {
+  // A console that failed only in what is still buffered is counted before the line is made.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  DropBrokenConsole();
   char line[64];
   if (NoWarn == 0)
     std::snprintf(line, sizeof line, "Completed normally.\n");

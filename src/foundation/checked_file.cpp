@@ -130,8 +130,8 @@ FILE* WrapChecked(int fd, const char* path, const char* mode) {
 
 FILE* CheckedFopen(const char* path, const char* mode) {
   const int flags = WriteOnlyFlags(mode);
-  if (flags < 0) return std::fopen(path, mode);
-  int fd = ::open(path, flags, 0666);
+  if (flags < 0) return std::fopen(path, (std::string(mode) + "e").c_str());
+  int fd = ::open(path, flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   return WrapChecked(fd, path, mode);
 }
@@ -144,7 +144,7 @@ FILE* CheckedFopenRegular(const char* path, const char* mode) {
   }
   // Not blocking: a FIFO without a reader fails at once (ENXIO) instead of waiting for one.
   // Nothing is truncated before the file is known to be a regular one.
-  int fd = ::open(path, (flags & ~O_TRUNC) | O_NONBLOCK, 0666);
+  int fd = ::open(path, (flags & ~O_TRUNC) | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) {
     if (errno == ENXIO) errno = 0;
     return nullptr;

@@ -5,6 +5,9 @@
 // No space left on device"), so no run ends normally over a file that was cut short. The
 // writers themselves need no checks: formatted writes, block writes, flushes and closes all
 // pass through here.
+//
+// Every file opened here is closed on exec: the commands the run starts (`system`, the
+// `external_bv` command) do not inherit the report or the data files.
 #include <cstdio>
 
 // Opens like fopen. A file opened for writing only (mode "w" or "a", optionally with "b") is

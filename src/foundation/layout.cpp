@@ -146,7 +146,8 @@ void PrintALineFormat1(unsigned long width, char fill, FILE* file, const char* f
 
 void PrintTextInBox(unsigned long, const char* text, FILE* file) {
   if (!text) return;
-  bool terminal = isatty(fileno(file)) == 1;
+  // The console's stream has no descriptor of the C library's (see console.h).
+  bool terminal = isatty(file == stdout ? STDOUT_FILENO : fileno(file)) == 1;
   std::vector<SBoxRow> rows;
   const char* p = text;
   while (*p && rows.size() < kMaxRows) {

@@ -7,8 +7,14 @@
 
 // Writes a new content for the regular file `path` into a temporary file beside it (beside the
 // file a symbolic link leads to) and renames it over `path`, with permission bits `mode`; a
-// write that fails part-way (a full disk) leaves the old content in place. Returns false, with
-// nothing written, when no temporary file can be made there (a folder the run may not write);
-// a failed write or rename removes the temporary file and stops the run through Abort with
-// "Could not write [path]; reason".
+// write that fails part-way (a full disk) leaves the old content in place. The folder is synced
+// after the rename, so that the new name survives a crash of the machine. Returns false, with
+// nothing written, when no temporary file can be made there (a folder the run may not write).
+// A failed write or rename removes the temporary file and, like a failed sync of the folder,
+// stops the run through Abort with "Could not write [path]; reason".
+//
+// The temporary file is named `path` + "." + six letters or digits, and its writer holds a lock
+// on it until the rename. Before it writes, a call removes the temporary files of `path` that
+// no writer holds: those of a process killed between the write and the rename. Where the file
+// system offers no locks, such files are left alone.
 bool ReplaceFile(const char* path, mode_t mode, const std::function<void(FILE*)>& write);

@@ -1,5 +1,6 @@
-// The console is a convenience: a run whose standard output or error is closed, or goes into a
-// pipe that its reader closed (`orvak ... | head -3`), still ends normally with all its files.
+// The console is a convenience: a run whose standard output or error is closed, goes into a
+// pipe that its reader closed (`orvak ... | head -3`) or onto a full disk, still ends normally
+// with all its files, and the user's command still runs to its end.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -17,8 +18,11 @@ std::string Control() {
           "    female [n = 8, pop = \"hp\"];\n  end_founder;\n  ls = 2;\n";
   c.PopOutput = "    data;\n";
   c.Chroms = {e2e::ChrBlock()};
-  // A user's command that prints: it must not meet the broken console either.
-  return "system = \"echo replicate done\";\n" + c.Text();
+  // A user's command that prints, then does its work, which needs a standard output: it must
+  // not meet the broken console (it would die of SIGPIPE at its first word) nor start without
+  // a standard output.
+  return "system = \"echo replicate done && test -e /proc/$$/fd/1 && touch finished\";\n" +
+         c.Text();
 }
 
 int CountLines(const std::string& text) {
@@ -27,17 +31,33 @@ int CountLines(const std::string& text) {
   return n;
 }
 
-TEST(BrokenConsole, RunEndsNormallyWithEveryFile) {
+std::string Tail(const std::string& text, std::size_t n) {
+  return text.size() >= n ? text.substr(text.size() - n) : text;
+}
+
+TEST(BrokenConsole, RunEndsNormallyWithEveryFileAndTheCommandFinishes) {
   struct Case {
     const char* what;
     std::string shell;  // runs the program ("$0") on run.prm; its status goes to "status"
+    // The user's command runs to its end. Not so when the console's reader may leave while the
+    // command prints: it then meets the broken pipe as any program in a pipeline does.
+    bool commandFinishes;
+    std::string warning;  // what the report says about the console; empty: nothing
   };
+  const std::string full =
+      "Warning - Standard output could not be written (No space left on device); the run goes "
+      "on without it.\n";
   const Case cases[] = {
-      {"piped into head", "{ \"$0\" -o run.prm; echo $? > status; } | head -3"},
+      {"piped into head", "{ \"$0\" -o run.prm; echo $? > status; } | head -3", false, ""},
       {"both streams piped into head",
-       "{ \"$0\" -o run.prm 2>&1; echo $? > status; } | head -1"},
-      {"standard output closed", "\"$0\" -o run.prm >&-; echo $? > status"},
-      {"both streams closed", "\"$0\" -o run.prm >&- 2>&-; echo $? > status"},
+       "{ \"$0\" -o run.prm 2>&1; echo $? > status; } | head -1", false, ""},
+      // A FIFO opened for writing while this shell reads it, and then left without a reader.
+      {"a pipe whose reader left before the start",
+       "mkfifo pipe && \"$0\" -o run.prm 3<>pipe >pipe 3<&-; echo $? > status", true, ""},
+      {"standard output closed", "\"$0\" -o run.prm >&-; echo $? > status", true, ""},
+      {"both streams closed", "\"$0\" -o run.prm >&- 2>&-; echo $? > status", true, ""},
+      {"standard output on a full disk", "\"$0\" -o run.prm >/dev/full; echo $? > status", true,
+       full},
   };
   TempDir ref;
   const e2e::Run want =
@@ -55,15 +75,22 @@ TEST(BrokenConsole, RunEndsNormallyWithEveryFile) {
         orvak_test::RunProgram("/bin/sh", {"-c", c.shell, ORVAK_BIN}, opt);
     EXPECT_EQ(r.Status, 0);
     EXPECT_EQ(orvak_test::ReadFile(dir / "status"), "0\n");
+    if (c.commandFinishes) {
+      EXPECT_TRUE(orvak_test::FileExists(dir / "finished"));
+    }
     const auto files = e2e::ReadTree(dir / "out");
     e2e::ExpectSameFiles(files, want.Files);
     ASSERT_EQ(files.count("report.txt"), 1u);
     const std::string& report = files.at("report.txt");
-    // The same report but for its times: as long, and to its last line.
-    EXPECT_EQ(CountLines(report), CountLines(wantReport));
-    const std::string end = "Completed normally.\n";
-    EXPECT_EQ(report.size() >= end.size() ? report.substr(report.size() - end.size()) : report,
-              end);
+    // The same report but for its times (and the warning): as long, and to its last line.
+    const bool warned = !c.warning.empty();
+    EXPECT_EQ(CountLines(report), CountLines(wantReport) + (warned ? 1 : 0));
+    const std::string end = warned ? "Completed (1 warnings!).\n" : "Completed normally.\n";
+    EXPECT_EQ(Tail(report, end.size()), end);
+    if (warned) {
+      EXPECT_NE(report.find(c.warning), std::string::npos) << report;
+      EXPECT_NE(r.Err.find(c.warning), std::string::npos) << r.Err;
+    }
   }
 }
 

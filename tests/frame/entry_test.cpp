@@ -57,7 +57,9 @@ TEST(Entry, MoreThanThreeArgumentsStop) {
   }
 }
 
-TEST(Entry, WithoutAFileItPromptsAndEndsQuietlyAtEndOfInput) {
+// A batch job started without a file name and without input has done nothing: it must not
+// end as a completed run would.
+TEST(Entry, WithoutAFileItPromptsAndStopsAtEndOfInput) {
   TempDir dir;
   struct Case {
     std::vector<string> args;
@@ -74,9 +76,10 @@ TEST(Entry, WithoutAFileItPromptsAndEndsQuietlyAtEndOfInput) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
     RunResult r = RunIn(dir, c.args, c.input);
-    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Out, Greeting(c.sixteenBit) + "Enter parameter file:\n");
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Err, Fatal("No control file is given: standard input ended before a file name "
+                           "was read.\n"));
   }
 }
 
@@ -154,7 +157,7 @@ TEST(Entry, TagsAndBannerAreColouredOnATerminal) {
   EXPECT_EQ(r.Err, string(kRedError) + " - Too many arguments.\n" + kRedAborted);
 
   r = RunIn(dir, {}, "", true);
-  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Status, 1);
   EXPECT_NE(r.Out.find("\033[1;34mO\033[0m"), string::npos);
   EXPECT_NE(r.Out.find("\033[0;32m"), string::npos);
   // the coloured box has the same layout as the plain one
