@@ -5,8 +5,11 @@
 #include "app/run_driver.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
+#include "foundation/output_folder.h"
 
 void FinishRun() {
+  // A run whose folder another run took meanwhile has not completed.
+  CheckFolderLock();
   char line[64];
   if (NoWarn == 0)
     std::snprintf(line, sizeof line, "Completed normally.\n");

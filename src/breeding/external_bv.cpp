@@ -41,6 +41,7 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
               CurPop->ExternalBvCommand, how);
       ++NoWarn;
     }
+    lock.Confirm();  // no other run exchanged meanwhile
     applied = ReadExternalBV();
   }
   Progress(", my_bv %d rec", applied);

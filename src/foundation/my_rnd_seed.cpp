@@ -155,8 +155,8 @@ bool CMyRnd::TryLock() {
       return false;
     case LockStatus::Unsupported:
       // The seed is unique without the lock, which only keeps "seed.prv" in step.
+      lockProblem_ = LockFailure(fd, err);
       close(fd);
-      lockProblem_ = std::strerror(err);
       return true;
     case LockStatus::Failed:
       break;

@@ -91,3 +91,50 @@ TEST(SeedBackup, ARecordOfThePreviousSeedCutShortLeavesTheOldOne) {
   ASSERT_EQ(stat((dir / "seed.prv").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
+
+TEST(SeedBackup, TheRecordOfThePreviousSeedIsReplacedWholeWhereItLies) {
+  // "seed.prv" is rewritten through a new file renamed over it: a link stays a link, the file
+  // it leads to is replaced; a rename the system refuses (a file of another user in a folder
+  // with the sticky bit, which that user may write but not replace) stops the run before the
+  // output folder is made, with the old record whole and no new file beside it.
+  struct Case {
+    const char* what;
+    bool otherUser;  // the run is another user's than the folder's and the record's
+  };
+  const Case cases[] = {
+      {"seed.prv a link to a file in another folder", false},
+      {"a rename the system refuses", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherUser && geteuid() != 0) continue;  // only the superuser can play another user
+    TempDir dir;
+    dir.Write("run.prm", ControlFile(""));
+    const string previous = SeedText(7);
+    RunOptions opt;
+    opt.WorkDir = dir.Path();
+    if (!c.otherUser) {
+      ASSERT_EQ(mkdir((dir / "kept").c_str(), 0700), 0);
+      dir.Write("kept/seed.prv", previous);
+      ASSERT_EQ(symlink("kept/seed.prv", (dir / "seed.prv").c_str()), 0);
+      const RunResult r = RunOrvak({"run.prm"}, opt);
+      EXPECT_EQ(r.Status, 0) << r.Err;
+      struct stat st;
+      ASSERT_EQ(lstat((dir / "seed.prv").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+      EXPECT_EQ(ReadFile(dir / "kept/seed.prv"), ReadFile(dir / "r_run/seed"));
+      EXPECT_EQ(FolderNames(dir / "kept"), std::set<string>{"seed.prv"});
+      continue;
+    }
+    dir.Write("seed.prv", previous);
+    ASSERT_EQ(chmod((dir / "seed.prv").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
+    const RunResult r = RunProgram(
+        "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", ORVAK_BIN, "run.prm"},
+        opt);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "Error - Could not write [seed.prv]; Operation not permitted\nAborted.\n");
+    EXPECT_EQ(ReadFile(dir / "seed.prv"), previous);
+    EXPECT_EQ(FolderNames(dir.Path()), (std::set<string>{"run.prm", "seed.lck", "seed.prv"}));
+  }
+}
