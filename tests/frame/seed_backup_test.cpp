@@ -203,8 +203,8 @@ TEST(SeedBackup, TheRecordOfThePreviousSeedIsReplacedWholeWhereItLies) {
     ASSERT_EQ(chmod((dir / "seed.prv").c_str(), 0666), 0);
     ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
     const RunResult r = RunProgram(
-        "/usr/bin/setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", ORVAK_BIN, "run.prm"},
-        opt);
+        "/usr/bin/setpriv",
+        {"--reuid=65534", "--regid=65534", "--clear-groups", ORVAK_BIN, "run.prm"}, opt);
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "Error - Could not write [seed.prv]; Operation not permitted\nAborted.\n");
     EXPECT_EQ(ReadFile(dir / "seed.prv"), previous);
