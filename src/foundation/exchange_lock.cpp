@@ -1,6 +1,7 @@
 // The lock on the external_bv exchange of a working directory.
 #include "foundation/exchange_lock.h"
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "foundation/file_lock.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
+#include "foundation/output_folder.h"
 #include "foundation/print_warn.h"
 
 const char* const kExchangeLockName = "external_bv.lck";
@@ -30,6 +32,16 @@ int OpenExchangeLock() {
   if (notRegular) Abort("Could not open [%s]; it is not a regular file\n", kExchangeLockName);
   if (fd < 0) Abort("Could not open [%s]; %s\n", kExchangeLockName, std::strerror(errno));
   return fd;
+}
+
+// Whether another process holds the lock file `path` (of an output folder): a brief attempt
+// at it fails.
+bool HeldByAnother(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);  // lets go of a lock taken here
+  return held;
 }
 
 }  // namespace
@@ -51,7 +63,11 @@ CExchangeLock::CExchangeLock() : fd_(-1), folderFd_(-1), held_(false) {
   // The folder's lock holds even when the lock file is removed meanwhile. The kernel's locks go
   // with the process, so a run that was killed holds nothing.
   bool busy = false;
-  folderFd_ = LockFolderItself(".", true, &busy);
+  folderFd_ = LockFolderItself(".", false, &busy);
+  // A working directory that is the output folder of a running run stays locked for that whole
+  // run: waiting for it could wait for ever (that run's command may be this run). The lock
+  // file alone then keeps the exchanges apart.
+  if (busy && !HeldByAnother(kFolderLockName)) folderFd_ = LockFolderItself(".", true, &busy);
   for (;;) {
     fd_ = OpenExchangeLock();
     if (flock(fd_, LOCK_EX) == 0) {

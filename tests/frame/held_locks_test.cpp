@@ -275,3 +275,26 @@ TEST(HeldLocks, LockFilesCanBeLockedByEveryUserWhoMayWriteTheirFolder) {
     }
   }
 }
+
+TEST(HeldLocks, ARunInTheOutputFolderOfARunningRunExchangesWithoutWaitingForIt) {
+  // The first run's command starts a run with external_bv in the first run's output folder,
+  // which the first run holds until it ends: the second's exchange must not wait for that
+  // folder's lock, or each run would wait for the other.
+  TempDir dir;
+  dir.Write("seed.txt", SeedText());
+  dir.Write("first.prm", ControlFile("seed = \"seed.txt\";\nsystem = \"sh second.sh\";\n",
+                                     "output_folder = \"out\";\n"));
+  dir.Write("second.prm",
+            ControlFile("seed = \"../seed.txt\";\n", "output_folder = \"../out2\";\n",
+                        string(frame_test::kPopulation) +
+                            "  ebv_est = external_bv \"echo 'ID EBV' > my_bv.txt\";\n"));
+  dir.Write("second.sh", "cd out && \"$ORVAK\" ../second.prm > ../second.log 2>&1\n"
+                         "echo $? > ../second.status\n");
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  opt.TimeoutSeconds = 60;
+  const RunResult first =
+      RunProgram("/bin/sh", {"-c", "ORVAK=\"$0\" exec \"$0\" -o first.prm", ORVAK_BIN}, opt);
+  EXPECT_EQ(first.Status, 0) << first.Err;
+  EXPECT_EQ(ReadFile(dir / "second.status"), "0\n") << ReadFile(dir / "second.log");
+}
