@@ -16,6 +16,7 @@
 #include "app/run_memory.h"
 #include "control/lex.h"
 #include "foundation/checked_file.h"
+#include "foundation/exchange_lock.h"
 #include "foundation/globals.h"
 #include "foundation/layout.h"
 #include "foundation/messages.h"
@@ -25,15 +26,9 @@
 
 namespace {
 
-bool SameFile(const char* a, const char* b) {
-  struct stat sa, sb;
-  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
-}
-
 // The run must not write over its own control file.
 void RefuseOverwriting(const std::string& target, const char* controlFile) {
-  if (SameFile(target.c_str(), controlFile))
+  if (NamesSameFile(target.c_str(), controlFile))
     Abort("The control file [%s] would be overwritten by the output file [%s]; move it out of "
           "the output folder.\n",
           controlFile, target.c_str());
@@ -58,10 +53,21 @@ void RefuseWorkingFiles(const SimClass<T>& sim, const char* controlFile) {
     break;
   }
   for (const auto& f : files)
-    if (SameFile(f.first, controlFile))
+    if (NamesSameFile(f.first, controlFile))
       Abort("The file \"%s\" in the working directory would be written for %s over the "
             "control file [%s].\nPlease give the control file another name\n",
             f.first, f.second.c_str(), controlFile);
+}
+
+// The exchange with an external_bv command is checked now, so that a run that could not make
+// it stops while the output folder is as it was, not at its first exchange.
+template <class T>
+void RefuseUnusableExchangeOf(const SimClass<T>& sim) {
+  for (int p = 0; p < sim.NoPop; ++p)
+    if (sim.Pop[p].EBVMethod == EBVExternal) {
+      RefuseUnusableExchange();
+      return;
+    }
 }
 
 // A clock seed lives only in its backup: without it the run could never be repeated.
@@ -100,7 +106,7 @@ void BackUpSeed(const std::string& path) {
 void CopyControlFile(const char* folder, const char* controlFile) {
   const char* slash = std::strrchr(controlFile, '/');
   std::string target = std::string(folder) + (slash ? slash + 1 : controlFile);
-  if (SameFile(target.c_str(), controlFile)) return;
+  if (NamesSameFile(target.c_str(), controlFile)) return;
   FILE* in = Myfopen(controlFile, "r");
   FILE* out = Myfopen(target.c_str(), "w");
   char buf[8192];
@@ -134,6 +140,7 @@ int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAlle
   HoldMessages(false);
   sim->CheckControlFileName(lex->FileName);
   RefuseWorkingFiles(*sim, lex->FileName);
+  RefuseUnusableExchangeOf(*sim);
   RefuseDesignBeyondMemory(LeastReplicateMemory(*sim));
   RefuseUnbackableClockSeed(sim->OutputFolder);
   // The user's seed file may lie in the output folder: it is read before the folder is cleared.

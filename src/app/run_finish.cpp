@@ -6,8 +6,11 @@
 #include "foundation/console.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
+#include "foundation/output_folder.h"
 
 void FinishRun() {
+  // A run whose folder another run took meanwhile has not completed.
+  CheckFolderLock();
   // A console that failed only in what is still buffered is counted before the line is made.
   std::fflush(stdout);
   std::fflush(stderr);

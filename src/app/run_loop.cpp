@@ -8,6 +8,7 @@
 #include "foundation/layout.h"
 #include "foundation/messages.h"
 #include "foundation/my_time.h"
+#include "foundation/output_folder.h"
 #include "foundation/work_queue.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
@@ -37,7 +38,11 @@ void SimClass<T>::Run() {
 
   // NRep ends as the number of replicates that ran, even when "nrep.txt" lowered it below them.
   RunReplicateLoop(
-      NRep, [this](int rep) { RunOneRep(rep); },
+      NRep,
+      [this](int rep) {
+        CheckFolderLock();  // no other run cleared the folder or wrote into it meanwhile
+        RunOneRep(rep);
+      },
       [this](int n) { return ReadWantedReplicates(OutputFolder, n); });
 
   if (NRep > 1) SaveStatRep();

@@ -60,6 +60,7 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
               CurPop->ExternalBvCommand, status == -1 ? -1 : WEXITSTATUS(status));
       ++NoWarn;
     }
+    lock.Confirm();  // no other run exchanged meanwhile
     applied = ReadExternalBV();
   }
   Progress(", my_bv %d rec", applied);

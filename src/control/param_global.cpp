@@ -51,7 +51,7 @@ bool SimClass<T>::RetrieveGlobalParam(CLex* lex, SCom* tok, const char* text) {
       name = Trim(name);
       if (name.empty()) lex->PrintError(tok, true, true, 65, "\n");
       param::SlashesForward(name);
-      if (name == "seed.prv") lex->PrintError(tok, true, true, 36, "\n");
+      if (NamesPreviousSeedFile(name.c_str())) lex->PrintError(tok, true, true, 36, "\n");
       std::memcpy(MyRnd.SeedFileName, name.c_str(), name.size() + 1);
       return true;
     }

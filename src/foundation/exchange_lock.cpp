@@ -3,15 +3,17 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "foundation/file_lock.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
+#include "foundation/output_folder.h"
 #include "foundation/print_warn.h"
 
 const char* const kExchangeLockName = "external_bv.lck";
@@ -21,37 +23,90 @@ namespace {
 // A file system without locks is said once a run, not at every exchange.
 bool unlockedWarned = false;
 
+// Opens the lock file or stops the run. Opened without blocking, so that a FIFO under the name
+// is refused rather than waited for; close-on-exec, so that the user's command does not hold
+// the lock.
+int OpenExchangeLock() {
+  bool notRegular = false;
+  const int fd = OpenRegularLockFile(kExchangeLockName, &notRegular);
+  if (notRegular) Abort("Could not open [%s]; it is not a regular file\n", kExchangeLockName);
+  if (fd < 0) Abort("Could not open [%s]; %s\n", kExchangeLockName, std::strerror(errno));
+  return fd;
+}
+
+// Whether another process holds the lock file `path` (of an output folder): a brief attempt
+// at it fails.
+bool HeldByAnother(const char* path) {
+  const int fd = open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  close(fd);  // lets go of a lock taken here
+  return held;
+}
+
 }  // namespace
 
-CExchangeLock::CExchangeLock() {
-  // Opened without blocking, so that a FIFO under the name is refused rather than waited for;
-  // close-on-exec, so that the user's command does not hold the lock.
-  fd_ = OpenLockFile(kExchangeLockName, false);
-  if (fd_ < 0) Abort("Could not open [%s]; %s\n", kExchangeLockName, std::strerror(errno));
-  struct stat st;
-  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd_);
-    Abort("Could not open [%s]; it is not a regular file\n", kExchangeLockName);
-  }
-  // The kernel's lock goes with the process, so a run that was killed holds nothing.
-  while (flock(fd_, LOCK_EX) != 0) {
-    if (errno == EINTR) continue;
+void RefuseUnusableExchange() {
+  if (access(".", W_OK | X_OK) != 0) {
     const int err = errno;
-    if (LockUnsupported(fd_, err)) {
-      // Such file systems exist; the run goes on as it did before the exchange was locked.
-      if (!unlockedWarned) {
-        PW.Warn("%s - The lock [%s] is not available on this file system (%s); runs that share "
-                "this working directory must not exchange external breeding values at the same "
-                "time.\n",
-                WarnTag, kExchangeLockName, std::strerror(err));
-        ++NoWarn;
-        unlockedWarned = true;
-      }
-      return;
+    char* cwd = getcwd(nullptr, 0);
+    const std::string shown = cwd ? cwd : ".";
+    std::free(cwd);
+    Abort("Could not write into the working directory [%s]; %s. The external_bv command "
+          "exchanges data.tmp and my_bv.txt with the run there.\n",
+          shown.c_str(), std::strerror(err));
+  }
+  close(OpenExchangeLock());
+}
+
+CExchangeLock::CExchangeLock() : fd_(-1), folderFd_(-1), held_(false) {
+  // The folder's lock holds even when the lock file is removed meanwhile. The kernel's locks go
+  // with the process, so a run that was killed holds nothing.
+  bool busy = false;
+  folderFd_ = LockFolderItself(".", false, &busy);
+  // A working directory that is the output folder of a running run stays locked for that whole
+  // run: waiting for it could wait for ever (that run's command may be this run). The lock
+  // file alone then keeps the exchanges apart.
+  if (busy && !HeldByAnother(kFolderLockName)) folderFd_ = LockFolderItself(".", true, &busy);
+  for (;;) {
+    fd_ = OpenExchangeLock();
+    if (flock(fd_, LOCK_EX) == 0) {
+      held_ = NamesOpenFile(fd_, kExchangeLockName);
+      if (held_) return;
+      close(fd_);  // removed or replaced while this run waited: lock the file now named
+      continue;
     }
-    close(fd_);
-    Abort("Could not lock [%s]; %s\n", kExchangeLockName, std::strerror(err));
+    const int err = errno;
+    if (err == EINTR) {
+      close(fd_);
+      continue;
+    }
+    if (!LockUnsupported(fd_, err)) {
+      close(fd_);
+      Abort("Could not lock [%s]; %s\n", kExchangeLockName, std::strerror(err));
+    }
+    // Such file systems exist; the run goes on as it did before the exchange was locked.
+    if (folderFd_ < 0 && !unlockedWarned) {
+      PW.Warn("%s - The lock [%s] is not available on this file system (%s); runs that share "
+              "this working directory must not exchange external breeding values at the same "
+              "time.\n",
+              WarnTag, kExchangeLockName, LockFailure(fd_, err).c_str());
+      ++NoWarn;
+      unlockedWarned = true;
+    }
+    return;
   }
 }
 
-CExchangeLock::~CExchangeLock() { close(fd_); }
+void CExchangeLock::Confirm() const {
+  if (held_ && !NamesOpenFile(fd_, kExchangeLockName))
+    Abort("The lock [%s] was removed or replaced while this run held it; another run may have "
+          "exchanged external breeding values at the same time. Do not remove the lock files of "
+          "running runs.\n",
+          kExchangeLockName);
+}
+
+CExchangeLock::~CExchangeLock() {
+  close(fd_);
+  if (folderFd_ >= 0) close(folderFd_);
+}

@@ -7,9 +7,15 @@
 // removed: a run waiting on it must hold the same file as the run that lets it go.
 extern const char* const kExchangeLockName;
 
+// Before the output folder is touched: stops the run when the exchange could not be made, a
+// working directory this process may not write or a lock file that is not a regular file (a
+// folder, a symbolic link, a FIFO), which the first exchange would stop at.
+void RefuseUnusableExchange();
+
 // Takes the lock in the constructor (waiting for other runs) and gives it up in the destructor;
-// a process that ends gives it up too. Stops the run when the lock file cannot be opened or is
-// not a regular file; where the file system offers no locks, warns once a run and goes on.
+// a process that ends gives it up too. The working directory itself is locked where its file
+// system allows it, and the lock file in it. Stops the run when the lock file cannot be opened
+// or is not a regular file; where the file system offers no locks, warns once a run and goes on.
 class CExchangeLock {
  public:
   CExchangeLock();
@@ -17,6 +23,13 @@ class CExchangeLock {
   CExchangeLock(const CExchangeLock&) = delete;
   CExchangeLock& operator=(const CExchangeLock&) = delete;
 
+  // Stops the run (Abort, naming the lock) when the lock file locked here was removed or
+  // replaced since: another run may then have exchanged at the same time. Called before the
+  // answer is used.
+  void Confirm() const;
+
  private:
   int fd_;
+  int folderFd_;
+  bool held_;  // fd_ holds the lock on the file the name stood for
 };

@@ -1,4 +1,4 @@
-// Opening and locking the lock files of the seed and of the output folder.
+// Opening and locking the lock files of the seed, of the exchange and of the output folder.
 #include "foundation/file_lock.h"
 
 #include <fcntl.h>
@@ -7,16 +7,50 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+bool OpenForReadingOnly(int fd) { return (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY; }
+
+}  // namespace
 
 int OpenLockFile(const char* path, bool noFollow) {
   const int common = O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
   // Read-write first: a network file system emulates the lock by a write lock, which needs a
-  // descriptor open for writing.
-  int fd = open(path, O_RDWR | O_CREAT | common, 0666);
+  // descriptor open for writing. A file made here gets its mode whatever the file-creation
+  // mask: a lock file that others may not write would keep them from locking it there.
+  int fd = open(path, O_RDWR | O_CREAT | O_EXCL | common, 0666);
+  if (fd >= 0) {
+    fchmod(fd, 0666);  // a file system that refuses it keeps the mask's mode; the lock still works
+    return fd;
+  }
+  if (errno == EEXIST) fd = open(path, O_RDWR | O_CREAT | common, 0666);
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     const int err = errno;
     fd = open(path, O_RDONLY | common);
     if (fd < 0) errno = err;
+  }
+  return fd;
+}
+
+int OpenRegularLockFile(const char* path, bool* notRegular) {
+  *notRegular = false;
+  struct stat st;
+  if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+    *notRegular = true;
+    return -1;
+  }
+  const int fd = OpenLockFile(path, true);
+  if (fd < 0) {
+    *notRegular = errno == ELOOP;  // a link made meanwhile
+    return -1;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    *notRegular = true;
+    return -1;
   }
   return fd;
 }
@@ -37,11 +71,38 @@ LockStatus LockOpenFile(int fd, const char* path, int* error) {
 }
 
 bool LockUnsupported(int fd, int error) {
-  return error == ENOLCK || (error == EBADF && (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY);
+  return error == ENOLCK || (error == EBADF && OpenForReadingOnly(fd));
+}
+
+std::string LockFailure(int fd, int error) {
+  std::string text = std::strerror(error);
+  struct stat st;
+  if (error == EBADF && OpenForReadingOnly(fd) && fstat(fd, &st) == 0) {
+    char owner[128];
+    std::snprintf(owner, sizeof owner,
+                  "; the file could be opened for reading only: it belongs to user %u and has "
+                  "mode %04o",
+                  static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777));
+    text += owner;
+  }
+  return text;
 }
 
 bool NamesOpenFile(int fd, const char* path) {
   struct stat held, now;
   return fstat(fd, &held) == 0 && stat(path, &now) == 0 && held.st_dev == now.st_dev &&
          held.st_ino == now.st_ino;
+}
+
+int LockFolderItself(const char* path, bool wait, bool* busy) {
+  *busy = false;
+  const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int rc;
+  while ((rc = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR && wait) {
+  }
+  if (rc == 0) return fd;
+  *busy = errno == EWOULDBLOCK || errno == EINTR;
+  close(fd);
+  return -1;
 }

@@ -1,8 +1,10 @@
 #pragma once
-// Exclusive locks on lock files that other processes find under the same name: the seed lock
-// of the working folder and the lock of an output folder. The lock is the kernel's (flock), so
-// it goes with its process; a network file system may offer it only on a file open for writing,
-// or not at all.
+// Exclusive locks between processes on lock files that they find under the same name: the seed
+// lock and the exchange lock of the working folder, and the lock of an output folder. The lock
+// is the kernel's (flock), so it goes with its process; a network file system may offer it only
+// on a file open for writing, or not at all. The exchange and the output folder are also locked
+// on their folder itself, which no removed or replaced lock file can break.
+#include <string>
 
 // How one attempt at a lock ended.
 enum class LockStatus {
@@ -13,12 +15,18 @@ enum class LockStatus {
   Failed,       // the lock was refused for another reason; see the error
 };
 
-// Opens the lock file `path` for locking: read-write, created with mode 0666 (less the
-// file-creation mask) when it is missing, and read-only when it may not be written (a file of
-// another user). With `noFollow` a symbolic link is not followed (the open fails). The
-// descriptor is closed on exec, so that no command the run starts holds the lock. Returns -1
-// with errno set when the file cannot be opened.
+// Opens the lock file `path` for locking: read-write, created when missing with mode 0666
+// whatever the file-creation mask, so that every user who may write the folder can lock it; and
+// read-only when it may not be written (a file of another user). With `noFollow` a symbolic
+// link is not followed (the open fails). The descriptor is closed on exec, so that no command
+// the run starts holds the lock. Returns -1 with errno set when the file cannot be opened.
 int OpenLockFile(const char* path, bool noFollow);
+
+// Opens the lock file `path` as OpenLockFile does with `noFollow`, but only a regular file: a
+// folder, a symbolic link, a FIFO or a device under the name is neither opened nor waited for,
+// and gives -1 with `*notRegular` set. Otherwise -1 means that the file cannot be opened (errno
+// tells why).
+int OpenRegularLockFile(const char* path, bool* notRegular);
 
 // Takes the lock on `fd`, opened by OpenLockFile on `path`, without waiting, and checks that
 // `path` still names the locked file: a lock on a file that was removed or replaced guards
@@ -32,3 +40,14 @@ bool NamesOpenFile(int fd, const char* path);
 // no locks at all (ENOLCK), or a lock only on a file open for writing (EBADF on a read-only
 // descriptor, as a network file system that emulates flock by a write lock gives).
 bool LockUnsupported(int fd, int error);
+
+// Why the lock on `fd` failed with `error`, for a message: the system's text, and for a file
+// that could be opened for reading only, its owner and mode, which keep this user from locking
+// it there.
+std::string LockFailure(int fd, int error);
+
+// Locks the folder `path` itself, waiting for another holder when `wait`. Returns the folder's
+// descriptor (closed on exec) that holds the lock; -1 with `*busy` set when another process
+// holds it and `wait` is false; -1 without it when the folder cannot be locked (a network file
+// system locks only what is open for writing), and then only the lock file guards it.
+int LockFolderItself(const char* path, bool wait, bool* busy);

@@ -101,10 +101,17 @@ extern CMyRnd MyRnd;
 // "%12lu", eight to a line.
 void WriteSeedState(FILE* fp, const unsigned long* words);
 
-// Parses a seed file's content: skips the first line, then takes 624 decimal words. Returns false
-// when fewer than 624 words are there, when one is not a plain decimal number or above
-// 4294967295, or when the state is degenerate (every bit MT19937 uses is zero).
-bool ParseSeedState(FILE* fp, unsigned long* words);
+// Parses a seed file's content: skips the first line, then takes 624 decimal words, which must
+// end the file, followed by white space with a line end in it (white space between them is
+// free). Returns false when fewer than 624 words are there, when one is not a plain decimal
+// number or above 4294967295, when the state is degenerate (every bit MT19937 uses is zero), and
+// when the file ends inside the last word, without a line end after it or holds more after the
+// state; for these last three `*reason`, when given, tells why (else it is set to null).
+bool ParseSeedState(FILE* fp, unsigned long* words, const char** reason = nullptr);
+
+// Whether `path` names the working directory's "seed.prv", under any name or path: the same
+// file, or where there is none, the name "seed.prv" in the working directory.
+bool NamesPreviousSeedFile(const char* path);
 
 // Text that internal-error messages name as the place to report to.
 extern const char* const kMaintainerContact;

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <thread>
 
 #include "foundation/checked_file.h"
@@ -34,20 +35,29 @@ void Pause(int microseconds) {
   std::this_thread::sleep_for(std::chrono::microseconds(microseconds));
 }
 
-// Reads one white-space separated token into buf (at most cap-1 characters kept; a longer token
-// is reported by a length of cap). Returns the token's length, 0 at the end of the file.
-std::size_t ReadToken(FILE* fp, char* buf, std::size_t cap) {
+bool IsBlank(int c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Reads one white-space separated token into buf (at most cap-1 characters kept). Returns the
+// token's length, 0 at the end of the file; a longer token gives cap and is read no further.
+// `*end` is the character that ended the token: a blank, or EOF at the end of the file.
+std::size_t ReadToken(FILE* fp, char* buf, std::size_t cap, int* end) {
   int c;
   do c = std::fgetc(fp);
-  while (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f');
+  while (IsBlank(c));
   std::size_t len = 0;
-  while (c != EOF && !(c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f')) {
-    if (len + 1 < cap) buf[len] = static_cast<char>(c);
-    ++len;
+  while (c != EOF && !IsBlank(c)) {
+    if (len + 1 == cap) {
+      buf[len] = '\0';
+      *end = c;
+      return cap;
+    }
+    buf[len++] = static_cast<char>(c);
     c = std::fgetc(fp);
   }
-  if (len >= cap) len = cap;
-  buf[len < cap ? len : cap - 1] = '\0';
+  buf[len] = '\0';
+  *end = c;
   return len;
 }
 
@@ -66,13 +76,17 @@ void WriteSeedState(FILE* fp, const unsigned long* words) {
   }
 }
 
-bool ParseSeedState(FILE* fp, unsigned long* words) {
+bool ParseSeedState(FILE* fp, unsigned long* words, const char** reason) {
+  const char* unused = nullptr;
+  if (!reason) reason = &unused;
+  *reason = nullptr;
   int c;
   do c = std::fgetc(fp);
   while (c != EOF && c != '\n');
   char tok[16];
+  int end = EOF;
   for (int i = 0; i < CMyRnd::kN; ++i) {
-    std::size_t len = ReadToken(fp, tok, sizeof tok);
+    std::size_t len = ReadToken(fp, tok, sizeof tok, &end);
     if (len == 0 || len > 10) return false;
     unsigned long v = 0;
     for (std::size_t k = 0; k < len; ++k) {
@@ -82,11 +96,38 @@ bool ParseSeedState(FILE* fp, unsigned long* words) {
     if (v > 0xffffffffUL) return false;
     words[i] = v;
   }
+  // The state ends the file, followed by a line end (blanks around it are free): a file cut
+  // inside its last number would still read as a state, but another one, and a state followed
+  // by more text is not the one state the file is taken for. Nothing after the first excess
+  // character is read.
+  if (end == EOF) {
+    *reason = "it ends inside a number: the file may be cut short";
+    return false;
+  }
+  bool lineEnd = end == '\n';
+  while ((c = std::fgetc(fp)) != EOF && IsBlank(c)) lineEnd = lineEnd || c == '\n';
+  if (c != EOF) {
+    *reason = "it holds more than one generator state";
+    return false;
+  }
+  if (!lineEnd) {
+    *reason = "it does not end with a line end: the file may be cut short";
+    return false;
+  }
   // MT19937 uses only the top bit of the first word and all bits of the others.
   if (words[0] & 0x80000000UL) return true;
   for (int i = 1; i < CMyRnd::kN; ++i)
     if (words[i]) return true;
   return false;
+}
+
+bool NamesPreviousSeedFile(const char* path) {
+  if (NamesSameFile(path, kPrevSeedFile)) return true;
+  // Without the file, a path names it when it ends in its name in the working directory.
+  const char* slash = std::strrchr(path, '/');
+  if (std::strcmp(slash ? slash + 1 : path, kPrevSeedFile) != 0) return false;
+  const std::string folder = slash ? std::string(path, slash + 1) : std::string("./");
+  return NamesSameFile(folder.c_str(), ".");
 }
 
 void CMyRnd::ReadUserSeed() {
@@ -97,8 +138,10 @@ void CMyRnd::ReadUserSeed() {
       Abort("Could not open the seedfile [%s]; it is not a regular file.\n", SeedFileName);
     Abort("Could not open the seedfile [%s]; %s.\n", SeedFileName, std::strerror(errno));
   }
-  bool ok = ParseSeedState(fp, seedState_);
+  const char* reason = nullptr;
+  bool ok = ParseSeedState(fp, seedState_, &reason);
   std::fclose(fp);
+  if (!ok && reason) Abort("Invalid seed number in [%s]; %s.\n", SeedFileName, reason);
   if (!ok) Abort("Invalid seed number in [%s]\n", SeedFileName);
   seedTaken_ = true;
 }
@@ -155,8 +198,8 @@ bool CMyRnd::TryLock() {
       return false;
     case LockStatus::Unsupported:
       // The seed is unique without the lock, which only keeps "seed.prv" in step.
+      lockProblem_ = LockFailure(fd, err);
       close(fd);
-      lockProblem_ = std::strerror(err);
       return true;
     case LockStatus::Failed:
       break;

@@ -25,13 +25,17 @@ namespace {
 
 constexpr std::size_t kFolderBuf = 500;
 
-// The lock this process holds: the open lock file and its path; or why the folder it prepared
-// could not be locked.
+// The locks this process holds: its output folder itself and the open lock file in it, with
+// their paths; or why the folder it prepared could not be locked.
 int lockFd = -1;
+int folderFd = -1;
 std::string lockPath;
+std::string lockFolder;
 std::string unlockedReason;
 
 void ReleaseFolderLock() {
+  if (folderFd >= 0) close(folderFd);
+  folderFd = -1;
   if (lockFd < 0) return;
   // Removed while still locked, so that a run that opened the file meanwhile finds it gone once
   // it gets the lock, and tries again on a new one; but only while the name still stands for
@@ -43,36 +47,18 @@ void ReleaseFolderLock() {
 
 enum class LockResult { Held, Busy, NotRegular, Unlocked };
 
-bool IsRegularFile(int fd) {
-  struct stat st;
-  return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// Takes the lock of `folder` (ending with "/"). A lock file that is not a regular file (a
-// folder, a link, a FIFO) is refused; a file system that cannot create or lock the file leaves
-// the run without a lock (unlockedReason says why) rather than stopping it.
-LockResult LockFolder(const std::string& folder) {
-  ReleaseFolderLock();
-  static bool registered = false;
-  if (!registered) {
-    std::atexit(ReleaseFolderLock);
-    registered = true;
-  }
-  unlockedReason.clear();
-  const std::string path = folder + kFolderLockName;
-  lockPath = path;
+// Takes the lock of the lock file `path`, retrying on the file that replaced one that was
+// removed meanwhile. A lock file that is not a regular file (a folder, a link, a FIFO) is
+// refused; a file system that cannot create or lock the file leaves it unlocked (unlockedReason
+// says why).
+LockResult LockFolderFile(const std::string& path) {
   for (int attempt = 0; attempt < 100; ++attempt) {
-    struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return LockResult::NotRegular;
-    const int fd = OpenLockFile(path.c_str(), true);
+    bool notRegular = false;
+    const int fd = OpenRegularLockFile(path.c_str(), &notRegular);
+    if (notRegular) return LockResult::NotRegular;
     if (fd < 0) {
-      if (errno == ELOOP) return LockResult::NotRegular;  // a link made meanwhile
       unlockedReason = std::strerror(errno);
       return LockResult::Unlocked;
-    }
-    if (!IsRegularFile(fd)) {
-      close(fd);
-      return LockResult::NotRegular;
     }
     int err = 0;
     switch (LockOpenFile(fd, path.c_str(), &err)) {
@@ -88,15 +74,44 @@ LockResult LockFolder(const std::string& folder) {
       case LockStatus::Unsupported:
       case LockStatus::Failed: {
         // A file that locks nothing is no part of the results.
+        unlockedReason = LockFailure(fd, err);
         if (NamesOpenFile(fd, path.c_str())) unlink(path.c_str());
         close(fd);
-        unlockedReason = std::strerror(err);
         return LockResult::Unlocked;
       }
     }
   }
   unlockedReason = "it kept being replaced";
   return LockResult::Unlocked;
+}
+
+// Takes the locks of `folder` (ending with "/"): the folder itself, where its file system
+// allows it, and the lock file in it, which runs of earlier versions and network file systems
+// go by. Either lock held by another process makes the folder busy; the folder counts as locked
+// when one of the two is held.
+LockResult LockFolder(const std::string& folder) {
+  ReleaseFolderLock();
+  static bool registered = false;
+  if (!registered) {
+    std::atexit(ReleaseFolderLock);
+    registered = true;
+  }
+  unlockedReason.clear();
+  lockPath = folder + kFolderLockName;
+  lockFolder = folder;
+  bool busy = false;
+  folderFd = LockFolderItself(folder.c_str(), false, &busy);
+  if (busy) return LockResult::Busy;
+  const LockResult file = LockFolderFile(lockPath);
+  if (file == LockResult::Busy || file == LockResult::NotRegular) {
+    ReleaseFolderLock();
+    return file;
+  }
+  if (file == LockResult::Unlocked && folderFd >= 0) {
+    unlockedReason.clear();
+    return LockResult::Held;
+  }
+  return file;
 }
 
 bool IsPathBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -299,12 +314,30 @@ bool MyMkTree(char* path, int ask, const char* keep) {
   return true;
 }
 
+void CheckFolderLock() {
+  const char* const advice =
+      "another run may have written into the folder. Do not remove the lock files or the output "
+      "folders of running runs.\n";
+  if (folderFd >= 0 && !NamesOpenFile(folderFd, lockFolder.c_str()))
+    Abort("The output folder [%s] was removed or replaced while this run held it; %s",
+          lockFolder.c_str(), advice);
+  if (lockFd >= 0 && !NamesOpenFile(lockFd, lockPath.c_str()))
+    Abort("The lock [%s] of the output folder was removed or replaced while this run held it; %s",
+          lockPath.c_str(), advice);
+}
+
 void WarnIfFolderUnlocked() {
   if (unlockedReason.empty()) return;
   Warn("%s - The output folder is not locked: [%s] could not be locked (%s). Make sure that no "
        "other run writes into this folder.\n",
        WarnTag, lockPath.c_str(), unlockedReason.c_str());
   ++NoWarn;
+}
+
+bool NamesSameFile(const char* a, const char* b) {
+  struct stat sa, sb;
+  return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 FILE* OpenRegularFile(const char* path) {

@@ -12,7 +12,9 @@ void GetOutPutFolderName(const char* paramFile, char* out);
 std::string PreparedFolderPath(const char* path);
 
 // The lock file a run holds in its output folder from its preparation to the run's end. The
-// lock is the kernel's (flock), so it goes with its process; the file is removed at exit.
+// lock is the kernel's (flock), so it goes with its process; the file is removed at exit. The
+// run also locks the folder itself where its file system allows it, so that a lock file removed
+// while the run holds it lets no other run in.
 extern const char* const kFolderLockName;
 
 // Prepares the output folder `path` (a buffer of 500 characters, rewritten in place so that it
@@ -26,9 +28,17 @@ extern const char* const kFolderLockName;
 // process is given up first.
 bool MyMkTree(char* path, int ask, const char* keep = nullptr);
 
+// Stops the run (Abort, naming the lock) when the output folder or its lock file that this
+// run locked was removed or replaced since: another run may then have cleared the folder or
+// written into it. Does nothing for a folder that is not locked.
+void CheckFolderLock();
+
 // After MyMkTree: warns (console and report, counted) when the folder could not be locked,
 // because its file system offers no locks or the lock file could not be made; the run goes on.
 void WarnIfFolderUnlocked();
+
+// Whether the paths `a` and `b` name one file (the same device and inode), whatever their names.
+bool NamesSameFile(const char* a, const char* b);
 
 // Opens an existing file for reading only when it is a regular file: a FIFO or a device is
 // neither read nor waited for. Returns null when the file cannot be opened (errno tells why) or

@@ -154,6 +154,7 @@ TEST(Repeat, SeedBackupRepeatsTheRun) {
   // written in the program's layout all the same.
   std::string loose = "my own seed words\n";
   for (unsigned long w : e2e::SeedWords(seed)) loose += std::to_string(w) + (w % 3 ? " " : "\n\t");
+  loose += "\n";  // a seed file ends with a line end after its state
   const auto first = e2e::RunControl(dir, "first.prm", Control("nthread = 2;\n", "seed.txt", "one"),
                                      loose, "one");
   ASSERT_EQ(first.Result.Status, 0) << first.Result.Out << first.Result.Err;

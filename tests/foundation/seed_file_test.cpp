@@ -129,9 +129,11 @@ struct SeedTextCase {
   const char* what;
   std::string text;
   bool valid;
+  const char* reason = nullptr;  // why an invalid text is refused, where one is given
 };
 
 TEST_F(SeedFiles, UserSeedFileContentIsChecked) {
+  using std::string;
   std::vector<std::string> w623 = Words(623), w625 = Words(625), wBig = Words(624),
                            wWord = Words(624), wMixed = Words(624), wZero(624, "0"),
                            wLow(624, "0"), wTop(624, "0"), wMax(624, "4294967295");
@@ -140,9 +142,23 @@ TEST_F(SeedFiles, UserSeedFileContentIsChecked) {
   wMixed[7] = "12x";
   wLow[0] = "2147483647";  // only the top bit of the first word is used
   wTop[0] = "2147483648";
+  const string whole = SeedText(Words(624));  // ends "1623\n\n"
+  const string cut = whole.substr(0, whole.size() - 3);  // ends "162"
+  const string digits(1 << 20, '7');
+  const char* const shortFile = "it ends inside a number: the file may be cut short";
+  const char* const twoStates = "it holds more than one generator state";
   const std::vector<SeedTextCase> cases = {
-      {"624 numbers", SeedText(Words(624)), true},
-      {"625 numbers, the first 624 used", SeedText(w625), true},
+      {"624 numbers", whole, true},
+      {"blanks and line ends after the state", whole + " \t\n\n ", true},
+      {"a line end followed by a blank", whole.substr(0, whole.size() - 2) + "\n ", true},
+      {"cut inside its last number", cut, false, shortFile},
+      {"cut right after its last number", whole.substr(0, whole.size() - 2), false, shortFile},
+      {"blanks without a line end after the state", whole.substr(0, whole.size() - 2) + " \t",
+       false, "it does not end with a line end: the file may be cut short"},
+      {"625 numbers", SeedText(w625), false, twoStates},
+      {"a second state after it", whole + whole, false, twoStates},
+      {"a megabyte of digits after it", whole + digits + "\n", false, twoStates},
+      {"a megabyte of digits as a number", "t\n" + digits + "\n", false},
       {"numbers spread over any white space", "t\n1\t2\r\n" + SeedText(Words(622)).substr(15),
        true},
       {"the largest 32-bit words", SeedText(wMax), true},
@@ -160,7 +176,12 @@ TEST_F(SeedFiles, UserSeedFileContentIsChecked) {
     WriteText("s", c.text);
     unsigned long words[CMyRnd::kN];
     FILE* fp = std::fopen("s", "r");
-    EXPECT_EQ(ParseSeedState(fp, words), c.valid);
+    const char* reason = "unset";
+    EXPECT_EQ(ParseSeedState(fp, words, &reason), c.valid);
+    EXPECT_STREQ(reason, c.reason);
+    // Reading stops at the first character that cannot belong to a state: a megabyte of
+    // excess is not read to its end.
+    EXPECT_LT(std::ftell(fp), 20000L);
     std::fclose(fp);
   }
 }

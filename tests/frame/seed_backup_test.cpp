@@ -19,6 +19,25 @@ using frame_test::FolderNames;
 using frame_test::RunIn;
 using std::string;
 
+namespace {
+
+// A seed file in the program's layout whose words all have ten digits, spread as a generator's
+// state is.
+string TenDigitSeedText() {
+  string text = "State vector for MT19937:\n";
+  unsigned long x = 12345;
+  for (int i = 0; i < 624; ++i) {
+    x = (x * 6364136223846793005UL + 1442695040888963407UL);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%12lu", 1000000000UL + (x >> 33) % 3000000000UL);
+    text += buf;
+    text += i % 8 == 7 ? "\n" : " ";
+  }
+  return text;
+}
+
+}  // namespace
+
 TEST(SeedBackup, AFolderInPlaceOfTheBackupStopsAClockSeededRunOnly) {
   // "-o" keeps folders, so a folder "seed" survives the clearing. A clock seed without its
   // backup is lost: that run is refused before the output folder is touched. A seed file of the
@@ -70,4 +89,109 @@ TEST(SeedBackup, ARecordOfThePreviousSeedCutShortLeavesTheOldOne) {
   struct stat st;
   ASSERT_EQ(stat((dir / "seed.prv").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(SeedBackup, OnlyAFileOfOneWholeStateSeedsARun) {
+  // A seed file cut inside its last number still reads as 624 numbers, but of another state;
+  // text after the state is not the one state the file is taken for. The working folder's
+  // "seed.prv" is refused under any path. Each refusal leaves the output folder as it was.
+  const string whole = TenDigitSeedText();  // 8,138 bytes
+  const string reserved = "File name specified is a reserved file name";
+  struct Case {
+    const char* what;
+    string path;     // the seed statement's file
+    string content;  // written there (empty: nothing written)
+    string error;    // in standard error; empty when the run goes ahead
+  };
+  const Case cases[] = {
+      {"a whole backup", "my_seed", whole, ""},
+      {"blank lines after the state", "my_seed", whole + "\n \n", ""},
+      {"cut inside its last number", "my_seed", whole.substr(0, whole.size() - 3),
+       "Error - Invalid seed number in [my_seed]; it ends inside a number: the file may be cut "
+       "short.\nAborted.\n"},
+      {"cut right after its last number", "my_seed", whole.substr(0, whole.size() - 1),
+       "Error - Invalid seed number in [my_seed]; it ends inside a number: the file may be cut "
+       "short.\nAborted.\n"},
+      {"a second state after it", "my_seed", whole + whole,
+       "Error - Invalid seed number in [my_seed]; it holds more than one generator state.\n"
+       "Aborted.\n"},
+      {"a megabyte of digits after it", "my_seed", whole + string(1 << 20, '9') + "\n",
+       "Error - Invalid seed number in [my_seed]; it holds more than one generator state.\n"
+       "Aborted.\n"},
+      {"./seed.prv", "./seed.prv", "", reserved},
+      {"through a folder", "in/../seed.prv", "", reserved},
+      {"by its whole path", "", "", reserved},
+      {"a link to seed.prv", "link", "", reserved},
+      {"./seed.prv where there is none", "./seed.prv", "-", reserved},
+      {"the seed.prv of another folder", "in/seed.prv", whole, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "in").c_str(), 0700), 0);
+    if (c.content != "-") dir.Write("seed.prv", SeedText(7));
+    ASSERT_EQ(symlink("seed.prv", (dir / "link").c_str()), 0);
+    if (!c.content.empty() && c.content != "-") dir.Write(c.path, c.content);
+    const string path = c.path.empty() ? dir / "seed.prv" : c.path;
+    dir.Write("run.prm", ControlFile("seed = \"" + path + "\";\n", "output_folder = \"out\";\n"));
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+    dir.Write("out/report.txt", "earlier report\n");
+    const RunResult r = RunIn(dir, {"-o", "run.prm"});
+    if (c.error.empty()) {
+      EXPECT_EQ(r.Status, 0) << r.Err;
+      EXPECT_EQ(ReadFile(dir / "out/seed"), c.content.substr(0, whole.size()));
+      continue;
+    }
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_NE(r.Err.find(c.error), string::npos) << r.Err;
+    EXPECT_EQ(ReadFile(dir / "out/report.txt"), "earlier report\n");
+    EXPECT_EQ(FolderNames(dir / "out"), std::set<string>{"report.txt"});
+  }
+}
+
+TEST(SeedBackup, TheRecordOfThePreviousSeedIsReplacedWholeWhereItLies) {
+  // "seed.prv" is rewritten through a new file renamed over it: a link stays a link, the file
+  // it leads to is replaced; a rename the system refuses (a file of another user in a folder
+  // with the sticky bit, which that user may write but not replace) stops the run before the
+  // output folder is made, with the old record whole and no new file beside it.
+  struct Case {
+    const char* what;
+    bool otherUser;  // the run is another user's than the folder's and the record's
+  };
+  const Case cases[] = {
+      {"seed.prv a link to a file in another folder", false},
+      {"a rename the system refuses", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.otherUser && geteuid() != 0) continue;  // only the superuser can play another user
+    TempDir dir;
+    dir.Write("run.prm", ControlFile(""));
+    const string previous = SeedText(7);
+    RunOptions opt;
+    opt.WorkDir = dir.Path();
+    if (!c.otherUser) {
+      ASSERT_EQ(mkdir((dir / "kept").c_str(), 0700), 0);
+      dir.Write("kept/seed.prv", previous);
+      ASSERT_EQ(symlink("kept/seed.prv", (dir / "seed.prv").c_str()), 0);
+      const RunResult r = RunOrvak({"run.prm"}, opt);
+      EXPECT_EQ(r.Status, 0) << r.Err;
+      struct stat st;
+      ASSERT_EQ(lstat((dir / "seed.prv").c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode));
+      EXPECT_EQ(ReadFile(dir / "kept/seed.prv"), ReadFile(dir / "r_run/seed"));
+      EXPECT_EQ(FolderNames(dir / "kept"), std::set<string>{"seed.prv"});
+      continue;
+    }
+    dir.Write("seed.prv", previous);
+    ASSERT_EQ(chmod((dir / "seed.prv").c_str(), 0666), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
+    const RunResult r = RunProgram(
+        "/usr/bin/setpriv",
+        {"--reuid=65534", "--regid=65534", "--clear-groups", ORVAK_BIN, "run.prm"}, opt);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "Error - Could not write [seed.prv]; Operation not permitted\nAborted.\n");
+    EXPECT_EQ(ReadFile(dir / "seed.prv"), previous);
+    EXPECT_EQ(FolderNames(dir.Path()), (std::set<string>{"run.prm", "seed.lck", "seed.prv"}));
+  }
 }
