@@ -43,8 +43,9 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
     // A file left by an earlier call must not pass for this call's answer.
     std::remove("my_bv.txt");
     // Whatever the command prints starts on a line of its own; a silent command leaves the
-    // progress line whole.
-    const int status = RunConsoleCommand(CurPop->ExternalBvCommand);
+    // progress line whole. The command's watcher holds the lock too: a run killed by SIGKILL
+    // leaves the exchange locked until its command has been ended.
+    const int status = RunConsoleCommand(CurPop->ExternalBvCommand, lock.Descriptors());
     // A command ended by a signal (the out-of-memory killer's, a file-size limit) may have
     // answered for part of the animals only: its answer is not used.
     const int killedBy = EndingSignal(status);

@@ -126,8 +126,10 @@ void EndWatcher(pid_t watcher, int pipeEnd) {
 }
 
 // Starts the watcher with the read end of a new pipe as its standard input; its pid, or -1.
-// `keep` receives the pipe's write end, which the run holds until the watcher is ended.
-pid_t StartWatcher(int& keep) {
+// `keep` receives the pipe's write end, which the run holds until the watcher is ended. The
+// watcher also holds the descriptors `held` (a dup2 onto itself clears close-on-exec in the
+// child only), so that locks on them last until it has ended the group.
+pid_t StartWatcher(int& keep, const std::vector<int>& held) {
   int p[2];
   if (pipe2(p, O_CLOEXEC) != 0) return -1;
   posix_spawn_file_actions_t files;
@@ -135,6 +137,8 @@ pid_t StartWatcher(int& keep) {
   posix_spawn_file_actions_adddup2(&files, p[0], 0);
   posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&files, 2, "/dev/null", O_WRONLY, 0);
+  for (int fd : held)
+    if (fd > 2) posix_spawn_file_actions_adddup2(&files, fd, fd);
   const pid_t pid = SpawnShell(kWatcher, &files, 0, nullptr);
   posix_spawn_file_actions_destroy(&files);
   close(p[0]);
@@ -148,7 +152,7 @@ pid_t StartWatcher(int& keep) {
 
 }  // namespace
 
-int RunConsoleCommand(const char* command) {
+int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher) {
   int out[2] = {-1, -1}, err[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     ClosePipe(out);
@@ -170,7 +174,7 @@ int RunConsoleCommand(const char* command) {
 
   const CEndCommandWithRun endWithRun;
   int watcherPipe = -1;
-  pid_t watcher = StartWatcher(watcherPipe);
+  pid_t watcher = StartWatcher(watcherPipe, heldByWatcher);
   if (watcher > 0) commandGroup = watcher;
   pid_t pid = watcher > 0 ? SpawnShell(command, &files, watcher, &defaults) : -1;
   if (pid < 0) {

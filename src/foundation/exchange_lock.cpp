@@ -110,3 +110,10 @@ CExchangeLock::~CExchangeLock() {
   close(fd_);
   if (folderFd_ >= 0) close(folderFd_);
 }
+
+std::vector<int> CExchangeLock::Descriptors() const {
+  std::vector<int> fds;
+  if (held_) fds.push_back(fd_);
+  if (folderFd_ >= 0) fds.push_back(folderFd_);
+  return fds;
+}

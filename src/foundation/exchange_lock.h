@@ -1,4 +1,6 @@
 #pragma once
+#include <vector>
+
 // A lock that several runs started in one working directory take in turn: the exchange with an
 // external_bv command goes through "data.tmp" and "my_bv.txt" there, so one run's data, command
 // and answer must not meet another's. Waiting runs wait as long as the holder needs.
@@ -27,6 +29,9 @@ class CExchangeLock {
   // replaced since: another run may then have exchanged at the same time. Called before the
   // answer is used.
   void Confirm() const;
+
+  // The open descriptors that carry the lock, for a process that is to hold it with this one.
+  std::vector<int> Descriptors() const;
 
  private:
   int fd_;

@@ -3,6 +3,10 @@
 // does alone.
 #include <gtest/gtest.h>
 
+#include <sys/prctl.h>
+#include <sys/wait.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -197,6 +201,45 @@ TEST(ExternalBvRuns, TheCommandDoesNotOutliveAKilledRun) {
     EXPECT_EQ(orvak_test::ReadFile(dir / "status"), std::to_string(128 + c.Signal) + "\n");
     EXPECT_EQ(orvak_test::ReadFile(dir / "held"), "");
   }
+}
+
+// A run killed by SIGKILL cannot end its command itself: the exchange stays locked until the
+// command's group has been ended, so that no waiting run exchanges beside it. The command stops
+// the watcher that leads its group, then kills the run: while the watcher stands still the lock
+// must hold; once it goes on, it ends the group and lets the lock go. The test takes in the
+// run's orphans, so that their group, with a parent outside it, is not continued by the kernel
+// as an orphaned group with a stopped member would be.
+TEST(ExternalBvRuns, AKilledRunsExchangeStaysLockedUntilItsCommandHasEnded) {
+  TempDir dir;
+  dir.Write("seed.txt", e2e::SeedFileText(20261213));
+  dir.Write("bv.sh",
+            "g=$(cut -d' ' -f5 /proc/$$/stat)\n"
+            "[ \"$g\" != $$ ] || exit 3\n"  // no watcher: nothing to stop
+            "echo \"$g\" > watcher\n"
+            "kill -STOP \"$g\"\n"
+            "kill -KILL \"$1\"\n"
+            "sleep 30\n");
+  dir.Write("r.prm", Control("out", "sh bv.sh $PPID"));
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  const orvak_test::RunResult r = orvak_test::RunProgram(
+      "/bin/sh",
+      {"-c",
+       "\"$0\" r.prm > log 2>&1; echo $? > status\n"
+       "if flock -n external_bv.lck true; then echo free; else echo held; fi > during\n"
+       "kill -CONT \"$(cat watcher)\"\n"
+       "if flock -w 20 external_bv.lck true; then echo free; else echo held; fi > after\n",
+       ORVAK_BIN},
+      opt);
+  // The watcher and the command, ended by now or about to be, were handed to this process.
+  while (waitpid(-1, nullptr, 0) > 0 || errno == EINTR) {
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(orvak_test::ReadFile(dir / "status"), "137\n");
+  EXPECT_EQ(orvak_test::ReadFile(dir / "during"), "held\n");
+  EXPECT_EQ(orvak_test::ReadFile(dir / "after"), "free\n");
 }
 
 // The answer's text: a NUL byte would end a word unseen, and a UTF-8 byte-order mark before a
