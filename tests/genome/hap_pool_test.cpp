@@ -119,6 +119,52 @@ TEST(HapPool, TrimFreesTheSlabsWhollyBackAndNoOther) {
   pool.Release();
 }
 
+// A slab with a single block out is not free, wherever that block lies: at either end of an
+// older slab (the first and last addresses the slab lookup must place) or among the blocks cut
+// from the newest slab, whose uncut rest counts as back. Everything else is given back, so every
+// other slab goes; the block out keeps its contents and is never handed out again.
+TEST(HapPool, TrimKeepsASlabWithOneBlockOut) {
+  struct Case {
+    const char* what;
+    int slab;  // 0 and 1 full, 2 the newest with 3 blocks cut
+    int at;    // place in the slab, -1 for the last
+  };
+  const Case cases[] = {
+      {"first block of the oldest slab", 0, 0},
+      {"last block of a middle slab", 1, -1},
+      {"a cut block of the newest slab", 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CHapPool pool(100000);
+    const int per = static_cast<int>(pool.BlocksPerSlab());
+    ASSERT_GE(per, 4);
+    std::vector<unsigned char*> out;
+    for (int i = 0; i < 2 * per + 3; ++i)
+      out.push_back(static_cast<unsigned char*>(pool.Take()));
+    const int kept = c.slab * per + (c.at < 0 ? per - 1 : c.at);
+    std::memset(out[kept], 0x5a, 100000);
+    for (int i = 0; i < static_cast<int>(out.size()); ++i)
+      if (i != kept) pool.Give(out[i]);
+    EXPECT_EQ(pool.Trim(), 2) << "only the slab of the block out stays";
+    EXPECT_EQ(pool.Capacity(), per);
+    EXPECT_EQ(pool.Outstanding(), 1);
+    ASSERT_EQ(out[kept][0], 0x5a);
+    ASSERT_EQ(out[kept][99999], 0x5a);
+    // A slab's worth taken again and written over: none of it is the block out.
+    std::vector<unsigned char*> again;
+    for (int i = 0; i < per; ++i) {
+      again.push_back(static_cast<unsigned char*>(pool.Take()));
+      ASSERT_NE(again.back(), out[kept]);
+      std::memset(again.back(), 0xa5, 100000);
+    }
+    EXPECT_EQ(out[kept][0], 0x5a);
+    EXPECT_EQ(out[kept][99999], 0x5a);
+    for (unsigned char* b : again) pool.Give(b);
+    pool.Give(out[kept]);
+  }
+}
+
 // Blocks given back wait on the free list when Release comes: the pool must forget them with
 // the slabs they lay in, so the next taker gets a block of a new slab.
 TEST(HapPool, ReleaseLeavesNothingAndThePoolCanStartAgain) {
