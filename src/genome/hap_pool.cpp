@@ -31,6 +31,25 @@ CHapPool::~CHapPool() { Release(); }
 
 void* CHapPool::Take() {
   boost::lock_guard<boost::mutex> guard(lock_);
+  return TakeLocked();
+}
+
+void CHapPool::TakeMany(std::size_t n, std::vector<void*>& out) {
+  const std::size_t had = out.size();
+  out.reserve(had + n);
+  boost::lock_guard<boost::mutex> guard(lock_);
+  try {
+    for (std::size_t i = 0; i < n; ++i) out.push_back(TakeLocked());
+  } catch (...) {
+    while (out.size() > had) {
+      GiveLocked(out.back());
+      out.pop_back();
+    }
+    throw;
+  }
+}
+
+void* CHapPool::TakeLocked() {
   void* block = free_;
   if (block) {
     UNPOISON(block, blockBytes_);
@@ -59,6 +78,10 @@ void* CHapPool::Take() {
 
 void CHapPool::Give(void* block) {
   boost::lock_guard<boost::mutex> guard(lock_);
+  GiveLocked(block);
+}
+
+void CHapPool::GiveLocked(void* block) {
   *static_cast<void**>(block) = free_;
   POISON(block, blockBytes_);
   free_ = block;

@@ -20,6 +20,9 @@ class CHapPool {
 
   // A block aligned to kAlign; throws std::bad_alloc when a new slab cannot be allocated.
   void* Take();
+  // n blocks under one lock, appended to out, in the order n calls of Take would give them;
+  // when a slab cannot be allocated, none is kept and std::bad_alloc is thrown.
+  void TakeMany(std::size_t n, std::vector<void*>& out);
   // Returns a block that Take handed out.
   void Give(void* block);
   // Frees every slab; blocks still out must no longer be used.
@@ -42,6 +45,9 @@ class CHapPool {
   static constexpr std::size_t kSlabBytes = std::size_t(4) << 20;
 
  private:
+  void* TakeLocked();
+  void GiveLocked(void* block);
+
   mutable boost::mutex lock_;
   std::size_t blockBytes_;
   std::size_t perSlab_;

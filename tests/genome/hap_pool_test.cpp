@@ -266,35 +266,77 @@ TEST(GenomeStore, GivesBackFromTheRoomAloneAndRetiresAnOlderSize) {
 // The segregating-locus purge on worker threads: each record's genome is made anew at the
 // smaller size and the old block given back, so the store adds the new size's pool and retires
 // the old one while other workers take and give. Here the records are renewed at two sizes in
-// turn, so that the store also reorders its pools all the time, and several times over.
+// turn, so that the store also reorders its pools all the time, and several times over; with
+// rooms taken one at a time and, as the workers making newborns do, in batches.
 // (Also run under ThreadSanitizer, which sees any of these steps done without the store's lock.)
 TEST(GenomeStore, WorkersRenewGenomesWhilePoolsComeAndGo) {
-  CGenomeStore store;
-  const int threads = 6, records = 600, rounds = 4;
-  auto size = [](int round, int i) { return std::size_t(6000) - 1000 * round - 16 * (i % 2); };
-  std::vector<unsigned char*> genome(records);
-  for (int i = 0; i < records; ++i) genome[i] = static_cast<unsigned char*>(store.Take(size(0, i)));
-  for (int r = 1; r <= rounds; ++r) {
-    SCOPED_TRACE(testing::Message() << "round " << r);
-    RunOnThreads(threads, [&](int t) {
-      for (int i = t; i < records; i += threads) {
-        auto* fresh = static_cast<unsigned char*>(store.Take(size(r, i)));
-        std::memset(fresh, (i + r) & 0xff, size(r, i));
-        CGenomeStore::Give(genome[i]);
-        genome[i] = fresh;
+  for (const bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "in batches" : "one at a time");
+    CGenomeStore store;
+    const int threads = 6, records = 600, rounds = 4;
+    auto size = [](int round, int i) { return std::size_t(6000) - 1000 * round - 16 * (i % 2); };
+    std::vector<unsigned char*> genome(records);
+    for (int i = 0; i < records; ++i)
+      genome[i] = static_cast<unsigned char*>(store.Take(size(0, i)));
+    for (int r = 1; r <= rounds; ++r) {
+      SCOPED_TRACE(testing::Message() << "round " << r);
+      RunOnThreads(threads, [&](int t) {
+        // A worker's records share one size (threads is even); batches of 7 rooms.
+        CGenomeBatch rooms(store, size(r, t));
+        for (int i = t, n = 0; i < records; i += threads, ++n) {
+          if (batched && n % 7 == 0) rooms.Reserve(7);
+          void* room = batched ? rooms.Take() : store.Take(size(r, i));
+          auto* fresh = static_cast<unsigned char*>(room);
+          std::memset(fresh, (i + r) & 0xff, size(r, i));
+          CGenomeStore::Give(genome[i]);
+          genome[i] = fresh;
+        }
+      });
+      EXPECT_EQ(store.Pools(), 2) << "the old sizes went with their last blocks";
+      EXPECT_EQ(store.Outstanding(), records) << "the rooms of a batch not used went back";
+      const std::set<unsigned char*> distinct(genome.begin(), genome.end());
+      EXPECT_EQ(distinct.size(), static_cast<std::size_t>(records));
+      for (int i = 0; i < records; ++i) {
+        ASSERT_EQ(genome[i][0], (i + r) & 0xff) << "record " << i;
+        ASSERT_EQ(genome[i][size(r, i) - 1], (i + r) & 0xff) << "record " << i;
       }
-    });
-    EXPECT_EQ(store.Pools(), 2) << "the old sizes went with their last blocks";
-    EXPECT_EQ(store.Outstanding(), records);
-    const std::set<unsigned char*> distinct(genome.begin(), genome.end());
-    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(records));
-    for (int i = 0; i < records; ++i) {
-      ASSERT_EQ(genome[i][0], (i + r) & 0xff) << "record " << i;
-      ASSERT_EQ(genome[i][size(r, i) - 1], (i + r) & 0xff) << "record " << i;
     }
+    for (unsigned char* g : genome) CGenomeStore::Give(g);
+    EXPECT_EQ(store.Outstanding(), 0);
   }
-  for (unsigned char* g : genome) CGenomeStore::Give(g);
+}
+
+// A batch holds exactly what it was asked for: rooms reserved count as out until handed out or
+// given back with the batch, a reserve tops up what is left, and a batch run dry still hands out
+// rooms. The rooms come in the order single takes would give them.
+TEST(GenomeStore, ABatchTakesWhatItIsAskedForAndGivesBackTheRest) {
+  CGenomeStore store;
+  std::vector<void*> given;
+  for (int i = 0; i < 4; ++i) given.push_back(store.Take(5000));
+  for (void* b : given) CGenomeStore::Give(b);
+  std::vector<void*> handed;
+  {
+    CGenomeBatch rooms(store, 5000);
+    rooms.Reserve(6);
+    EXPECT_EQ(store.Outstanding(), 6);
+    for (int i = 0; i < 4; ++i) handed.push_back(rooms.Take());
+    EXPECT_EQ(std::vector<void*>(given.rbegin(), given.rend()), handed)
+        << "the free list first, last given first, as single takes";
+    rooms.Reserve(5);  // 2 left: 3 more
+    EXPECT_EQ(store.Outstanding(), 9);
+    for (int i = 0; i < 6; ++i) handed.push_back(rooms.Take());  // the last one taken alone
+    EXPECT_EQ(store.Outstanding(), 10);
+    rooms.Reserve(3);
+  }
+  EXPECT_EQ(store.Outstanding(), 10) << "the 3 rooms never handed out went back";
+  EXPECT_EQ(std::set<void*>(handed.begin(), handed.end()).size(), handed.size());
+  for (void* b : handed) {
+    EXPECT_EQ(Addr(b) % CHapPool::kAlign, 0u);
+    std::memset(b, 7, 5000);
+  }
+  for (void* b : handed) CGenomeStore::Give(b);
   EXPECT_EQ(store.Outstanding(), 0);
+  EXPECT_EQ(store.Pools(), 1);
 }
 
 }  // namespace
