@@ -76,6 +76,7 @@ struct SRun {
 // Runs `binary -o control` in dir and takes its resource use from wait4.
 SRun RunOnce(const std::string& binary, const std::string& dir, const std::string& control) {
   SRun run;
+  std::fflush(stdout);  // or the child's freopen writes it out again
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = fork();
   if (pid < 0) return run;
