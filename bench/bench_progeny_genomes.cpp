@@ -5,9 +5,12 @@
 // by round); per round the ratios built / other of processor time (user + sys), wall time, the
 // thread switches (voluntary: a thread going to sleep, on a lock or in a pool's wait; and
 // involuntary) and the peak resident size, then min / median / max over the rounds. Outputs of
-// the two binaries are compared file by file (report.txt aside, which holds times).
-//   bench_progeny_genomes other_binary [rounds [sires dams generations]]
-//     (default 7 rounds, 500 20000 15)
+// the two binaries are compared file by file (report.txt aside, which holds times). `busy`
+// processes that only spin run beside the rounds, for the figures of a machine shared with
+// other work.
+//   bench_progeny_genomes other_binary [rounds [busy [sires dams generations]]]
+//     (default 7 rounds, 0 busy, 500 20000 15)
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -154,9 +157,10 @@ int main(int argc, char** argv) {
   };
   const std::string built = full(ORVAK_BINARY), other = full(argv[1]);
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
-  const int sires = argc > 5 ? std::atoi(argv[3]) : 500;
-  const int dams = argc > 5 ? std::atoi(argv[4]) : 20000;
-  const int gens = argc > 5 ? std::atoi(argv[5]) : 15;
+  const int busy = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+  const int sires = argc > 6 ? std::atoi(argv[4]) : 500;
+  const int dams = argc > 6 ? std::atoi(argv[5]) : 20000;
+  const int gens = argc > 6 ? std::atoi(argv[6]) : 15;
 
   const std::string dir = "bench_progeny_genomes_runs";
   std::system(("rm -rf " + dir + " && mkdir -p " + dir + "/built " + dir + "/other").c_str());
@@ -175,8 +179,18 @@ int main(int argc, char** argv) {
     }
 
   std::printf("Progeny genomes: %d sires x %d dams, litters of 2, %d generations, accur 0.6,\n"
-              "default threads, %d rounds; built %s\n  against %s\n",
-              sires, dams, gens, rounds, built.c_str(), other.c_str());
+              "default threads, %d rounds, %d busy processes beside; built %s\n  against %s\n",
+              sires, dams, gens, rounds, busy, built.c_str(), other.c_str());
+  std::fflush(stdout);
+  std::vector<pid_t> spinners;
+  for (int k = 0; k < busy; ++k) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (volatile unsigned long spin = 0;; spin = spin + 1) {
+      }
+    }
+    if (pid > 0) spinners.push_back(pid);
+  }
   std::vector<double> cpu, wall, vol, invol, rss, cpuB, cpuO, wallB, wallO;
   for (int r = 0; r < rounds; ++r) {
     SRun b, o;
@@ -189,6 +203,7 @@ int main(int argc, char** argv) {
     }
     if (!b.ok || !o.ok) {
       std::printf("  round %d: the run of %s failed\n", r + 1, !b.ok ? "built" : "other");
+      for (pid_t pid : spinners) kill(pid, SIGKILL);
       return 1;
     }
     std::printf("  round %d: cpu %.2f / %.2f s, wall %.2f / %.2f s, switches vol %ld / %ld, "
@@ -205,6 +220,10 @@ int main(int argc, char** argv) {
     cpuO.push_back(o.cpu);
     wallB.push_back(b.wall);
     wallO.push_back(o.wall);
+  }
+  for (pid_t pid : spinners) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
   }
   std::printf(" min / median / max\n");
   PrintSpread("built processor time, s", cpuB);
