@@ -144,12 +144,15 @@ template <class T>
 void SimClass<T>::CreateAnim_Thread(CThread_WQ* queue, SCrossoP* crossovers,
                                     CWriteBuffer* buffer) {
   CSeedAhead seeded;
+  // The item's genomes are taken from the store in one go: the workers do not queue on its lock.
+  CGenomeBatch rooms(Genomes, GenomeBytes());
   SWork item;
   while (queue->GetWork(item)) {
+    rooms.Reserve(item.Last - item.First);
     for (unsigned long i = item.First; i < item.Last; ++i) {
       SRec<T>* rec = &CurPop->Anim[i];
       CMyRnd& rnd = seeded.For(queue->Seeds, i, item.Last);
-      AllocRecChr(rec);
+      AllocRecChr(rec, &rooms);
       Meiosis(rec, &rnd, crossovers, buffer);
       MrkHomozy(rec);
     }

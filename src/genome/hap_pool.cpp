@@ -17,9 +17,12 @@
 #include <sanitizer/asan_interface.h>
 #define POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)
+// A block given back twice is poisoned already: reading it reports that.
+#define CHECK_LIVE(p) static_cast<void>(*static_cast<volatile char*>(p))
 #else
 #define POISON(p, n) ((void)(p), (void)(n))
 #define UNPOISON(p, n) ((void)(p), (void)(n))
+#define CHECK_LIVE(p) ((void)(p))
 #endif
 
 CHapPool::CHapPool(std::size_t blockBytes) : blockBytes_(Rounded(blockBytes)) {
@@ -31,10 +34,31 @@ CHapPool::~CHapPool() { Release(); }
 
 void* CHapPool::Take() {
   boost::lock_guard<boost::mutex> guard(lock_);
-  void* block = free_;
-  if (block) {
-    UNPOISON(block, blockBytes_);
-    free_ = *static_cast<void**>(block);
+  return TakeLocked();
+}
+
+void CHapPool::TakeMany(std::size_t n, std::vector<void*>& out) {
+  const std::size_t had = out.size();
+  out.reserve(had + n);
+  boost::lock_guard<boost::mutex> guard(lock_);
+  try {
+    for (std::size_t i = 0; i < n; ++i) out.push_back(TakeLocked());
+  } catch (...) {
+    while (out.size() > had) {
+      GiveLocked(out.back());
+      out.pop_back();
+    }
+    throw;
+  }
+}
+
+// The free blocks are a stack of pointers rather than a list through the blocks, so that taking
+// one reads no block memory under the lock: a batch of takes costs no cache misses there.
+void* CHapPool::TakeLocked() {
+  void* block;
+  if (!free_.empty()) {
+    block = free_.back();
+    free_.pop_back();
   } else {
     if (fresh_ == 0) {
       // malloc's alignment (16 on the platforms built for) is the block alignment.
@@ -42,7 +66,10 @@ void* CHapPool::Take() {
       if (!slab) throw std::bad_alloc();
       try {
         slabs_.push_back(slab);
+        // Room for every block of the slabs on the stack: Give never allocates.
+        free_.reserve(slabs_.size() * perSlab_);
       } catch (...) {
+        if (!slabs_.empty() && slabs_.back() == slab) slabs_.pop_back();
         std::free(slab);
         throw;
       }
@@ -50,18 +77,22 @@ void* CHapPool::Take() {
       POISON(slab, perSlab_ * blockBytes_);
     }
     block = slabs_.back() + (perSlab_ - fresh_) * blockBytes_;
-    UNPOISON(block, blockBytes_);
     --fresh_;
   }
+  UNPOISON(block, blockBytes_);
   ++outstanding_;
   return block;
 }
 
 void CHapPool::Give(void* block) {
   boost::lock_guard<boost::mutex> guard(lock_);
-  *static_cast<void**>(block) = free_;
+  GiveLocked(block);
+}
+
+void CHapPool::GiveLocked(void* block) {
+  CHECK_LIVE(block);
   POISON(block, blockBytes_);
-  free_ = block;
+  free_.push_back(block);
   --outstanding_;
 }
 
@@ -73,7 +104,8 @@ void CHapPool::Release() {
   }
   slabs_.clear();
   slabs_.shrink_to_fit();
-  free_ = nullptr;
+  free_.clear();
+  free_.shrink_to_fit();
   fresh_ = 0;
   outstanding_ = 0;
 }
@@ -82,7 +114,7 @@ long CHapPool::Trim() {
   boost::lock_guard<boost::mutex> guard(lock_);
   const std::size_t n = slabs_.size();
   if (n == 0) return 0;
-  // Free blocks a slab: those on the free list, and the newest slab's blocks never handed out.
+  // Free blocks a slab: those on the free stack, and the newest slab's blocks never handed out.
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = i;
   std::sort(order.begin(), order.end(),
@@ -100,13 +132,7 @@ long CHapPool::Trim() {
   };
   std::vector<std::size_t> freeIn(n, 0);
   freeIn[n - 1] = fresh_;
-  for (void* b = free_; b;) {
-    UNPOISON(b, sizeof(void*));
-    void* next = *static_cast<void**>(b);
-    POISON(b, sizeof(void*));
-    ++freeIn[slabOf(b)];
-    b = next;
-  }
+  for (void* b : free_) ++freeIn[slabOf(b)];
   std::vector<bool> gone(n, false);
   long freed = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -115,27 +141,10 @@ long CHapPool::Trim() {
     ++freed;
   }
   if (freed == 0) return 0;
-  // The free list without the blocks of the slabs that go, in its order.
-  void* kept = nullptr;
-  void** tail = &kept;
-  for (void* b = free_; b;) {
-    UNPOISON(b, sizeof(void*));
-    void* next = *static_cast<void**>(b);
-    if (!gone[slabOf(b)]) {
-      *tail = b;
-      tail = static_cast<void**>(b);
-    } else {
-      POISON(b, sizeof(void*));
-    }
-    b = next;
-  }
-  *tail = nullptr;
-  for (void* b = kept; b;) {
-    void* next = *static_cast<void**>(b);
-    POISON(b, sizeof(void*));
-    b = next;
-  }
-  free_ = kept;
+  // The free stack without the blocks of the slabs that go, in its order.
+  free_.erase(std::remove_if(free_.begin(), free_.end(),
+                             [&](void* b) { return gone[slabOf(b)]; }),
+              free_.end());
   // The newest slab stays last, so that its fresh blocks are cut from it; when it goes, they go.
   if (gone[n - 1]) fresh_ = 0;
   std::size_t w = 0;
@@ -147,7 +156,7 @@ long CHapPool::Trim() {
       slabs_[w++] = slabs_[i];
     }
   }
-  slabs_.resize(w);
+  slabs_.resize(w);  // the stack keeps its room: it never shrinks below the blocks left
   return freed;
 }
 

@@ -1,9 +1,9 @@
 #pragma once
-// A pool of equal-sized memory blocks. Blocks come from slabs allocated when the free list is
-// empty; a block given back goes on the free list and is handed out again before any new slab
-// is cut. Slabs are kept until Trim finds them wholly free, or until Release (or the pool's
-// end), so memory given back stays with the pool for the next taker instead of being left in
-// one thread's allocator arena. Take and Give may be called from any thread.
+// A pool of equal-sized memory blocks, cut from slabs. A block given back goes on the free
+// stack and is handed out again (the last given first) before any new block is cut. Slabs are
+// kept until Trim finds them wholly free, or until Release (or the pool's end), so memory given
+// back stays with the pool for the next taker instead of being left in one thread's allocator
+// arena. Take and Give may be called from any thread.
 #include <cstddef>
 #include <vector>
 
@@ -20,6 +20,9 @@ class CHapPool {
 
   // A block aligned to kAlign; throws std::bad_alloc when a new slab cannot be allocated.
   void* Take();
+  // n blocks under one lock, appended to out, in the order n calls of Take would give them;
+  // when a slab cannot be allocated, none is kept and std::bad_alloc is thrown.
+  void TakeMany(std::size_t n, std::vector<void*>& out);
   // Returns a block that Take handed out.
   void Give(void* block);
   // Frees every slab; blocks still out must no longer be used.
@@ -42,11 +45,14 @@ class CHapPool {
   static constexpr std::size_t kSlabBytes = std::size_t(4) << 20;
 
  private:
+  void* TakeLocked();
+  void GiveLocked(void* block);
+
   mutable boost::mutex lock_;
   std::size_t blockBytes_;
   std::size_t perSlab_;
   std::vector<char*> slabs_;
-  void* free_ = nullptr;     // free list; each free block's first word points at the next
+  std::vector<void*> free_;  // blocks given back, the last given on top; room for every block
   std::size_t fresh_ = 0;    // blocks of the newest slab never handed out yet
   long outstanding_ = 0;
 };

@@ -9,10 +9,16 @@
 // Both haplotypes share one block of the replicate's genome store: the paternal then the
 // maternal pointer array, then the paternal then the maternal codes.
 template <class T>
-void SimClass<T>::AllocRecChr(SRec<T>* rec) {
+std::size_t SimClass<T>::GenomeBytes() const {
   const int chr = NoChr > 0 ? NoChr : 1;
-  const std::size_t pointers = 2 * static_cast<std::size_t>(chr) * sizeof(T*);
-  void* room = Genomes.Take(pointers + 2 * static_cast<std::size_t>(NoLoci) * sizeof(T));
+  return 2 * static_cast<std::size_t>(chr) * sizeof(T*) +
+         2 * static_cast<std::size_t>(NoLoci) * sizeof(T);
+}
+
+template <class T>
+void SimClass<T>::AllocRecChr(SRec<T>* rec, CGenomeBatch* batch) {
+  const int chr = NoChr > 0 ? NoChr : 1;
+  void* room = batch ? batch->Take() : Genomes.Take(GenomeBytes());
   rec->PatHap = static_cast<T**>(room);
   rec->MatHap = rec->PatHap + chr;
   rec->PatHap[0] = reinterpret_cast<T*>(rec->MatHap + chr);
@@ -47,8 +53,9 @@ void SimClass<T>::GetMrkQTLIdx() {
   GetLocusQTLMask();
 }
 
-#define LAYOUT_INSTANTIATE(T)                         \
-  template void SimClass<T>::AllocRecChr(SRec<T>*);
+#define LAYOUT_INSTANTIATE(T)                                   \
+  template void SimClass<T>::AllocRecChr(SRec<T>*, CGenomeBatch*); \
+  template std::size_t SimClass<T>::GenomeBytes() const;
 LAYOUT_INSTANTIATE(unsigned char)
 LAYOUT_INSTANTIATE(unsigned short)
 SIM_INSTANTIATE(void, GetMrkQTLIdx, ())

@@ -119,6 +119,52 @@ TEST(HapPool, TrimFreesTheSlabsWhollyBackAndNoOther) {
   pool.Release();
 }
 
+// A slab with a single block out is not free, wherever that block lies: at either end of an
+// older slab (the first and last addresses the slab lookup must place) or among the blocks cut
+// from the newest slab, whose uncut rest counts as back. Everything else is given back, so every
+// other slab goes; the block out keeps its contents and is never handed out again.
+TEST(HapPool, TrimKeepsASlabWithOneBlockOut) {
+  struct Case {
+    const char* what;
+    int slab;  // 0 and 1 full, 2 the newest with 3 blocks cut
+    int at;    // place in the slab, -1 for the last
+  };
+  const Case cases[] = {
+      {"first block of the oldest slab", 0, 0},
+      {"last block of a middle slab", 1, -1},
+      {"a cut block of the newest slab", 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CHapPool pool(100000);
+    const int per = static_cast<int>(pool.BlocksPerSlab());
+    ASSERT_GE(per, 4);
+    std::vector<unsigned char*> out;
+    for (int i = 0; i < 2 * per + 3; ++i)
+      out.push_back(static_cast<unsigned char*>(pool.Take()));
+    const int kept = c.slab * per + (c.at < 0 ? per - 1 : c.at);
+    std::memset(out[kept], 0x5a, 100000);
+    for (int i = 0; i < static_cast<int>(out.size()); ++i)
+      if (i != kept) pool.Give(out[i]);
+    EXPECT_EQ(pool.Trim(), 2) << "only the slab of the block out stays";
+    EXPECT_EQ(pool.Capacity(), per);
+    EXPECT_EQ(pool.Outstanding(), 1);
+    ASSERT_EQ(out[kept][0], 0x5a);
+    ASSERT_EQ(out[kept][99999], 0x5a);
+    // A slab's worth taken again and written over: none of it is the block out.
+    std::vector<unsigned char*> again;
+    for (int i = 0; i < per; ++i) {
+      again.push_back(static_cast<unsigned char*>(pool.Take()));
+      ASSERT_NE(again.back(), out[kept]);
+      std::memset(again.back(), 0xa5, 100000);
+    }
+    EXPECT_EQ(out[kept][0], 0x5a);
+    EXPECT_EQ(out[kept][99999], 0x5a);
+    for (unsigned char* b : again) pool.Give(b);
+    pool.Give(out[kept]);
+  }
+}
+
 // Blocks given back wait on the free list when Release comes: the pool must forget them with
 // the slabs they lay in, so the next taker gets a block of a new slab.
 TEST(HapPool, ReleaseLeavesNothingAndThePoolCanStartAgain) {
@@ -220,35 +266,77 @@ TEST(GenomeStore, GivesBackFromTheRoomAloneAndRetiresAnOlderSize) {
 // The segregating-locus purge on worker threads: each record's genome is made anew at the
 // smaller size and the old block given back, so the store adds the new size's pool and retires
 // the old one while other workers take and give. Here the records are renewed at two sizes in
-// turn, so that the store also reorders its pools all the time, and several times over.
+// turn, so that the store also reorders its pools all the time, and several times over; with
+// rooms taken one at a time and, as the workers making newborns do, in batches.
 // (Also run under ThreadSanitizer, which sees any of these steps done without the store's lock.)
 TEST(GenomeStore, WorkersRenewGenomesWhilePoolsComeAndGo) {
-  CGenomeStore store;
-  const int threads = 6, records = 600, rounds = 4;
-  auto size = [](int round, int i) { return std::size_t(6000) - 1000 * round - 16 * (i % 2); };
-  std::vector<unsigned char*> genome(records);
-  for (int i = 0; i < records; ++i) genome[i] = static_cast<unsigned char*>(store.Take(size(0, i)));
-  for (int r = 1; r <= rounds; ++r) {
-    SCOPED_TRACE(testing::Message() << "round " << r);
-    RunOnThreads(threads, [&](int t) {
-      for (int i = t; i < records; i += threads) {
-        auto* fresh = static_cast<unsigned char*>(store.Take(size(r, i)));
-        std::memset(fresh, (i + r) & 0xff, size(r, i));
-        CGenomeStore::Give(genome[i]);
-        genome[i] = fresh;
+  for (const bool batched : {false, true}) {
+    SCOPED_TRACE(batched ? "in batches" : "one at a time");
+    CGenomeStore store;
+    const int threads = 6, records = 600, rounds = 4;
+    auto size = [](int round, int i) { return std::size_t(6000) - 1000 * round - 16 * (i % 2); };
+    std::vector<unsigned char*> genome(records);
+    for (int i = 0; i < records; ++i)
+      genome[i] = static_cast<unsigned char*>(store.Take(size(0, i)));
+    for (int r = 1; r <= rounds; ++r) {
+      SCOPED_TRACE(testing::Message() << "round " << r);
+      RunOnThreads(threads, [&](int t) {
+        // A worker's records share one size (threads is even); batches of 7 rooms.
+        CGenomeBatch rooms(store, size(r, t));
+        for (int i = t, n = 0; i < records; i += threads, ++n) {
+          if (batched && n % 7 == 0) rooms.Reserve(7);
+          void* room = batched ? rooms.Take() : store.Take(size(r, i));
+          auto* fresh = static_cast<unsigned char*>(room);
+          std::memset(fresh, (i + r) & 0xff, size(r, i));
+          CGenomeStore::Give(genome[i]);
+          genome[i] = fresh;
+        }
+      });
+      EXPECT_EQ(store.Pools(), 2) << "the old sizes went with their last blocks";
+      EXPECT_EQ(store.Outstanding(), records) << "the rooms of a batch not used went back";
+      const std::set<unsigned char*> distinct(genome.begin(), genome.end());
+      EXPECT_EQ(distinct.size(), static_cast<std::size_t>(records));
+      for (int i = 0; i < records; ++i) {
+        ASSERT_EQ(genome[i][0], (i + r) & 0xff) << "record " << i;
+        ASSERT_EQ(genome[i][size(r, i) - 1], (i + r) & 0xff) << "record " << i;
       }
-    });
-    EXPECT_EQ(store.Pools(), 2) << "the old sizes went with their last blocks";
-    EXPECT_EQ(store.Outstanding(), records);
-    const std::set<unsigned char*> distinct(genome.begin(), genome.end());
-    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(records));
-    for (int i = 0; i < records; ++i) {
-      ASSERT_EQ(genome[i][0], (i + r) & 0xff) << "record " << i;
-      ASSERT_EQ(genome[i][size(r, i) - 1], (i + r) & 0xff) << "record " << i;
     }
+    for (unsigned char* g : genome) CGenomeStore::Give(g);
+    EXPECT_EQ(store.Outstanding(), 0);
   }
-  for (unsigned char* g : genome) CGenomeStore::Give(g);
+}
+
+// A batch holds exactly what it was asked for: rooms reserved count as out until handed out or
+// given back with the batch, a reserve tops up what is left, and a batch run dry still hands out
+// rooms. The rooms come in the order single takes would give them.
+TEST(GenomeStore, ABatchTakesWhatItIsAskedForAndGivesBackTheRest) {
+  CGenomeStore store;
+  std::vector<void*> given;
+  for (int i = 0; i < 4; ++i) given.push_back(store.Take(5000));
+  for (void* b : given) CGenomeStore::Give(b);
+  std::vector<void*> handed;
+  {
+    CGenomeBatch rooms(store, 5000);
+    rooms.Reserve(6);
+    EXPECT_EQ(store.Outstanding(), 6);
+    for (int i = 0; i < 4; ++i) handed.push_back(rooms.Take());
+    EXPECT_EQ(std::vector<void*>(given.rbegin(), given.rend()), handed)
+        << "the free list first, last given first, as single takes";
+    rooms.Reserve(5);  // 2 left: 3 more
+    EXPECT_EQ(store.Outstanding(), 9);
+    for (int i = 0; i < 6; ++i) handed.push_back(rooms.Take());  // the last one taken alone
+    EXPECT_EQ(store.Outstanding(), 10);
+    rooms.Reserve(3);
+  }
+  EXPECT_EQ(store.Outstanding(), 10) << "the 3 rooms never handed out went back";
+  EXPECT_EQ(std::set<void*>(handed.begin(), handed.end()).size(), handed.size());
+  for (void* b : handed) {
+    EXPECT_EQ(Addr(b) % CHapPool::kAlign, 0u);
+    std::memset(b, 7, 5000);
+  }
+  for (void* b : handed) CGenomeStore::Give(b);
   EXPECT_EQ(store.Outstanding(), 0);
+  EXPECT_EQ(store.Pools(), 1);
 }
 
 }  // namespace

@@ -1,0 +1,247 @@
+// Progeny creation's genome storage in a big breeding programme: 500 sires x 20,000 dams with
+// litters of 2 over 15 generations, `ebv_est = accur 0.6`, default thread count. The binary
+// built beside this benchmark and another one named on the command line (the version before a
+// change) run the same replicate from one seed file, taking turns (which goes first alternates
+// by round); per round the ratios built / other of processor time (user + sys), wall time, the
+// thread switches (voluntary: a thread going to sleep, on a lock or in a pool's wait; and
+// involuntary) and the peak resident size, then min / median / max over the rounds. Outputs of
+// the two binaries are compared file by file (report.txt aside, which holds times). `busy`
+// processes that only spin run beside the rounds, for the figures of a machine shared with
+// other work.
+//   bench_progeny_genomes other_binary [rounds [busy [sires dams generations]]]
+//     (default 7 rounds, 0 busy, 500 20000 15)
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "bench_clock.h"
+
+namespace {
+
+const char* const kControl = R"(nrep = 1;
+h2 = 0.3;
+qtlh2 = 0.1;
+phvar = 1.0;
+%s
+begin_hp;
+  hg_size = %d [0] %d [3];
+  nmfhg = %d;
+  nmlhg = %d;
+end_hp;
+begin_pop = "p";
+  ng = %d;
+  begin_founder;
+    male [n = %d, pop = "hp"];
+    female [n = %d, pop = "hp"];
+  end_founder;
+  ls = 2;
+  pmp = 0.5 /fix;
+  md = rnd;
+  ebv_est = accur 0.6;
+  sd = ebv /h;
+  cd = ebv /l;
+  sr = 0.5;
+  dr = 0.25;
+end_pop;
+begin_genome;
+  begin_chr = 3;
+    chrlen = 100;
+    nmloci = 500;
+    mpos = rnd;
+    nma = all 2;
+    maf = eql;
+    nqloci = 20;
+    qpos = rnd;
+    nqa = all 2;
+    qaf = eql;
+    qae = rnd;
+  end_chr;
+end_genome;
+)";
+
+struct SRun {
+  bool ok = false;
+  double cpu = 0, wall = 0;  // seconds
+  double maxRssMiB = 0;
+  long voluntary = 0, involuntary = 0;
+};
+
+// Runs `binary -o control` in dir and takes its resource use from wait4.
+SRun RunOnce(const std::string& binary, const std::string& dir, const std::string& control) {
+  SRun run;
+  std::fflush(stdout);  // or the child's freopen writes it out again
+  const auto start = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  if (pid < 0) return run;
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
+      _exit(127);
+    execl(binary.c_str(), binary.c_str(), "-o", control.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage use{};
+  if (wait4(pid, &status, 0, &use) != pid) return run;
+  run.wall = Seconds(start);
+  auto secs = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
+  run.cpu = secs(use.ru_utime) + secs(use.ru_stime);
+  run.maxRssMiB = use.ru_maxrss / 1024.0;
+  run.voluntary = use.ru_nvcsw;
+  run.involuntary = use.ru_nivcsw;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+bool WriteFile(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (!f) return false;
+  const bool ok = std::fputs(text.c_str(), f) >= 0;
+  return std::fclose(f) == 0 && ok;
+}
+
+std::string Control(const char* seedLine, int sires, int dams, int gens) {
+  const int hg = 2 * (sires + dams);
+  char text[4096];
+  std::snprintf(text, sizeof text, kControl, seedLine, hg, hg, hg / 2, hg / 2, gens, sires,
+                dams);
+  return text;
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The files of folder a that differ from those of folder b (report.txt aside), by name.
+std::vector<std::string> Differing(const std::string& a, const std::string& b) {
+  std::vector<std::string> names, differ;
+  const std::string list = "ls " + a + " > " + a + ".list";
+  if (std::system(list.c_str()) != 0) return {"(cannot list " + a + ")"};
+  std::ifstream in(a + ".list");
+  for (std::string n; std::getline(in, n);)
+    if (n != "report.txt") names.push_back(n);
+  for (const std::string& n : names)
+    if (Slurp(a + "/" + n) != Slurp(b + "/" + n)) differ.push_back(n);
+  return differ;
+}
+
+void PrintSpread(const char* what, std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  std::printf("  %-44s %7.3f / %7.3f / %7.3f\n", what, v.front(), v[v.size() / 2], v.back());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s other_binary [rounds [sires dams generations]]\n", argv[0]);
+    return 2;
+  }
+  auto full = [](const std::string& path) {
+    char* p = realpath(path.c_str(), nullptr);
+    if (!p) return path;
+    std::string s(p);
+    std::free(p);
+    return s;
+  };
+  const std::string built = full(ORVAK_BINARY), other = full(argv[1]);
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
+  const int busy = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+  const int sires = argc > 6 ? std::atoi(argv[4]) : 500;
+  const int dams = argc > 6 ? std::atoi(argv[5]) : 20000;
+  const int gens = argc > 6 ? std::atoi(argv[6]) : 15;
+
+  const std::string dir = "bench_progeny_genomes_runs";
+  std::system(("rm -rf " + dir + " && mkdir -p " + dir + "/built " + dir + "/other").c_str());
+  // One clock-seeded run makes the seed that every timed run starts from.
+  if (!WriteFile(dir + "/built/seeding.prm", Control("", sires, dams, gens)) ||
+      !RunOnce(built, dir + "/built", "seeding.prm").ok ||
+      std::system(("cp " + dir + "/built/r_seeding/seed " + dir + "/bench.seed").c_str()) != 0) {
+    std::printf("the seeding run of %s failed\n", built.c_str());
+    return 1;
+  }
+  const std::string seedLine = "seed = \"../bench.seed\";";
+  for (const char* side : {"/built", "/other"})
+    if (!WriteFile(dir + side + "/programme.prm", Control(seedLine.c_str(), sires, dams, gens))) {
+      std::printf("cannot write the control files under %s\n", dir.c_str());
+      return 1;
+    }
+
+  std::printf("Progeny genomes: %d sires x %d dams, litters of 2, %d generations, accur 0.6,\n"
+              "default threads, %d rounds, %d busy processes beside; built %s\n  against %s\n",
+              sires, dams, gens, rounds, busy, built.c_str(), other.c_str());
+  std::fflush(stdout);
+  std::vector<pid_t> spinners;
+  for (int k = 0; k < busy; ++k) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (volatile unsigned long spin = 0;; spin = spin + 1) {
+      }
+    }
+    if (pid > 0) spinners.push_back(pid);
+  }
+  std::vector<double> cpu, wall, vol, invol, rss, cpuB, cpuO, wallB, wallO;
+  for (int r = 0; r < rounds; ++r) {
+    SRun b, o;
+    if (r % 2 == 0) {
+      b = RunOnce(built, dir + "/built", "programme.prm");
+      o = RunOnce(other, dir + "/other", "programme.prm");
+    } else {
+      o = RunOnce(other, dir + "/other", "programme.prm");
+      b = RunOnce(built, dir + "/built", "programme.prm");
+    }
+    if (!b.ok || !o.ok) {
+      std::printf("  round %d: the run of %s failed\n", r + 1, !b.ok ? "built" : "other");
+      for (pid_t pid : spinners) kill(pid, SIGKILL);
+      return 1;
+    }
+    std::printf("  round %d: cpu %.2f / %.2f s, wall %.2f / %.2f s, switches vol %ld / %ld, "
+                "invol %ld / %ld, peak %.0f / %.0f MiB\n",
+                r + 1, b.cpu, o.cpu, b.wall, o.wall, b.voluntary, o.voluntary, b.involuntary,
+                o.involuntary, b.maxRssMiB, o.maxRssMiB);
+    std::fflush(stdout);
+    cpu.push_back(b.cpu / o.cpu);
+    wall.push_back(b.wall / o.wall);
+    vol.push_back(static_cast<double>(b.voluntary) / std::max(1L, o.voluntary));
+    invol.push_back(static_cast<double>(b.involuntary) / std::max(1L, o.involuntary));
+    rss.push_back(b.maxRssMiB / o.maxRssMiB);
+    cpuB.push_back(b.cpu);
+    cpuO.push_back(o.cpu);
+    wallB.push_back(b.wall);
+    wallO.push_back(o.wall);
+  }
+  for (pid_t pid : spinners) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  std::printf(" min / median / max\n");
+  PrintSpread("built processor time, s", cpuB);
+  PrintSpread("other processor time, s", cpuO);
+  PrintSpread("built wall, s", wallB);
+  PrintSpread("other wall, s", wallO);
+  PrintSpread("processor time built / other (goal <= 0.95)", cpu);
+  PrintSpread("wall built / other", wall);
+  PrintSpread("voluntary switches built / other", vol);
+  PrintSpread("involuntary switches built / other", invol);
+  PrintSpread("peak resident built / other", rss);
+  const std::vector<std::string> differ =
+      Differing(dir + "/built/r_programme", dir + "/other/r_programme");
+  if (differ.empty()) {
+    std::printf("  output files identical\n");
+  } else {
+    for (const std::string& n : differ) std::printf("  output file %s DIFFERS\n", n.c_str());
+  }
+  std::system(("rm -rf " + dir).c_str());
+  return differ.empty() ? 0 : 1;
+}
