@@ -1,9 +1,10 @@
 #pragma once
 // Passes over the equations 0 .. n-1 in blocks, on a worker pool kept for all passes of one
-// solve, with the main thread working blocks beside the workers. The blocks depend on the equations only, never on the number of threads: a block's
-// partial sums go into its own slot and are added in block order on the main thread, so sums
-// do not depend on the number of threads nor on their timing. On one thread the blocks run in
-// order on the main thread, without a pool.
+// solve, with the main thread working blocks beside the workers. The blocks depend on the
+// equations only, never on the number of threads: a block's partial sums go into its own slot
+// and are added in block order on the main thread, so sums do not depend on the number of
+// threads nor on their timing. On one thread the blocks run in order on the main thread,
+// without a pool.
 #include <functional>
 #include <memory>
 #include <vector>

@@ -48,7 +48,7 @@ void CMME<T>::CG() {
   Converged = eq.Converged();
   SPedRec<T>** list = Ped->Ped;
   eq.Pool().Run([&](int, int first, int last) {
-    for (int i = first; i < last; ++i) list[i]->Rec->EBV = eq.X(i);
+    for (int i = first; i < last; ++i) list[i]->Rec->EBV = eq.Solution(i);
   });
 }
 
