@@ -21,7 +21,7 @@ namespace {
 enum EArray {
   kPos, kSire, kDam, kAlpha, kDiag, kHasRec, kFamSum, kAsDam, kSlotOf, kSireSlotStart, kX, kR, kP,
   kQ, kW, kZ,
-  kDamOf, kSireOf, kAlphaOf, kRecOf, kFamStart, kFamMembers, kEntryAt,
+  kDamOf, kSireOf, kAlphaOf, kRhsOf, kRecOf, kFamStart, kFamMembers, kEntryAt,
   kArrays
 };
 
@@ -55,7 +55,7 @@ CBlupSystem::CBlupSystem(int n, int threads, bool limit, int block, int minPerWo
                          std::shared_ptr<SBlupKeep> keep)
     : n_(n), limit_(limit), pool_(n, threads, block, minPerWorker),
       keep_(Reserve(std::move(keep), n)), pos_(Get<int>(kPos)), damOf_(Get<int>(kDamOf)),
-      sireOf_(Get<int>(kSireOf)), alphaOf_(Get<double>(kAlphaOf)),
+      sireOf_(Get<int>(kSireOf)), alphaOf_(Get<double>(kAlphaOf)), rhsOf_(Get<double>(kRhsOf)),
       recOf_(Get<unsigned char>(kRecOf)),
       famStart_(Get<int>(kFamStart)), famMembers_(Get<int>(kFamMembers)),
       entryAt_(Get<int>(kEntryAt)),
@@ -112,7 +112,7 @@ void CBlupSystem::OrderByDams() {
   });
 }
 
-void CBlupSystem::PlaceRows(const double* rhs) {
+void CBlupSystem::PlaceRows() {
   OrderByDams();
   // Row by row in the iteration's order, so that each worker writes its rows side by side.
   const int* order = entryAt_;
@@ -125,9 +125,9 @@ void CBlupSystem::PlaceRows(const double* rhs) {
       hasRec_[k] = recOf_[i];
       // At the limit x starts at the records, which stay fixed, and the first product is
       // with x.
-      const double x = limit_ && recOf_[i] ? rhs[i] : 0.0;
+      const double x = limit_ && recOf_[i] ? rhsOf_[i] : 0.0;
       x_[k] = x;
-      r_[k] = rhs[i];
+      r_[k] = rhsOf_[i];
       z_[k] = x;
       p_[k] = 0.0;
     }

@@ -52,16 +52,17 @@ class CBlupSystem {
 
   // Set-up: every equation's row in entry order from any worker of Pool(), each once: the
   // parents' equations (-1 when unknown), alpha = lambda (1 at the limit) over the Mendelian
-  // sampling variance and whether the animal has a record; then PlaceRows() on the calling
-  // thread, with the right-hand sides in entry order.
-  void SetEntry(int i, int sire, int dam, double alpha, bool hasRec) {
+  // sampling variance, whether the animal has a record and its right-hand side; then
+  // PlaceRows() on the calling thread.
+  void SetEntry(int i, int sire, int dam, double alpha, bool hasRec, double rhs) {
     damOf_[i] = dam < 0 ? n_ : dam;
     sireOf_[i] = sire < 0 ? n_ : sire;
     alphaOf_[i] = alpha;
     recOf_[i] = hasRec;
+    rhsOf_[i] = rhs;
   }
   // Orders the equations by their dams (OrderByDams) and puts every row in its place.
-  void PlaceRows(const double* rhs);
+  void PlaceRows();
   void OrderByDams();  // the iteration's order of the equations, from their dams
   // The place of equation i in the iteration's order, from OrderByDams() on.
   int Place(int i) const { return pos_[i]; }
@@ -166,12 +167,13 @@ class CBlupSystem {
     return keep_->Arrays->Get<V>(j);
   }
   int* pos_;  // place of entry i in the iteration's order (pos_[n_] = n_)
-  // Set-up only: each entry's dam and sire (n_ when unknown), alpha and record, in entry order;
+  // Set-up only: each entry's dam and sire (n_ when unknown), alpha, record and right-hand
+  // side, in entry order;
   // and, of n + 1 values each, for ordering the equations: where each dam's list of offspring
   // starts in famMembers_ (then, in Link, the parents' numbers), the lists, and the entry at
   // each place.
   int *damOf_, *sireOf_;
-  double* alphaOf_;
+  double *alphaOf_, *rhsOf_;
   unsigned char* recOf_;
   int *famStart_, *famMembers_, *entryAt_;
   // Per place in the iteration's order. The parents are places until Link(), n_ for an unknown

@@ -415,7 +415,7 @@ TEST(BlupParallel, EquationsAreOrderedDamByDamAsAQueueGivesThem) {
     SCOPED_TRACE(threads);
     CBlupSystem eq(n, threads, false, 16, 1);
     eq.Pool().Run([&](int, int first, int last) {
-      for (int i = first; i < last; ++i) eq.SetEntry(i, -1, dam[i], 1.0, false);
+      for (int i = first; i < last; ++i) eq.SetEntry(i, -1, dam[i], 1.0, false, 0.0);
     });
     eq.OrderByDams();
     std::vector<int> place(n);
