@@ -14,10 +14,11 @@
 class CBlockPool {
  public:
   static constexpr int kBlock = 4096;  // equations per block, whatever the thread count
-  // Equations per worker at the least, four blocks: workers wait for the next pass awake, so a
-  // pass starts in about a microsecond, but a thread's share of a pass over fewer would be
-  // gone in less time than the pass takes to end.
-  static constexpr int kMinPerWorker = 4 * kBlock;
+  // Equations per worker at the least, eight blocks: a thread's share of a pass over fewer is
+  // gone in less time than the pass takes to start and end, and the passes run out of the
+  // memory bandwidth before they run out of threads, so more threads on a small solve burn
+  // processor time in their waits and their stalls without ending it sooner.
+  static constexpr int kMinPerWorker = 8 * kBlock;
 
   // Blocks of `block` equations on up to `threads` threads, the main thread one of them, fewer
   // for fewer than minPerWorker equations each (no worker for one).
