@@ -14,11 +14,12 @@
 class CBlockPool {
  public:
   static constexpr int kBlock = 4096;  // equations per block, whatever the thread count
-  // Equations per worker at the least, eight blocks: a thread's share of a pass over fewer is
-  // gone in less time than the pass takes to start and end, and the passes run out of the
-  // memory bandwidth before they run out of threads, so more threads on a small solve burn
-  // processor time in their waits and their stalls without ending it sooner.
-  static constexpr int kMinPerWorker = 8 * kBlock;
+  // Equations per worker at the least, 32 blocks: every thread more waits at the end of each
+  // pass for the slowest, the more so on a busy machine, and the passes gain little from more
+  // than a few threads. On 8 cores, a programme of 620k animals spent about a third less time
+  // and processor time in BLUP with this bound (one to four threads) than with 8 blocks (up to
+  // seven).
+  static constexpr int kMinPerWorker = 32 * kBlock;
 
   // Blocks of `block` equations on up to `threads` threads, the main thread one of them, fewer
   // for fewer than minPerWorker equations each (no worker for one).
