@@ -22,16 +22,18 @@ void SetBlupRows(const CInbred<T>& ped, const double* rhs, double lambda, CBlupS
   const double scale = lambda == 0.0 ? 1.0 : lambda;
   const SPedRec<T>* unknown = &ped.UnknownPed;
   SPedRec<T>* const* list = ped.Ped;
+  // The records lie scattered in memory: each is read once, on the pool's threads.
   eq.Pool().Run([&](int, int first, int last) {
     for (int i = first; i < last; ++i) {
       const SPedRec<T>* e = list[i];
       const SRec<T>* rec = e->Rec;
       const double delta = std::max(MendelianVariance(rec->Sire->F, rec->Dam->F), kMinDelta);
+      const double y = rhs ? rhs[i] : rec->HasRec ? rec->Phen : 0.0;
       eq.SetEntry(i, e->Sire != unknown ? e->Sire->Seq - 1 : -1,
-                  e->Dam != unknown ? e->Dam->Seq - 1 : -1, scale / delta, rec->HasRec);
+                  e->Dam != unknown ? e->Dam->Seq - 1 : -1, scale / delta, rec->HasRec, y);
     }
   });
-  eq.PlaceRows(rhs);
+  eq.PlaceRows();
 }
 
 template <class T>
@@ -48,7 +50,7 @@ void CMME<T>::CG() {
   Converged = eq.Converged();
   SPedRec<T>** list = Ped->Ped;
   eq.Pool().Run([&](int, int first, int last) {
-    for (int i = first; i < last; ++i) list[i]->Rec->EBV = eq.X(i);
+    for (int i = first; i < last; ++i) list[i]->Rec->EBV = eq.Solution(i);
   });
 }
 

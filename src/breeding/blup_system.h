@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "breeding/block_pool.h"
+#include "breeding/blup_tables.h"
 #include "foundation/big_array.h"
 #include "foundation/staggered_arrays.h"
 
@@ -51,16 +52,17 @@ class CBlupSystem {
 
   // Set-up: every equation's row in entry order from any worker of Pool(), each once: the
   // parents' equations (-1 when unknown), alpha = lambda (1 at the limit) over the Mendelian
-  // sampling variance and whether the animal has a record; then PlaceRows() on the calling
-  // thread, with the right-hand sides in entry order.
-  void SetEntry(int i, int sire, int dam, double alpha, bool hasRec) {
+  // sampling variance, whether the animal has a record and its right-hand side; then
+  // PlaceRows() on the calling thread.
+  void SetEntry(int i, int sire, int dam, double alpha, bool hasRec, double rhs) {
     damOf_[i] = dam < 0 ? n_ : dam;
     sireOf_[i] = sire < 0 ? n_ : sire;
     alphaOf_[i] = alpha;
     recOf_[i] = hasRec;
+    rhsOf_[i] = rhs;
   }
   // Orders the equations by their dams (OrderByDams) and puts every row in its place.
-  void PlaceRows(const double* rhs);
+  void PlaceRows();
   void OrderByDams();  // the iteration's order of the equations, from their dams
   // The place of equation i in the iteration's order, from OrderByDams() on.
   int Place(int i) const { return pos_[i]; }
@@ -70,7 +72,7 @@ class CBlupSystem {
 
   CBlockPool& Pool() { return pool_; }
   // The solution of equation i.
-  double X(int i) const { return x_[pos_[i]]; }
+  double Solution(int i) const { return x_[pos_[i]]; }
   int NoIter() const { return noIter_; }
   double RelErr() const { return relErr_; }
   bool Converged() const { return converged_; }
@@ -78,8 +80,12 @@ class CBlupSystem {
   std::vector<const void*> WorkingArrays() const;
 
  private:
-  // The blocks, the sires' slots and the diagonal of the matrix (the Jacobi preconditioner).
+  // Ties every row to its parents: numbers them among the dams and the sires, cuts the blocks
+  // where families end, makes the sires' slots, the diagonal (SetDiagonal) and the first copy of
+  // the parents' z and p (KeepParents).
   void Link();
+  // The diagonal of the matrix (the Jacobi preconditioner), from the rows' parents and alpha.
+  void SetDiagonal();
   // p = z + beta * (the last p) in place, and w = alpha (p - parents' mean of p); the parents'
   // p is formed from their kept z and last p (KeepParents) again, as their own rows form it.
   void Direction(double beta);
@@ -142,8 +148,13 @@ class CBlupSystem {
     const int* SirePlace;
     int Sire;
   };
-  // Sum of slot k of the blocks' partial sums, in block order.
-  double Sum(int k) const;
+  // A block's dot products over its rows in the last pass that formed them: p.q in the product,
+  // and r.z, z.z, p.p and x.x in the update.
+  struct SBlockDots {
+    double PQ, RZ, ZZ, PP, XX;
+  };
+  // The sum of one dot product over the blocks, in block order.
+  double Total(double SBlockDots::*dot) const;
 
   int n_;
   bool limit_;
@@ -156,13 +167,15 @@ class CBlupSystem {
     return keep_->Arrays->Get<V>(j);
   }
   int* pos_;  // place of entry i in the iteration's order (pos_[n_] = n_)
-  // Set-up only: each entry's dam and sire (n_ when unknown), alpha and record, in entry order,
-  // and three arrays of n + 1 values for the walk that orders the equations and for numbering
-  // the parents.
+  // Set-up only: each entry's dam and sire (n_ when unknown), alpha, record and right-hand
+  // side, in entry order;
+  // and, of n + 1 values each, for ordering the equations: where each dam's list of offspring
+  // starts in famMembers_ (then, in Link, the parents' numbers), the lists, and the entry at
+  // each place.
   int *damOf_, *sireOf_;
-  double* alphaOf_;
+  double *alphaOf_, *rhsOf_;
   unsigned char* recOf_;
-  int* scratch_[3];
+  int *famStart_, *famMembers_, *entryAt_;
   // Per place in the iteration's order. The parents are places until Link(), n_ for an unknown
   // parent, and then numbers in sirePlace_ and damPlace_ (their sizes for an unknown parent).
   int *sire_, *dam_;
@@ -171,9 +184,8 @@ class CBlupSystem {
   double* famSum_;                 // per dam: the w of her offspring
   int* asDam_;                     // per place: its number among the dams, their count if none
   int* slotOf_;                    // the slot of place k's sire in its block
-  int* sireSlotStart_;             // sire t's slots: sireSlots_[sireSlotStart_[t] .. [t+1]-1]
-  std::vector<int> slotBase_;      // block b's slots: slotBase_[b] .. [b+1]-1
-  std::vector<int> sireSlots_;     // each sire's slots in block order
+  int* sireSlotStart_;             // sire t's slots: slots_.OfSire[sireSlotStart_[t] .. [t+1]-1]
+  SSireSlots slots_;               // each block's slots, and each sire's in block order
   std::vector<double> slotSum_;    // per slot: the w of the block's offspring of its sire
   double *x_, *r_, *p_, *q_, *w_, *z_;
   // The places of the sires and of the dams in order, each list ended by n_, and every parent's
@@ -181,13 +193,12 @@ class CBlupSystem {
   // sire's offspring lie everywhere, and a dam's family far from her, and these small arrays
   // serve them from the caches, the dams' in the order in which their families come. Block b's
   // sires are blockSires_[b] .. [b+1]-1, its dams blockDams_[b] .. [b+1]-1.
-  struct SZP {
+  struct SParentZP {
     double Z, P;
   };
   std::vector<int> sirePlace_, blockSires_, damPlace_, blockDams_;
-  std::vector<SZP> sireZP_, damZP_;
-  std::vector<double> partial_;  // kSums per block
-  static constexpr int kSums = 4;
+  std::vector<SParentZP> sireZP_, damZP_;
+  std::vector<SBlockDots> blockDots_;
   int noIter_ = 0;
   double relErr_ = 0.0;
   bool converged_ = false;

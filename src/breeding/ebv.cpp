@@ -1,9 +1,7 @@
 // Breeding values of a generation by the population's method, then the generation's EBV
 // statistics.
 #include <cstdio>
-#include <vector>
 
-#include "breeding/block_pool.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/print_warn.h"
@@ -36,19 +34,11 @@ void SimClass<T>::EstimateEBV_Blup(int first, int last) {
   CPopulation<T>& p = *CurPop;
   Progress(", BLUP:");
 
-  // The records lie scattered in memory: they are read on the run's threads.
-  std::vector<double> rhs(Inbred.NoPed);
-  CBlockPool(Inbred.NoPed, NThread).Run([&](int, int from, int to) {
-    for (int i = from; i < to; ++i) {
-      const SRec<T>* r = Inbred.Ped[i]->Rec;
-      rhs[i] = r->HasRec ? r->Phen : 0.0;
-    }
-  });
   MME.NoEq = Inbred.NoPed;
   MME.Ped = &Inbred;
   MME.Tol = 1e-10;
   MME.NoThread = NThread;
-  MME.Rhs = rhs.data();
+  MME.Rhs = nullptr;  // the phenotypes of the records, read as the equations are set up
   if (p.VarA > 0.0) {
     MME.Lambda = VarRes / p.VarA;
     MME.CG();
@@ -68,7 +58,6 @@ void SimClass<T>::EstimateEBV_Blup(int first, int last) {
     ++NoWarn;
   }
   std::fflush(stdout);
-  MME.Rhs = nullptr;
 
   if (p.BlupPa)
     for (int i = first; i <= last; ++i) {

@@ -86,7 +86,8 @@ template <class T>
 struct CMME {
   CInbred<T>* Ped;    // the pedigree whose entries are the equations
   int NoEq;           // equations: Ped->NoPed
-  double* Rhs;        // phenotype of an entry with a record, else 0; owned by the caller
+  double* Rhs;        // phenotype of an entry with a record, else 0; owned by the caller;
+                      // nullptr: read from the entries' records
   double Lambda;      // residual over additive variance
   double RelErr;      // result: estimated relative error, or |z|/|z0| when not converged
   int NoIter;         // result: iterations run

@@ -243,7 +243,7 @@ class CMixedPedigree {
     *iter = eq.NoIter();
     if (relErr) *relErr = eq.RelErr();
     std::vector<double> x;
-    for (int i = 0; i < Ped.NoPed; ++i) x.push_back(eq.X(i));
+    for (int i = 0; i < Ped.NoPed; ++i) x.push_back(eq.Solution(i));
     return x;
   }
   // Row i of (Z'Z + lambda A^-1) x (of A^-1 x at lambda 0) less its right-hand side, built from
@@ -415,7 +415,7 @@ TEST(BlupParallel, EquationsAreOrderedDamByDamAsAQueueGivesThem) {
     SCOPED_TRACE(threads);
     CBlupSystem eq(n, threads, false, 16, 1);
     eq.Pool().Run([&](int, int first, int last) {
-      for (int i = first; i < last; ++i) eq.SetEntry(i, -1, dam[i], 1.0, false);
+      for (int i = first; i < last; ++i) eq.SetEntry(i, -1, dam[i], 1.0, false, 0.0);
     });
     eq.OrderByDams();
     std::vector<int> place(n);
