@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/machine_load.h"
 #include "foundation/my_rnd.h"
 #include "foundation/work_queue.h"
 
@@ -79,6 +80,25 @@ TEST(WorkQueue, ResolvesTheThreadCount) {
     SCOPED_TRACE(testing::Message() << c.requested << " asked, " << c.hardware << " hardware");
     EXPECT_EQ(ResolveThreadCount(c.requested, c.hardware), c.want);
   }
+}
+
+// Waiting threads spin only while the machine has a CPU for each: the running count comes from
+// the fourth field of /proc/loadavg; anything else counts as unknown.
+TEST(WorkQueue, ReadsTheRunningCountOfTheLoadAverage) {
+  const struct {
+    const char* text;
+    int want;
+  } cases[] = {
+      {"0.50 0.40 0.30 3/250 1234\n", 3}, {"12.01 9.87 7.00 17/1021 99", 17},
+      {"0.00 0.00 0.00 1/80 5", 1},       {"0.50 0.40 0.30 3 250", -1},
+      {"0.50 0.40", -1},                  {"", -1},
+      {"0.5 0.4 0.3 -2/10 1", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(RunningOfLoadavg(c.text), c.want);
+  }
+  EXPECT_GE(UsableCpus(), 1);
 }
 
 TEST(WorkQueue, EmptyRangePassReturnsAtOnce) {
