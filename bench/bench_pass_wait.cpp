@@ -141,6 +141,14 @@ class CBusy {
   std::vector<pid_t> pids_;
 };
 
+// The machine's load average and running threads as /proc/loadavg gives them.
+std::string LoadAverage() {
+  std::ifstream f("/proc/loadavg");
+  std::string line;
+  std::getline(f, line);
+  return line.empty() ? "unknown" : line;
+}
+
 void PrintSpread(const char* what, std::vector<double> v) {
   std::sort(v.begin(), v.end());
   std::printf("  %-28s %6.2f / %6.2f / %6.2f\n", what, v.front(), v[v.size() / 2], v.back());
@@ -152,6 +160,7 @@ bool Measure(const std::string& built, const std::string& earlier, const std::st
              const SCase& c, int rounds, int busy) {
   std::vector<double> cpu, wall, cpuBuilt, cpuEarlier, wallBuilt, wallEarlier;
   CBusy load(busy);
+  const std::string before = LoadAverage();
   for (int r = 0; r < rounds; ++r) {
     STimes b, e;
     if (r % 2 == 0) {
@@ -174,6 +183,9 @@ bool Measure(const std::string& built, const std::string& earlier, const std::st
   }
   std::printf(" %s, %s (%d rounds), min / median / max:\n", c.name,
               busy ? (std::to_string(busy) + " busy processes beside").c_str() : "idle", rounds);
+  // Other work on the machine counts too: "idle" means no busy processes of the benchmark's.
+  std::printf("  /proc/loadavg before and after: %s | %s\n", before.c_str(),
+              LoadAverage().c_str());
   PrintSpread("processor time built, s", cpuBuilt);
   PrintSpread("processor time earlier, s", cpuEarlier);
   PrintSpread("wall built, s", wallBuilt);
