@@ -15,7 +15,7 @@
 #include "foundation/run_stop.h"
 
 namespace {
-// The item the calling worker holds: set by GetWork, cleared by IsFinished.
+// The item the calling worker holds: set by GetWork, cleared by FinishItem.
 thread_local long tHeldItem = -1;
 
 // Fields of the ticket and armed words below the pass number.
@@ -303,7 +303,7 @@ void CThread_WQ::Fail(std::exception_ptr e, long rank) {
   done_.notify_all();
 }
 
-void CThread_WQ::IsFinished() {
+void CThread_WQ::FinishItem() {
   tHeldItem = -1;
   // The pass cannot end before this item, so armed_ still holds its count.
   const unsigned long count = armed_.load(std::memory_order_relaxed) & kCountMask;
@@ -316,7 +316,7 @@ void CThread_WQ::IsFinished() {
   }
 }
 
-void CThread_WQ::WakeupAllThreads(bool last) {
+void CThread_WQ::RunWorkerPass(bool last) {
   PlanWaits();
   Arm(items_.size(), last);
   EndPass();
@@ -334,7 +334,7 @@ void CThread_WQ::RunPass(const std::function<void(const SWork&)>& body) {
     } catch (...) {
       Fail(std::current_exception(), item.Id);
     }
-    IsFinished();
+    FinishItem();
   }
   EndPass();
 }

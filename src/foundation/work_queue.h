@@ -7,11 +7,11 @@
 //   CThread_WQ wq(first, last, NThread, 256, 8, 3);
 //   wq.DrawSeeds(MyRnd);                      // only when the body draws random numbers
 //   wq.StartWorkers([&] { Body(&wq, ...); });
-//   wq.WakeupAllThreads(true);
+//   wq.RunWorkerPass(true);
 //   wq.Terminate();
 // A body: while (wq->GetWork(item)) { for e in [item.First, item.Last): CMyRnd& rnd =
 //   seeded.For(wq->Seeds, e, item.Last) (a CSeedAhead: rnd as init_genrand(wq->Seeds[e]) leaves
-//   it); process e; } wq->IsFinished(); }. A body that keeps partial sums adds them to the
+//   it); process e; } wq->FinishItem(); }. A body that keeps partial sums adds them to the
 //   owner's totals under the owner's lock (the queue's own lock is private to it).
 //
 // Items are handed out without a lock: a worker claims the next one with one atomic add on a
@@ -24,7 +24,7 @@
 // threads (see PlanWaits). A pool whose waits are long, or that shares its CPUs, sleeps.
 //
 // Failures reach the main thread: a worker's exception is kept, the other workers stop at their
-// next item, and WakeupAllThreads or Terminate throws it again once every worker has ended.
+// next item, and RunWorkerPass or Terminate throws it again once every worker has ended.
 // When several fail, the one of the lowest item is thrown: items are handed out in range order
 // (a ticket is drawn for an item before any ticket of a later item), and every item whose
 // ticket was drawn is taken and runs to its end, also when the pool is ended meanwhile; so the
@@ -170,11 +170,11 @@ class CThread_WQ {
                   char = 3);
   // Worker side: the next item, or false when the last pass has none left or a worker failed.
   bool GetWork(SWork& item);
-  void IsFinished();
+  void FinishItem();
   // Main thread: runs one pass over all items and returns when every item is finished. When a
   // worker fails, ends the pool and throws the worker's exception.
-  void WakeupAllThreads(bool last);
-  // Main thread: as WakeupAllThreads(false), but the main thread runs body(item) on items too
+  void RunWorkerPass(bool last);
+  // Main thread: as RunWorkerPass(false), but the main thread runs body(item) on items too
   // until none is left, then waits for the workers' items. An exception of body ends the pool
   // and is thrown here once the workers have stopped, as a worker's would be.
   void RunPass(const std::function<void(const SWork&)>& body);

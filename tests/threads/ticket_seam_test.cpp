@@ -99,15 +99,15 @@ TEST(WorkQueueSeam, AStaleTicketTakesNothingOfTheNextPassAndDoesNotEndItsWorker)
         } else {
           for (unsigned long e = item.First; e < item.Last; ++e) ++hits[e];
         }
-        wq.IsFinished();
+        wq.FinishItem();
       }
       if (tPassCount == 1 || tIndex < tPassCount) ++endedEarly;
     });
     wq.Recut(0, 1, 1);
-    wq.WakeupAllThreads(false);
+    wq.RunWorkerPass(false);
     wq.Recut(0, 4, 1);
     pass = 'B';
-    wq.WakeupAllThreads(lastB);
+    wq.RunWorkerPass(lastB);
     wq.Terminate();
     for (int e = 0; e < 4; ++e) EXPECT_EQ(hits[e].load(), 1) << "element " << e;
     EXPECT_EQ(endedEarly.load(), 0);
@@ -177,7 +177,7 @@ class CLateLowerTicket : public CQueueSeam {
 TEST(WorkQueueSeam, TheFailureOfTheLowestItemIsReportedWhenItsTicketIsTakenLate) {
   for (bool mainToo : {false, true}) {
     for (int threads : {2, 4}) {
-      SCOPED_TRACE(testing::Message() << (mainToo ? "RunPass" : "WakeupAllThreads") << " on "
+      SCOPED_TRACE(testing::Message() << (mainToo ? "RunPass" : "RunWorkerPass") << " on "
                                       << threads << " threads");
       CLateLowerTicket seam;
       auto run = [&](const SWork& item) {
@@ -189,7 +189,7 @@ TEST(WorkQueueSeam, TheFailureOfTheLowestItemIsReportedWhenItsTicketIsTakenLate)
         SWork item;
         while (wq.GetWork(item)) {
           run(item);
-          wq.IsFinished();
+          wq.FinishItem();
         }
       });
       std::string got;
@@ -197,7 +197,7 @@ TEST(WorkQueueSeam, TheFailureOfTheLowestItemIsReportedWhenItsTicketIsTakenLate)
         if (mainToo)
           wq.RunPass(run);
         else
-          wq.WakeupAllThreads(false);
+          wq.RunWorkerPass(false);
       } catch (const std::exception& e) {
         got = e.what();
       }

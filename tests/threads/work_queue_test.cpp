@@ -104,7 +104,7 @@ TEST(WorkQueue, ReadsTheRunningCountOfTheLoadAverage) {
 TEST(WorkQueue, EmptyRangePassReturnsAtOnce) {
   CThread_WQ wq(0, 0, 4, 256, 8, 3);
   wq.StartWorkers([] { FAIL() << "no worker may start"; });
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   wq.Terminate();
   wq.Terminate();  // harmless twice
   EXPECT_EQ(wq.NoItems(), 0u);
@@ -122,7 +122,7 @@ void DrawBody(CThread_WQ* wq, std::vector<uint64_t>* out, std::atomic<int>* item
       (*out)[e] += v;
     }
     ++*items;
-    wq->IsFinished();
+    wq->FinishItem();
   }
 }
 
@@ -134,7 +134,7 @@ std::vector<uint64_t> RunDrawPool(unsigned long first, unsigned long last, int t
   CThread_WQ wq(first, last, threads, 256, 8, 3);
   wq.DrawSeeds(main);
   wq.StartWorkers([&] { DrawBody(&wq, &out, &items); });
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   EXPECT_EQ(static_cast<unsigned long>(items.load()), wq.NoItems());
   wq.Terminate();
   out.push_back(main.RandUInt32());  // MyRnd moves on by exactly one draw per element
@@ -181,7 +181,7 @@ TEST(ThreadsPool, PersistentPoolRunsSeveralPassesOverNewRanges) {
     SWork item;
     while (wq.GetWork(item)) {
       run(item);
-      wq.IsFinished();
+      wq.FinishItem();
     }
   });
   const unsigned long sizes[] = {600, 13, 1000, 0, 5, 777};
@@ -199,7 +199,7 @@ TEST(ThreadsPool, PersistentPoolRunsSeveralPassesOverNewRanges) {
     if (n % 2 == 1)
       wq.RunPass(run);
     else
-      wq.WakeupAllThreads(false);
+      wq.RunWorkerPass(false);
     want += n;
     ASSERT_EQ(processed.load(), want);
   }
@@ -218,16 +218,16 @@ TEST(ThreadsPool, InitializeReusesAQueueForANewRange) {
     SWork item;
     while (wq.GetWork(item)) {
       for (unsigned long e = item.First; e < item.Last; ++e) ++hits[e];
-      wq.IsFinished();
+      wq.FinishItem();
     }
   };
   wq.StartWorkers(body);
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   wq.Initialize(1000, 3000, 4, 64);
   EXPECT_EQ(wq.NoItems(), 32u);
   EXPECT_EQ(wq.NoThreads, 4);
   wq.StartWorkers(body);
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   wq.Terminate();
   for (int e = 0; e < 3000; ++e) ASSERT_EQ(hits[e], (e < 100 || e >= 1000) ? 1 : 0) << e;
 }
