@@ -170,6 +170,7 @@ class CThread_WQ {
                   char = 3);
   // Worker side: the next item, or false when the last pass has none left or a worker failed.
   bool GetWork(SWork& item);
+  // Worker side: marks the item that GetWork handed out finished.
   void FinishItem();
   // Main thread: runs one pass over all items and returns when every item is finished. When a
   // worker fails, ends the pool and throws the worker's exception.
