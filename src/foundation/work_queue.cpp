@@ -248,9 +248,11 @@ void CThread_WQ::PlanWaits() {
   const int64_t now = NowNs();
   if (passEndNs_ >= 0) Average(gapNs_, now - passEndNs_);
   const int others = OthersRunning(1 + spinning_.load(std::memory_order_relaxed));
-  const bool fit = others < 0 || others + NoThreads + 1 <= UsableCpus();
-  workersSpin_.store(fit && gapNs_ < kSpinBoundNs, std::memory_order_relaxed);
-  mainSpins_ = fit && mainWaitNs_ < kSpinBoundNs;
+  // CPUs left to the pool; the main thread, busy between passes, takes one.
+  const int room = others < 0 ? NoThreads + 1 : UsableCpus() - others;
+  const int spinners = gapNs_ < kSpinBoundNs ? std::max(0, std::min(room - 1, NoThreads)) : 0;
+  spinners_.store(spinners, std::memory_order_relaxed);
+  mainSpins_ = room >= NoThreads + 1 && mainWaitNs_ < kSpinBoundNs;
 }
 
 void CThread_WQ::AwaitPassAfter(uint32_t pass) {
@@ -259,9 +261,10 @@ void CThread_WQ::AwaitPassAfter(uint32_t pass) {
            (armed_.load(std::memory_order_seq_cst) & kLastPass) ||
            failed_.load(std::memory_order_acquire);
   };
-  if (workersSpin_.load(std::memory_order_relaxed)) {
-    spinning_.fetch_add(1, std::memory_order_relaxed);
-    const bool ended = SpinUntil(ready);
+  const int spinners = spinners_.load(std::memory_order_relaxed);
+  if (spinners > 0) {
+    const bool ended =
+        spinning_.fetch_add(1, std::memory_order_relaxed) < spinners && SpinUntil(ready);
     spinning_.fetch_sub(1, std::memory_order_relaxed);
     if (ended) return;
   }

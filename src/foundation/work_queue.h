@@ -19,9 +19,10 @@
 // waiting for a pass and the main thread waiting for its end may spin for a short while before
 // they sleep, so that a kept pool runs passes of a fraction of a millisecond back to back
 // without putting its threads to sleep. They spin only where that pays: workers when the
-// recent gaps between passes were short, the main thread when its recent waits for the end of
-// a pass were, and neither while other running threads leave fewer CPUs than the pool has
-// threads (see PlanWaits). A pool whose waits are long, or that shares its CPUs, sleeps.
+// recent gaps between passes were short, and no more of them than the CPUs that other running
+// threads leave; the main thread when its recent waits for the end of a pass were short and
+// every thread of the pool has a CPU (see PlanWaits). A pool whose waits are long, or whose
+// CPUs are taken, sleeps.
 //
 // Failures reach the main thread: a worker's exception is kept, the other workers stop at their
 // next item, and RunWorkerPass or Terminate throws it again once every worker has ended.
@@ -241,11 +242,12 @@ class CThread_WQ {
   // Takes the next item of the pass the ticket drawn belongs to; false when that pass has none
   // left. `pass` is then that pass and `armed` the armed word read.
   bool Claim(SWork& item, uint32_t& pass, uint64_t& armed);
-  // Before a pass is armed: decides whether the threads spin before they sleep while they wait
-  // in this pass. Spinning pays only for short waits, and only while every thread of the pool
-  // has a CPU: workers spin when the recent gaps between passes were short, the main thread
-  // when its recent waits for the end of a pass were; neither when the threads running on the
-  // machine besides the pool's leave fewer CPUs than the pool has threads.
+  // Before a pass is armed: decides which threads spin before they sleep while they wait in
+  // this pass. Spinning pays only for short waits, and only on a CPU that nothing else wants:
+  // workers spin when the recent gaps between passes were short, as many of them as the CPUs
+  // left by the threads running on the machine besides the pool's, less one for the main
+  // thread, take; the main thread when its recent waits for the end of a pass were short and
+  // every thread of the pool has a CPU.
   void PlanWaits();
   // A worker: returns when a pass after `pass` is armed or a worker failed.
   void AwaitPassAfter(uint32_t pass);
@@ -265,8 +267,8 @@ class CThread_WQ {
 
   // Waiting (see PlanWaits). Running averages in nanoseconds, kept by the main thread: of the
   // gaps between the end of a pass and the next, and of its own waits for the end of a pass.
-  std::atomic<bool> workersSpin_{true};  // workers spin before they sleep
-  std::atomic<int> spinning_{0};         // workers spinning now
+  std::atomic<int> spinners_{0};   // workers that may spin at once before they sleep
+  std::atomic<int> spinning_{0};   // workers spinning now, or about to see if they may
   bool mainSpins_ = true;
   int64_t passEndNs_ = -1;  // steady clock at the end of the last pass; -1 before the first
   int64_t gapNs_ = 0;
