@@ -249,7 +249,8 @@ class CThread_WQ {
   // thread, take; the main thread when its recent waits for the end of a pass were short and
   // every thread of the pool has a CPU.
   void PlanWaits();
-  // A worker: returns when a pass after `pass` is armed or a worker failed.
+  // A worker: returns when a pass after `pass` is armed, the armed pass is marked the last, or
+  // a worker failed.
   void AwaitPassAfter(uint32_t pass);
   // The main thread: returns when every item of the armed pass is finished or a worker failed.
   void AwaitPassEnd();
