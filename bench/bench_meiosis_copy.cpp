@@ -81,7 +81,7 @@ class MeiosisLoop {
       info_ = SHPInfo<T>{spare_->data(), cur_->data(), half, half, animals_ - half, stream};
       wq_.Recut(0, static_cast<unsigned long>(animals_), 8);
       wq_.DrawSeeds(MyRnd);
-      wq_.WakeupAllThreads(false);
+      wq_.RunWorkerPass(false);
       if (mutate) {
         const auto m = Clock::now();
         s.Mut.Mutate(spare_->data(), animals_);

@@ -19,7 +19,7 @@ CBlockPool::CBlockPool(int n, int threads, int block, int minPerWorker)
     SWork item;
     while (queue->GetWork(item)) {
       RunItem(item);
-      queue->IsFinished();
+      queue->FinishItem();
     }
   });
 }

@@ -28,7 +28,7 @@ void CInbred<T>::CreateA(CPopulation<T>* pop, int g, const SMD<T>* mating, doubl
   if (nSires <= 0) return;
   CThread_WQ queue(0, nSires, NoThread > 0 ? NoThread : 1, kRowsPerItem, 8, 3);
   queue.StartWorkers([&] { CreateA_Thread(&queue, pop, g, mating, C); });
-  queue.WakeupAllThreads(true);
+  queue.RunWorkerPass(true);
   queue.Terminate();
 }
 
@@ -55,7 +55,7 @@ void CInbred<T>::CreateA_Thread(CThread_WQ* queue, CPopulation<T>* pop, int g,
         }
         trace.Clear();
       }
-      queue->IsFinished();
+      queue->FinishItem();
     }
   });
 }
@@ -79,7 +79,7 @@ void CInbred<T>::CreateA_FromCPed(CPopulation<T>* pop, int g, const SMD<T>* mati
   CThread_WQ queue(0, nSires, NoThread > 0 ? NoThread : 1, kRowsPerItem, 8, 3);
   queue.StartWorkers(
       [&] { CreateA_FromCPed_Thread(&queue, pop, g, mating, C, maxId, mendelian.data()); });
-  queue.WakeupAllThreads(true);
+  queue.RunWorkerPass(true);
   queue.Terminate();
 }
 
@@ -118,7 +118,7 @@ void CInbred<T>::CreateA_FromCPed_Thread(CThread_WQ* queue, CPopulation<T>* pop,
       for (int j = 0; j < nDams; ++j) row[j] = 0.5 * x[mating[j].Dam->ID];
       std::fill(x.begin(), x.end(), 0.0);
     }
-    queue->IsFinished();
+    queue->FinishItem();
   }
 }
 

@@ -47,7 +47,7 @@ void CInbred<T>::ComputeF(int id, bool skip) {
 
   CThread_WQ queue(0, starts.size(), NoThread > 0 ? NoThread : 1, kFamiliesPerItem, 8, 3);
   queue.StartWorkers([&] { ComputeF_Thread(&queue, list.data(), n, starts.data()); });
-  queue.WakeupAllThreads(true);
+  queue.RunWorkerPass(true);
   queue.Terminate();
 }
 
@@ -83,7 +83,7 @@ void CInbred<T>::ComputeF_Thread(CThread_WQ* queue, SPedRec<T>** list, int n, in
             list[e]->Rec->F = std::min(1.0, 0.5 * trace.Value(j, list[e]->Dam->RedIdx));
         trace.Clear();
       }
-      queue->IsFinished();
+      queue->FinishItem();
     }
   });
 }

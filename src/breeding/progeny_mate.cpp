@@ -115,7 +115,7 @@ void SimClass<T>::Mate(int g, bool randomUnion) {
     const int w = nextWorker++;
     CreateAnim_Thread(&queue, crossovers[w].data(), buffers[w].get());
   });
-  queue.WakeupAllThreads(true);
+  queue.RunWorkerPass(true);
   queue.Terminate();
 
   if (crossoverOut) {
@@ -157,7 +157,7 @@ void SimClass<T>::CreateAnim_Thread(CThread_WQ* queue, SCrossoP* crossovers,
       MrkHomozy(rec);
     }
     if (buffer) MoveItemText(buffer, CrossoverText[item.Id]);
-    queue->IsFinished();
+    queue->FinishItem();
   }
 }
 

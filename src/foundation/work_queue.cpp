@@ -11,11 +11,12 @@
 #include <boost/system/system_error.hpp>
 
 #include "foundation/job_limits.h"
+#include "foundation/machine_load.h"
 #include "foundation/my_rnd.h"
 #include "foundation/run_stop.h"
 
 namespace {
-// The item the calling worker holds: set by GetWork, cleared by IsFinished.
+// The item the calling worker holds: set by GetWork, cleared by FinishItem.
 thread_local long tHeldItem = -1;
 
 // Fields of the ticket and armed words below the pass number.
@@ -29,6 +30,19 @@ uint32_t PassOf(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
 // kept pool follow each other within microseconds, while a wake-up through the kernel costs
 // tens of microseconds on every thread.
 constexpr auto kSpinBound = std::chrono::microseconds(150);
+constexpr int64_t kSpinBoundNs = std::chrono::nanoseconds(kSpinBound).count();
+// Waits longer than this count as this long in the averages of waits below: one long wait
+// stops the spinning at once, and a few short ones bring it back.
+constexpr int64_t kLongWaitNs = 4 * kSpinBoundNs;
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// Moves a running average of waits an eighth of the way to the wait `ns`.
+void Average(int64_t& average, int64_t ns) { average += (std::min(ns, kLongWaitNs) - average) / 8; }
 
 void CpuPause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -104,7 +118,7 @@ unsigned long ChunkSize(unsigned long first, unsigned long last, int threads,
 
 CThread_WQ::CThread_WQ(unsigned long first, unsigned long last, int nThreads, unsigned long chunk,
                        unsigned long, char)
-    : NoThreads(0), threadCount_(0), first_(first), last_(last), chunk_(chunk) {
+    : NoThreads(0), first_(first), last_(last), chunk_(chunk) {
   nThreads = ResolveThreadCount(nThreads);
   Initialize(first, last, nThreads, ChunkSize(first, last, nThreads, chunk));
 }
@@ -115,13 +129,12 @@ void CThread_WQ::Initialize(unsigned long first, unsigned long last, int nThread
                             unsigned long chunk, char) {
   Terminate();
   CutItems(first, last, chunk);
-  threadCount_ = ResolveThreadCount(nThreads);
-  if (static_cast<unsigned long>(threadCount_) > items_.size())
-    threadCount_ = static_cast<int>(items_.size());
   // An empty pass that is not the last: workers started now wait for the first pass.
   Arm(0, false);
   Seeds.Clear();
-  NoThreads = threadCount_;
+  NoThreads = static_cast<int>(
+      std::min<unsigned long>(static_cast<unsigned long>(ResolveThreadCount(nThreads)),
+                              items_.size()));
   Threads.clear();
   Threads.resize(NoThreads);
 }
@@ -144,8 +157,6 @@ void CThread_WQ::Recut(unsigned long first, unsigned long last, unsigned long ch
   // Between passes no worker holds an item and none reads items_ before it claims one of the
   // next pass, which Arm publishes.
   CutItems(first, last, chunk);
-  if (static_cast<unsigned long>(threadCount_) > items_.size())
-    threadCount_ = static_cast<int>(items_.size());
 }
 
 void CThread_WQ::DrawSeeds(CMyRnd& rnd) {
@@ -177,8 +188,10 @@ bool CThread_WQ::GetWork(SWork& item) {
 //   store comes after the store of armed_ and the fetch_add reads from it.
 // - Pass p ends only when its n items are finished, and item k < n is taken only by the one
 //   holder of ticket (p, k), so while that holder has not read armed_ the main thread cannot
-//   arm another pass: it reads (p, n) and takes item k of pass p. (Ending the pool on a
-//   failure arms a pass before the end; a holder then reads a later pass and takes nothing.)
+//   arm another pass: it reads (p, n) and takes item k of pass p. Ending the pool, after a
+//   failure too, marks pass p the last without a new number, so the holder still takes item k
+//   then and runs it to its end: of the items whose tickets were drawn, none is left out, and
+//   a ticket is drawn for every item below one that failed.
 // - A ticket (q, k) of an earlier pass q, drawn by a worker delayed until pass p is armed,
 //   reads a pass number other than q and takes nothing: a worker never takes an item of a pass
 //   it did not draw its ticket in. Only a delay of 2^32 passes between the fetch_add and the
@@ -190,9 +203,10 @@ bool CThread_WQ::GetWork(SWork& item) {
 // never runs into the pass number.
 bool CThread_WQ::Claim(SWork& item, uint32_t& pass, uint64_t& armed) {
   const uint64_t ticket = ticket_.fetch_add(1, std::memory_order_acq_rel);
-  armed = armed_.load(std::memory_order_acquire);
   pass = PassOf(ticket);
   const uint64_t index = ticket & kIndexMask;
+  if (seam_) seam_->TicketDrawn(pass, index);
+  armed = armed_.load(std::memory_order_acquire);
   if (PassOf(armed) != pass || index >= (armed & kCountMask)) return false;
   item = items_[index];
   return true;
@@ -211,14 +225,50 @@ void CThread_WQ::Arm(unsigned long count, bool last) {
     boost::lock_guard<boost::mutex> guard(lock_);
     work_.notify_all();
   }
+  if (seam_) seam_->Armed(pass_, count, last);
+}
+
+void CThread_WQ::SetSeam(CQueueSeam* seam) {
+  seam_ = seam;
+  if (seam_) seam_->Armed(pass_, armed_.load(std::memory_order_relaxed) & kCountMask, lastPass_);
+}
+
+void CThread_WQ::MarkLast() {
+  lastPass_ = true;
+  const uint64_t armed = armed_.load(std::memory_order_relaxed) | kLastPass;
+  armed_.store(armed, std::memory_order_seq_cst);
+  // As in Arm: a worker counts itself asleep before it checks armed_.
+  if (sleepers_.load(std::memory_order_seq_cst) > 0) {
+    boost::lock_guard<boost::mutex> guard(lock_);
+    work_.notify_all();
+  }
+  if (seam_) seam_->Armed(pass_, armed & kCountMask, true);
+}
+
+void CThread_WQ::PlanWaits() {
+  const int64_t now = NowNs();
+  if (passEndNs_ >= 0) Average(gapNs_, now - passEndNs_);
+  const int others = OthersRunning(1 + spinning_.load(std::memory_order_relaxed));
+  // CPUs left to the pool; the main thread, busy between passes, takes one.
+  const int room = others < 0 ? NoThreads + 1 : UsableCpus() - others;
+  const int spinners = gapNs_ < kSpinBoundNs ? std::max(0, std::min(room - 1, NoThreads)) : 0;
+  spinners_.store(spinners, std::memory_order_relaxed);
+  mainSpins_ = room >= NoThreads + 1 && mainWaitNs_ < kSpinBoundNs;
 }
 
 void CThread_WQ::AwaitPassAfter(uint32_t pass) {
   auto ready = [this, pass] {
     return PassOf(ticket_.load(std::memory_order_seq_cst)) != pass ||
+           (armed_.load(std::memory_order_seq_cst) & kLastPass) ||
            failed_.load(std::memory_order_acquire);
   };
-  if (SpinUntil(ready)) return;
+  const int spinners = spinners_.load(std::memory_order_relaxed);
+  if (spinners > 0) {
+    const bool ended =
+        spinning_.fetch_add(1, std::memory_order_relaxed) < spinners && SpinUntil(ready);
+    spinning_.fetch_sub(1, std::memory_order_relaxed);
+    if (ended) return;
+  }
   boost::unique_lock<boost::mutex> guard(lock_);
   sleepers_.fetch_add(1, std::memory_order_seq_cst);
   while (!ready()) work_.wait(guard);
@@ -231,11 +281,15 @@ void CThread_WQ::AwaitPassEnd() {
     return finished_.load(std::memory_order_seq_cst) >= count ||
            failed_.load(std::memory_order_acquire);
   };
-  if (SpinUntil(ready)) return;
-  boost::unique_lock<boost::mutex> guard(lock_);
-  mainSleeps_.store(true, std::memory_order_seq_cst);
-  while (!ready()) done_.wait(guard);
-  mainSleeps_.store(false, std::memory_order_relaxed);
+  const int64_t start = NowNs();
+  if (!mainSpins_ || !SpinUntil(ready)) {
+    boost::unique_lock<boost::mutex> guard(lock_);
+    mainSleeps_.store(true, std::memory_order_seq_cst);
+    while (!ready()) done_.wait(guard);
+    mainSleeps_.store(false, std::memory_order_relaxed);
+  }
+  passEndNs_ = NowNs();
+  Average(mainWaitNs_, passEndNs_ - start);
 }
 
 long CThread_WQ::FailureRank(int worker) {
@@ -253,7 +307,7 @@ void CThread_WQ::Fail(std::exception_ptr e, long rank) {
   done_.notify_all();
 }
 
-void CThread_WQ::IsFinished() {
+void CThread_WQ::FinishItem() {
   tHeldItem = -1;
   // The pass cannot end before this item, so armed_ still holds its count.
   const unsigned long count = armed_.load(std::memory_order_relaxed) & kCountMask;
@@ -266,12 +320,14 @@ void CThread_WQ::IsFinished() {
   }
 }
 
-void CThread_WQ::WakeupAllThreads(bool last) {
+void CThread_WQ::RunWorkerPass(bool last) {
+  PlanWaits();
   Arm(items_.size(), last);
   EndPass();
 }
 
 void CThread_WQ::RunPass(const std::function<void(const SWork&)>& body) {
+  PlanWaits();
   Arm(items_.size(), false);
   SWork item;
   uint32_t pass;
@@ -282,7 +338,7 @@ void CThread_WQ::RunPass(const std::function<void(const SWork&)>& body) {
     } catch (...) {
       Fail(std::current_exception(), item.Id);
     }
-    IsFinished();
+    FinishItem();
   }
   EndPass();
 }
@@ -307,7 +363,7 @@ void CThread_WQ::EndPool() {
   bool any = false;
   for (auto& t : Threads) any = any || t.joinable();
   if (any) {
-    if (!lastPass_) Arm(0, true);  // an empty last pass: waiting workers end
+    if (!lastPass_) MarkLast();  // workers waiting for a pass end
     for (auto& t : Threads)
       if (t.joinable()) t.join();
   }

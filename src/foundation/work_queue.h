@@ -7,26 +7,32 @@
 //   CThread_WQ wq(first, last, NThread, 256, 8, 3);
 //   wq.DrawSeeds(MyRnd);                      // only when the body draws random numbers
 //   wq.StartWorkers([&] { Body(&wq, ...); });
-//   wq.WakeupAllThreads(true);
+//   wq.RunWorkerPass(true);
 //   wq.Terminate();
 // A body: while (wq->GetWork(item)) { for e in [item.First, item.Last): CMyRnd& rnd =
 //   seeded.For(wq->Seeds, e, item.Last) (a CSeedAhead: rnd as init_genrand(wq->Seeds[e]) leaves
-//   it); process e; } wq->IsFinished(); } then add partial sums under the lock.
+//   it); process e; } wq->FinishItem(); }. A body that keeps partial sums adds them to the
+//   owner's totals under the owner's lock (the queue's own lock is private to it).
 //
 // Items are handed out without a lock: a worker claims the next one with one atomic add on a
 // ticket word and checks it against the armed pass (see Claim in work_queue.cpp). Workers
-// waiting for a pass and the main thread waiting for its end spin for a short while before they
-// sleep, so that a kept pool runs passes of a fraction of a millisecond back to back without
-// putting its threads to sleep; a pool left idle sleeps after that short while.
+// waiting for a pass and the main thread waiting for its end may spin for a short while before
+// they sleep, so that a kept pool runs passes of a fraction of a millisecond back to back
+// without putting its threads to sleep. They spin only where that pays: workers when the
+// recent gaps between passes were short, and no more of them than the CPUs that other running
+// threads leave; the main thread when its recent waits for the end of a pass were short and
+// every thread of the pool has a CPU (see PlanWaits). A pool whose waits are long, or whose
+// CPUs are taken, sleeps.
 //
 // Failures reach the main thread: a worker's exception is kept, the other workers stop at their
-// next item, and WakeupAllThreads or Terminate throws it again once every worker has ended.
+// next item, and RunWorkerPass or Terminate throws it again once every worker has ended.
 // When several fail, the one of the lowest item is thrown: items are handed out in range order
-// and every item handed out runs to its end, so the same failing items give the same message
-// whatever the number of threads and their timing. A thread that cannot be started ends those
-// that were and throws CThreadStartFailed from StartWorkers. Threads get stacks of
-// kWorkerStackBytes, not the process's default, which can be far larger and takes address space
-// from the heap under a memory limit.
+// (a ticket is drawn for an item before any ticket of a later item), and every item whose
+// ticket was drawn is taken and runs to its end, also when the pool is ended meanwhile; so the
+// same failing items give the same message whatever the number of threads and their timing. A
+// thread that cannot be started ends those that were and throws CThreadStartFailed from
+// StartWorkers. Threads get stacks of kWorkerStackBytes, not the process's default, which can
+// be far larger and takes address space from the heap under a memory limit.
 #include <atomic>
 #include <climits>
 #include <cstdint>
@@ -141,6 +147,18 @@ int ResolveThreadCount(int requested);
 // thread can have a full item, but never below min(chunk, 8).
 unsigned long ChunkSize(unsigned long first, unsigned long last, int threads, unsigned long chunk);
 
+// A test's view into the handing out of items, to hold a thread where preemption matters: called
+// by the thread that drew a ticket before it looks for the ticket's item, and by the main
+// thread when it has armed a pass or marked the armed pass the last. The program sets none.
+class CQueueSeam {
+ public:
+  virtual ~CQueueSeam() = default;
+  // A ticket of pass `pass` for item `index` was drawn; whether the item is taken is not known.
+  virtual void TicketDrawn(uint32_t pass, unsigned long index) = 0;
+  // Pass `pass` of `count` items is armed, or marked the last pass (`last`).
+  virtual void Armed(uint32_t pass, unsigned long count, bool last) = 0;
+};
+
 class CThread_WQ {
  public:
   // The fifth and sixth arguments are not used (callers pass 8 and 3).
@@ -154,11 +172,12 @@ class CThread_WQ {
                   char = 3);
   // Worker side: the next item, or false when the last pass has none left or a worker failed.
   bool GetWork(SWork& item);
-  void IsFinished();
+  // Worker side: marks the item that GetWork handed out finished.
+  void FinishItem();
   // Main thread: runs one pass over all items and returns when every item is finished. When a
   // worker fails, ends the pool and throws the worker's exception.
-  void WakeupAllThreads(bool last);
-  // Main thread: as WakeupAllThreads(false), but the main thread runs body(item) on items too
+  void RunWorkerPass(bool last);
+  // Main thread: as RunWorkerPass(false), but the main thread runs body(item) on items too
   // until none is left, then waits for the workers' items. An exception of body ends the pool
   // and is thrown here once the workers have stopped, as a worker's would be.
   void RunPass(const std::function<void(const SWork&)>& body);
@@ -189,9 +208,13 @@ class CThread_WQ {
     }
   }
   // For a pool kept over several passes: while the workers wait, cuts a new range [first, last)
-  // into items of exactly `chunk` elements and lowers the thread-count field to the number of
-  // items when that is smaller. The running workers stay. Seeds are not touched.
+  // into items of exactly `chunk` elements. The running workers stay, those that find no item
+  // wait for the next pass. Seeds are not touched.
   void Recut(unsigned long first, unsigned long last, unsigned long chunk);
+
+  // Before the workers start: the seam a test holds threads in (nullptr for none). It is told
+  // the armed pass at once.
+  void SetSeam(CQueueSeam* seam);
 
   unsigned long NoItems() const { return items_.size(); }
   const std::vector<SWork>& Items() const { return items_; }
@@ -214,10 +237,21 @@ class CThread_WQ {
 
   // Arms the next pass over the first `count` items: workers waiting for a pass take them.
   void Arm(unsigned long count, bool last);
+  // Marks the armed pass the last, keeping its number and count: the holder of a ticket drawn
+  // in it still takes its item, and workers that find no item end.
+  void MarkLast();
   // Takes the next item of the pass the ticket drawn belongs to; false when that pass has none
   // left. `pass` is then that pass and `armed` the armed word read.
   bool Claim(SWork& item, uint32_t& pass, uint64_t& armed);
-  // A worker: returns when a pass after `pass` is armed or a worker failed.
+  // Before a pass is armed: decides which threads spin before they sleep while they wait in
+  // this pass. Spinning pays only for short waits, and only on a CPU that nothing else wants:
+  // workers spin when the recent gaps between passes were short, as many of them as the CPUs
+  // left by the threads running on the machine besides the pool's, less one for the main
+  // thread, take; the main thread when its recent waits for the end of a pass were short and
+  // every thread of the pool has a CPU.
+  void PlanWaits();
+  // A worker: returns when a pass after `pass` is armed, the armed pass is marked the last, or
+  // a worker failed.
   void AwaitPassAfter(uint32_t pass);
   // The main thread: returns when every item of the armed pass is finished or a worker failed.
   void AwaitPassEnd();
@@ -233,12 +267,21 @@ class CThread_WQ {
   uint32_t pass_ = 0;                 // the armed pass; written by the main thread only
   bool lastPass_ = false;             // the armed pass is the last; main thread only
 
+  // Waiting (see PlanWaits). Running averages in nanoseconds, kept by the main thread: of the
+  // gaps between the end of a pass and the next, and of its own waits for the end of a pass.
+  std::atomic<int> spinners_{0};   // workers that may spin at once before they sleep
+  std::atomic<int> spinning_{0};   // workers spinning now, or about to see if they may
+  bool mainSpins_ = true;
+  int64_t passEndNs_ = -1;  // steady clock at the end of the last pass; -1 before the first
+  int64_t gapNs_ = 0;
+  int64_t mainWaitNs_ = 0;
+
   boost::mutex lock_;  // guards error_, errorRank_ and the sleeping on the two signals
   boost::condition_variable work_;
   boost::condition_variable done_;
-  int threadCount_;
   std::vector<SWork> items_;
   unsigned long first_, last_, chunk_;
   std::exception_ptr error_;  // the exception of the lowest rank, not thrown yet
   long errorRank_ = 0;
+  CQueueSeam* seam_ = nullptr;
 };

@@ -14,7 +14,7 @@ void CMutation<T>::IndexAlleles(SRec<T>* recs, int n, bool all) {
   Progress("Indexing alleles ...");
   CThread_WQ wq(0, static_cast<unsigned long>(NoMrk + NoQTL), NoThreads, 256, 8, 3);
   wq.StartWorkers([this, &wq, recs, n, all] { IndexAlleles_Thread(&wq, recs, n, all); });
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   wq.Terminate();
   Progress(" done.\n");
 }
@@ -27,7 +27,7 @@ void CMutation<T>::IndexAlleles_Thread(CThread_WQ* wq, SRec<T>* recs, int n, boo
   while (wq->GetWork(item)) {
     for (unsigned long g = item.First; g < item.Last; ++g)
       IndexLocus(recs, n, static_cast<int>(g), all, scratch);
-    wq->IsFinished();
+    wq->FinishItem();
   }
 }
 

@@ -175,7 +175,7 @@ void SimClass<T>::Compute_QTL_Var_Thread(CThread_WQ* wq, SRec<T>* recs, int nMal
         AddQTLEffects(c, r.PatHap[0], r.MatHap[0], Chrom[c].XChr && male, r.QTL);
       r.Phen = r.HasRec ? r.Res + r.Polygene + r.QTL : 0.0;
     }
-    wq->IsFinished();
+    wq->FinishItem();
   }
 }
 

@@ -97,7 +97,7 @@ void SimClass<T>::GenerateCompleteLD(SRec<T>* recs) {
                                 mrkCounts.empty() ? nullptr : mrkCounts.data(),
                                 qtlCounts.empty() ? nullptr : qtlCounts.data());
     });
-    wq.WakeupAllThreads(true);
+    wq.RunWorkerPass(true);
     wq.Terminate();
   }
 }
@@ -145,7 +145,7 @@ void SimClass<T>::GenerateCompleteLD_Thread(CThread_WQ* wq, SRec<T>* recs, int c
         }
       }
     }
-    wq->IsFinished();
+    wq->FinishItem();
   }
 }
 

@@ -66,7 +66,7 @@ void SimClass<T>::SampleAllele_Thread(CThread_WQ* wq, SRec<T>* recs, int nMales)
             std::memcpy(r.PatHap[c], r.MatHap[c],
                         static_cast<std::size_t>(Chrom[c].NoMrk + Chrom[c].NoQTL) * sizeof(T));
     }
-    wq->IsFinished();
+    wq->FinishItem();
   }
 }
 
@@ -77,7 +77,7 @@ void SimClass<T>::SampleFirstGeneration(SRec<T>* recs) {
     CThread_WQ wq(0, static_cast<unsigned long>(HistPop.Size[0]), NThread, 256, 8, 3);
     wq.DrawSeeds(MyRnd);
     wq.StartWorkers([&] { SampleAllele_Thread(&wq, recs, HistPop.NMaleFirst); });
-    wq.WakeupAllThreads(true);
+    wq.RunWorkerPass(true);
     wq.Terminate();
   }
   HPDraws = SAlleleDraws{};

@@ -48,7 +48,7 @@ SRec<T>* SimClass<T>::HPGenerations(SRec<T>* cur, SRec<T>* spare, const int* sch
     // Items of exactly 8 offspring; one seed per offspring, drawn here in offspring order.
     wq.Recut(0, static_cast<unsigned long>(n), 8);
     wq.DrawSeeds(MyRnd);
-    wq.WakeupAllThreads(false);
+    wq.RunWorkerPass(false);
     if (mutate) Mut.Mutate(spare, n);
     std::swap(cur, spare);
     parentMales = males;

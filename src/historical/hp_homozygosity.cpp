@@ -18,7 +18,7 @@ void SimClass<T>::GetHPHomo_Thread(CThread_WQ* wq, SRec<T>* recs, int nMales, do
       sum[0] += count[0];
       sum[1] += count[1];
     }
-    wq->IsFinished();
+    wq->FinishItem();
   }
   boost::lock_guard<boost::mutex> guard(Mutex);
   *homoMrk += static_cast<double>(sum[0]);
@@ -35,7 +35,7 @@ void SimClass<T>::HPMrkHomozy_Thread(CThread_WQ* wq, SRec<T>* recs, char* types)
       CountHomozygous(*this, r, r.Sex == 1, types, count);
       r.Homo = NoMrk > 0 ? static_cast<double>(count[0]) / NoMrk : 0.0;
     }
-    wq->IsFinished();
+    wq->FinishItem();
   }
 }
 
@@ -46,7 +46,7 @@ void SimClass<T>::HPHomozygosity(SRec<T>* recs, int n, int nMales, char* types) 
   if (n <= 0) return;
   CThread_WQ wq(0, static_cast<unsigned long>(n), NThread, 256, 8, 3);
   wq.StartWorkers([&] { GetHPHomo_Thread(&wq, recs, nMales, &HomoMrk, &HomoQTL, types); });
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   wq.Terminate();
   // Mean over animals of each animal's share of homozygous loci of the genome.
   HomoMrk = NoMrk > 0 ? HomoMrk / NoMrk / n : 0.0;
@@ -58,7 +58,7 @@ void SimClass<T>::HPMrkHomozy(SRec<T>* recs, int n, char* types) {
   if (n <= 0) return;
   CThread_WQ wq(0, static_cast<unsigned long>(n), NThread, 256, 8, 3);
   wq.StartWorkers([&] { HPMrkHomozy_Thread(&wq, recs, types); });
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   wq.Terminate();
 }
 

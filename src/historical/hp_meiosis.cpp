@@ -97,7 +97,7 @@ void SimClass<T>::MeiosisBase_Thread(CThread_WQ* wq, SHPInfo<T>* info, unsigned 
       *nPat += pat;
       *nMat += mat;
     }
-    wq->IsFinished();
+    wq->FinishItem();
   }
 }
 

@@ -166,7 +166,7 @@ void SimClass<T>::HPSimulator(int rep) {
   {
     CThread_WQ wq(0, static_cast<unsigned long>(n), NThread, 256, 8, 3);
     wq.StartWorkers([&] { Compute_QTL_Var_Thread(&wq, cur, hp.NMaleLast); });
-    wq.WakeupAllThreads(true);
+    wq.RunWorkerPass(true);
     wq.Terminate();
   }
 

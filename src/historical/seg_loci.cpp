@@ -44,7 +44,7 @@ std::vector<double> SimClass<T>::SegLociMAF(SRec<T>* recs, const std::vector<int
 
   CThread_WQ wq(0, static_cast<unsigned long>(n), NThread, 256, 8, 3);
   wq.StartWorkers([&] { Get_nFreq_Thread(&wq, recs, counts.data(), loci.data()); });
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   wq.Terminate();
 
   const int twoN = 2 * HistPop.Size[HistPop.NoPoints - 1];
@@ -65,7 +65,7 @@ void SimClass<T>::Get_nFreq_Thread(CThread_WQ* wq, SRec<T>* recs, int** counts, 
         ++c[recs[i].MatHap[0][h]];
       }
     }
-    wq->IsFinished();
+    wq->FinishItem();
   }
 }
 
@@ -91,7 +91,7 @@ void SimClass<T>::PurgeIndivGenotype_LHG_Thread(CThread_WQ* wq, SRec<T>* recs, i
       r.PatHap = fresh.PatHap;
       r.MatHap = fresh.MatHap;
     }
-    wq->IsFinished();
+    wq->FinishItem();
   }
 }
 
@@ -210,7 +210,7 @@ void SimClass<T>::SelectSegregatingLoci_LHG(SRec<T>* recs) {
     const int n = HistPop.Size[HistPop.NoPoints - 1];
     CThread_WQ wq(0, static_cast<unsigned long>(n), NThread, 256, 8, 3);
     wq.StartWorkers([&] { PurgeIndivGenotype_LHG_Thread(&wq, recs, kept.data(), nKept); });
-    wq.WakeupAllThreads(true);
+    wq.RunWorkerPass(true);
     wq.Terminate();
   }
 

@@ -161,7 +161,7 @@ TEST_P(QTLScaleTest, BasePopulationReachesTheRequestedVariance) {
   // The pool's genetic values are the sums of the animals' effects; phenotypes need a record.
   CThread_WQ wq(0, 1000, 3, 256, 8, 3);
   wq.StartWorkers([&] { s.Compute_QTL_Var_Thread(&wq, base.recs.data(), base.nMales); });
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   wq.Terminate();
   for (int i = 0; i < 1000; ++i) {
     const SRec<unsigned short>& r = base.recs[i];

@@ -242,7 +242,7 @@ std::vector<std::vector<unsigned>> OneGeneration(bool stream) {
   CThread_WQ wq(0, 50, 3, 8, 8, 3);
   wq.DrawSeeds(MyRnd);
   wq.StartWorkers([&] { s.MeiosisBase_Thread(&wq, &info, &s.NoPatCrossover, &s.NoMatCrossover); });
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   wq.Terminate();
   EXPECT_GT(s.NoMatCrossover, 100u);
   std::vector<std::vector<unsigned>> genomes;

@@ -41,7 +41,7 @@ TEST(WorkQueue, KeptPoolTakesEveryItemOnceInThousandsOfShortPasses) {
     SWork item;
     while (wq.GetWork(item)) {
       run(item);
-      wq.IsFinished();
+      wq.FinishItem();
     }
   });
   unsigned long n = 16;
@@ -51,7 +51,7 @@ TEST(WorkQueue, KeptPoolTakesEveryItemOnceInThousandsOfShortPasses) {
       wq.Recut(0, n, 1 + pass % 4 / 2);
     }
     if (pass % 4 < 2)
-      wq.WakeupAllThreads(false);
+      wq.RunWorkerPass(false);
     else
       wq.RunPass(run);
     uint64_t sum = 0, want = 0;
@@ -74,7 +74,7 @@ TEST(WorkQueue, KeptPoolTakesEveryItemOnceInThousandsOfShortPasses) {
 TEST(WorkQueue, FailureInTheMiddleOfManyShortPassesReportsTheLowestItem) {
   for (bool mainToo : {false, true}) {
     for (int threads : {2, 8}) {
-      SCOPED_TRACE(testing::Message() << (mainToo ? "RunPass" : "WakeupAllThreads") << " on "
+      SCOPED_TRACE(testing::Message() << (mainToo ? "RunPass" : "RunWorkerPass") << " on "
                                       << threads << " threads");
       std::atomic<long> pass{0};
       auto run = [&](const SWork& item) {
@@ -90,7 +90,7 @@ TEST(WorkQueue, FailureInTheMiddleOfManyShortPassesReportsTheLowestItem) {
         SWork item;
         while (wq.GetWork(item)) {
           run(item);
-          wq.IsFinished();
+          wq.FinishItem();
         }
       });
       std::string got;
@@ -99,7 +99,7 @@ TEST(WorkQueue, FailureInTheMiddleOfManyShortPassesReportsTheLowestItem) {
           if (mainToo)
             wq.RunPass(run);
           else
-            wq.WakeupAllThreads(false);
+            wq.RunWorkerPass(false);
         }
       } catch (const std::exception& e) {
         got = e.what();
@@ -129,14 +129,14 @@ TEST(WorkQueue, WaitingThreadsSleepAfterAShortSpin) {
     SWork item;
     while (wq.GetWork(item)) {
       if (slow.load() && item.Id == 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-      wq.IsFinished();
+      wq.FinishItem();
     }
   });
-  wq.WakeupAllThreads(false);  // every worker has started and waits
-  wq.WakeupAllThreads(false);
+  wq.RunWorkerPass(false);  // every worker has started and waits
+  wq.RunWorkerPass(false);
   slow = true;
   const double start = CpuSeconds();
-  wq.WakeupAllThreads(false);
+  wq.RunWorkerPass(false);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const double used = CpuSeconds() - start;
   wq.Terminate();

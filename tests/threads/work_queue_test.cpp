@@ -12,6 +12,7 @@
 #include <boost/thread/mutex.hpp>
 #include <gtest/gtest.h>
 
+#include "foundation/machine_load.h"
 #include "foundation/my_rnd.h"
 #include "foundation/work_queue.h"
 
@@ -109,9 +110,9 @@ TEST(WorkQueue, WorkersRunOnStacksOfTwoMegabytes) {
   wq.StartWorkers([&] {
     note();
     SWork item;
-    while (wq.GetWork(item)) wq.IsFinished();
+    while (wq.GetWork(item)) wq.FinishItem();
   });
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   wq.Terminate();
   RunOnThreads(3, [&](int) { note(); });
   ASSERT_EQ(stacks.size(), 7u);
@@ -121,10 +122,29 @@ TEST(WorkQueue, WorkersRunOnStacksOfTwoMegabytes) {
   }
 }
 
+// Waiting threads spin only while the machine has a CPU for each: the running count comes from
+// the fourth field of /proc/loadavg; anything else counts as unknown.
+TEST(WorkQueue, ReadsTheRunningCountOfTheLoadAverage) {
+  const struct {
+    const char* text;
+    int want;
+  } cases[] = {
+      {"0.50 0.40 0.30 3/250 1234\n", 3}, {"12.01 9.87 7.00 17/1021 99", 17},
+      {"0.00 0.00 0.00 1/80 5", 1},       {"0.50 0.40 0.30 3 250", -1},
+      {"0.50 0.40", -1},                  {"", -1},
+      {"0.5 0.4 0.3 -2/10 1", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(RunningOfLoadavg(c.text), c.want);
+  }
+  EXPECT_GE(UsableCpus(), 1);
+}
+
 TEST(WorkQueue, EmptyRangePassReturnsAtOnce) {
   CThread_WQ wq(0, 0, 4, 256, 8, 3);
   wq.StartWorkers([] { FAIL() << "no worker may start"; });
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   wq.Terminate();
   wq.Terminate();  // harmless twice
   EXPECT_EQ(wq.NoItems(), 0u);
@@ -142,7 +162,7 @@ void DrawBody(CThread_WQ* wq, std::vector<uint64_t>* out, std::atomic<int>* item
       (*out)[e] += v;
     }
     ++*items;
-    wq->IsFinished();
+    wq->FinishItem();
   }
 }
 
@@ -154,7 +174,7 @@ std::vector<uint64_t> RunDrawPool(unsigned long first, unsigned long last, int t
   CThread_WQ wq(first, last, threads, 256, 8, 3);
   wq.DrawSeeds(main);
   wq.StartWorkers([&] { DrawBody(&wq, &out, &items); });
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   EXPECT_EQ(static_cast<unsigned long>(items.load()), wq.NoItems());
   wq.Terminate();
   out.push_back(main.RandUInt32());  // MyRnd moves on by exactly one draw per element
@@ -201,7 +221,7 @@ TEST(ThreadsPool, PersistentPoolRunsSeveralPassesOverNewRanges) {
     SWork item;
     while (wq.GetWork(item)) {
       run(item);
-      wq.IsFinished();
+      wq.FinishItem();
     }
   });
   const unsigned long sizes[] = {600, 13, 1000, 0, 5, 777};
@@ -219,7 +239,7 @@ TEST(ThreadsPool, PersistentPoolRunsSeveralPassesOverNewRanges) {
     if (n % 2 == 1)
       wq.RunPass(run);
     else
-      wq.WakeupAllThreads(false);
+      wq.RunWorkerPass(false);
     want += n;
     ASSERT_EQ(processed.load(), want);
   }
@@ -238,16 +258,16 @@ TEST(ThreadsPool, InitializeReusesAQueueForANewRange) {
     SWork item;
     while (wq.GetWork(item)) {
       for (unsigned long e = item.First; e < item.Last; ++e) ++hits[e];
-      wq.IsFinished();
+      wq.FinishItem();
     }
   };
   wq.StartWorkers(body);
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   wq.Initialize(1000, 3000, 4, 64);
   EXPECT_EQ(wq.NoItems(), 32u);
   EXPECT_EQ(wq.NoThreads, 4);
   wq.StartWorkers(body);
-  wq.WakeupAllThreads(true);
+  wq.RunWorkerPass(true);
   wq.Terminate();
   for (int e = 0; e < 3000; ++e) ASSERT_EQ(hits[e], (e < 100 || e >= 1000) ? 1 : 0) << e;
 }

@@ -88,11 +88,11 @@ TEST(WorkQueue, WorkerExceptionIsThrownOnceAfterTheJoin) {
           ++done;
         }
         std::this_thread::sleep_for(std::chrono::microseconds(200));
-        wq.IsFinished();
+        wq.FinishItem();
       }
       ++returned;
     });
-    EXPECT_EQ(Thrown([&] { wq.WakeupAllThreads(true); }), Expected(c.kind));
+    EXPECT_EQ(Thrown([&] { wq.RunWorkerPass(true); }), Expected(c.kind));
     // Every worker has ended: the ones that did not throw returned from their body.
     EXPECT_TRUE(wq.Threads.empty());
     EXPECT_EQ(threw.load() + returned.load(), 4);
@@ -117,15 +117,15 @@ TEST(WorkQueue, FailureInALaterPassOfAPersistentPoolEndsThePool) {
     SWork item;
     while (wq.GetWork(item)) {
       if (pass.load() == 2 && item.Id == 3) throw std::bad_alloc();
-      wq.IsFinished();
+      wq.FinishItem();
     }
     ++returned;
   });
   pass = 1;
-  EXPECT_EQ(Thrown([&] { wq.WakeupAllThreads(false); }), "");
+  EXPECT_EQ(Thrown([&] { wq.RunWorkerPass(false); }), "");
   wq.Recut(0, 80, 8);
   pass = 2;
-  EXPECT_EQ(Thrown([&] { wq.WakeupAllThreads(false); }), "bad_alloc");
+  EXPECT_EQ(Thrown([&] { wq.RunWorkerPass(false); }), "bad_alloc");
   EXPECT_EQ(returned.load(), 2);
   EXPECT_EQ(Thrown([&] { wq.Terminate(); }), "");
 }
@@ -143,7 +143,7 @@ TEST(WorkQueue, MainThreadFailureInAPassIsThrownAfterTheWorkersEnded) {
     SWork item;
     while (wq.GetWork(item)) {
       run(item);
-      wq.IsFinished();
+      wq.FinishItem();
     }
     ++returned;
   });
@@ -162,12 +162,12 @@ TEST(WorkQueue, FailureAfterTheLastItemIsThrownOnce) {
   CThread_WQ wq(0, 100, 2, 8, 8, 3);
   wq.StartWorkers([&] {
     SWork item;
-    while (wq.GetWork(item)) wq.IsFinished();
+    while (wq.GetWork(item)) wq.FinishItem();
     throw std::runtime_error("partial sums");
   });
   // Thrown once: by the pass when the failure comes before the main thread wakes, else by
   // Terminate.
-  const std::string pass = Thrown([&] { wq.WakeupAllThreads(true); });
+  const std::string pass = Thrown([&] { wq.RunWorkerPass(true); });
   const std::string end = Thrown([&] { wq.Terminate(); });
   EXPECT_EQ(pass + end, "exception: partial sums");
   EXPECT_EQ(Thrown([&] { wq.Terminate(); }), "");
@@ -193,7 +193,7 @@ class FailingStart {
   void operator()() const {
     ++budget_->ran;
     SWork item;
-    while (wq_->GetWork(item)) wq_->IsFinished();
+    while (wq_->GetWork(item)) wq_->FinishItem();
     ++budget_->returned;
   }
 
@@ -242,7 +242,7 @@ TEST(WorkQueue, TheFailureOfTheLowestItemIsReported) {
   const struct {
     const char* what;
     Way way;
-  } ways[] = {{"WakeupAllThreads", Way::Pass},
+  } ways[] = {{"RunWorkerPass", Way::Pass},
               {"RunPass", Way::MainThreadToo},
               {"RunOnThreads", Way::Slices}};
   auto fail = [](unsigned long unit) {
@@ -265,12 +265,12 @@ TEST(WorkQueue, TheFailureOfTheLowestItemIsReported) {
           SWork item;
           while (wq.GetWork(item)) {
             fail(static_cast<unsigned long>(item.Id));
-            wq.IsFinished();
+            wq.FinishItem();
           }
         };
         wq.StartWorkers(body);
         if (w.way == Way::Pass)
-          wq.WakeupAllThreads(true);
+          wq.RunWorkerPass(true);
         else
           wq.RunPass([&](const SWork& item) { fail(static_cast<unsigned long>(item.Id)); });
         wq.Terminate();

@@ -1,0 +1,78 @@
+// The machine's load as a pool's waiting threads see it.
+#include "foundation/machine_load.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+
+#include "foundation/job_limits.h"
+
+namespace {
+constexpr int64_t kEveryNs = 10'000'000;  // 10 ms between readings
+constexpr int kKept = 4;                  // readings of which the least counts
+
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int ReadRunning() {
+  const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  char text[128];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return -1;
+  text[n] = '\0';
+  return RunningOfLoadavg(text);
+}
+
+// The last readings of the others, each slot written by the caller that took the reading; -1
+// in a slot not written yet (the first call always takes a reading).
+std::atomic<int> gOthers[kKept] = {-1, -1, -1, -1};
+std::atomic<unsigned> gNext{0};
+std::atomic<int64_t> gReadAt{-kEveryNs};
+std::atomic<bool> gUnknown{false};
+}  // namespace
+
+int RunningOfLoadavg(const char* text) {
+  const char* p = text;
+  for (int field = 0; field < 3; ++field) {
+    while (*p == ' ') ++p;
+    while (*p && *p != ' ') ++p;
+  }
+  while (*p == ' ') ++p;
+  char* end = nullptr;
+  const long running = std::strtol(p, &end, 10);
+  if (end == p || *end != '/' || running < 0) return -1;
+  return static_cast<int>(std::min(running, 1L << 20));
+}
+
+int UsableCpus() {
+  static const int cpus = std::max(1, static_cast<int>(JobCpuCount()));
+  return cpus;
+}
+
+int OthersRunning(int ours) {
+  const int64_t now = NowNs();
+  int64_t at = gReadAt.load(std::memory_order_relaxed);
+  if (now - at >= kEveryNs &&
+      gReadAt.compare_exchange_strong(at, now, std::memory_order_relaxed)) {
+    const int running = ReadRunning();
+    gUnknown.store(running < 0, std::memory_order_relaxed);
+    const unsigned slot = gNext.fetch_add(1, std::memory_order_relaxed) % kKept;
+    gOthers[slot].store(std::max(0, running - ours), std::memory_order_relaxed);
+  }
+  if (gUnknown.load(std::memory_order_relaxed)) return -1;
+  int least = -1;
+  for (const std::atomic<int>& slot : gOthers) {
+    const int others = slot.load(std::memory_order_relaxed);
+    if (others >= 0 && (least < 0 || others < least)) least = others;
+  }
+  return least;
+}
