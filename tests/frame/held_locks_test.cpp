@@ -154,6 +154,29 @@ TEST(HeldLocks, ALockRemovedWhileHeldStopsItsHolderAndLetsNoOtherRunIn) {
   }
 }
 
+TEST(HeldLocks, AnExchangeLockReplacedWhileARunWaitsForItIsTakenAnew) {
+  // The run waits for external_bv.lck, which the test holds; the file is then removed and a new
+  // one made under the name before the old lock is let go. The lock the run then gets guards
+  // nothing: it must take the new file's lock, exchange and complete, not exchange on the old
+  // file and stop at its check.
+  TempDir dir;
+  dir.Write("seed.txt", SeedText());
+  dir.Write("first.prm",
+            ControlFile("seed = \"seed.txt\";\n", "output_folder = \"out\";\n", kExternal));
+  dir.Write("bv.sh", "echo 'ID EBV' > my_bv.txt\n");
+  const RunResult r = Shell(
+      dir,
+      "exec 9>> external_bv.lck\nflock 9\n"
+      "(\"$0\" -o first.prm > first.log 2>&1; echo $? > first.status) 9>&- &\n"
+      "i=0\nwhile [ $i -lt 600 ] && "
+      "! grep -q -- \"-> FLOCK .*:$(stat -c %i external_bv.lck) \" /proc/locks; do sleep 0.05; "
+      "i=$((i+1)); done\n"
+      "rm external_bv.lck\n: > external_bv.lck\nexec 9>&-\nwait\n");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(ReadFile(dir / "first.status"), "0\n") << ReadFile(dir / "first.log");
+  EXPECT_NE(ReadFile(dir / "first.log").find("Completed normally."), string::npos);
+}
+
 TEST(HeldLocks, AnExchangeThatCannotBeMadeIsRefusedBeforeTheOutputFolderIsTouched) {
   // Each would stop the run at its first exchange; "-o" would have cleared the folder by then.
   struct Case {
