@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_programme.h"
 #include "blup_sequential.h"
 #include "foundation/work_queue.h"
 #include "sim/breeding_types.h"
@@ -174,53 +175,11 @@ void SolverAlone(int gens, int threads) {
 
 // ---- 2. Whole runs -------------------------------------------------------------------------
 
-const char* const kControl = R"(nrep = 1;
-h2 = 0.3;
-qtlh2 = 0.1;
-phvar = 1.0;
-begin_hp;
-  hg_size = %d [0] %d [3];
-  nmfhg = %d;
-  nmlhg = %d;
-end_hp;
-begin_pop = "p";
-  ng = %d;
-  begin_founder;
-    male [n = %d, pop = "hp"];
-    female [n = %d, pop = "hp"];
-  end_founder;
-  ls = 2;
-  pmp = 0.5 /fix;
-  md = rnd;
-  ebv_est = %s;
-  sd = ebv /h;
-  cd = ebv /l;
-  sr = 0.5;
-  dr = 0.25;
-end_pop;
-begin_genome;
-  begin_chr = 3;
-    chrlen = 100;
-    nmloci = 500;
-    mpos = rnd;
-    nma = all 2;
-    maf = eql;
-    nqloci = 20;
-    qpos = rnd;
-    nqa = all 2;
-    qaf = eql;
-    qae = rnd;
-  end_chr;
-end_genome;
-)";
 
 // Seconds of one run of the binary with ebv_est `method`, or a negative value when it failed.
 double TimeRun(const std::string& binary, const std::string& dir, const char* method, int sires,
                int dams, int gens) {
-  const int hg = 2 * (sires + dams);
-  char control[4096];
-  std::snprintf(control, sizeof control, kControl, hg, hg, hg / 2, hg / 2, gens, sires, dams,
-                method);
+  const std::string control = ProgrammeControl("", sires, dams, gens, method);
   return TimeProgram(binary, dir, std::string("blup_") + (method[0] == 'b' ? "blup" : "accur") +
                                       ".prm", control);
 }

@@ -25,49 +25,9 @@
 #include <vector>
 
 #include "bench_clock.h"
+#include "bench_programme.h"
 
 namespace {
-
-const char* const kControl = R"(nrep = 1;
-h2 = 0.3;
-qtlh2 = 0.1;
-phvar = 1.0;
-%s
-begin_hp;
-  hg_size = %d [0] %d [3];
-  nmfhg = %d;
-  nmlhg = %d;
-end_hp;
-begin_pop = "p";
-  ng = %d;
-  begin_founder;
-    male [n = %d, pop = "hp"];
-    female [n = %d, pop = "hp"];
-  end_founder;
-  ls = 2;
-  pmp = 0.5 /fix;
-  md = rnd;
-  ebv_est = accur 0.6;
-  sd = ebv /h;
-  cd = ebv /l;
-  sr = 0.5;
-  dr = 0.25;
-end_pop;
-begin_genome;
-  begin_chr = 3;
-    chrlen = 100;
-    nmloci = 500;
-    mpos = rnd;
-    nma = all 2;
-    maf = eql;
-    nqloci = 20;
-    qpos = rnd;
-    nqa = all 2;
-    qaf = eql;
-    qae = rnd;
-  end_chr;
-end_genome;
-)";
 
 struct SRun {
   bool ok = false;
@@ -111,11 +71,7 @@ bool WriteFile(const std::string& path, const std::string& text) {
 }
 
 std::string Control(const char* seedLine, int sires, int dams, int gens) {
-  const int hg = 2 * (sires + dams);
-  char text[4096];
-  std::snprintf(text, sizeof text, kControl, seedLine, hg, hg, hg / 2, hg / 2, gens, sires,
-                dams);
-  return text;
+  return ProgrammeControl(seedLine, sires, dams, gens, "accur 0.6");
 }
 
 std::string Slurp(const std::string& path) {
@@ -171,7 +127,7 @@ int main(int argc, char** argv) {
     std::printf("the seeding run of %s failed\n", built.c_str());
     return 1;
   }
-  const std::string seedLine = "seed = \"../bench.seed\";";
+  const std::string seedLine = "seed = \"../bench.seed\";\n";
   for (const char* side : {"/built", "/other"})
     if (!WriteFile(dir + side + "/programme.prm", Control(seedLine.c_str(), sires, dams, gens))) {
       std::printf("cannot write the control files under %s\n", dir.c_str());
