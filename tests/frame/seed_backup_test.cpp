@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -89,6 +90,25 @@ TEST(SeedBackup, ARecordOfThePreviousSeedCutShortLeavesTheOldOne) {
   struct stat st;
   ASSERT_EQ(stat((dir / "seed.prv").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(SeedBackup, AFolderThatCannotBeSyncedAfterTheRecordStopsTheRun) {
+  // The new "seed.prv" is in place only once its folder is synced: a disk that fails there may
+  // lose the rename, so the run stops before the output folder is touched.
+  TempDir dir;
+  dir.Write("run.prm", ControlFile(""));
+  string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+  // The preloaded library comes before the sanitizer's in the list of libraries.
+  asan += string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  const RunResult r = RunProgram("/usr/bin/env",
+                                 {"LD_PRELOAD=" ORVAK_FLOCK_SHIM, "ORVAK_TEST_FSYNC=folder",
+                                  "ASAN_OPTIONS=" + asan, ORVAK_BIN, "run.prm"},
+                                 opt);
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Err, "Error - Could not write [seed.prv]; Input/output error\nAborted.\n");
+  EXPECT_EQ(FileExists(dir / "r_run"), false);
 }
 
 TEST(SeedBackup, OnlyAFileOfOneWholeStateSeedsARun) {

@@ -2,10 +2,13 @@
 // from a local disk's. ORVAK_TEST_FLOCK chooses: "none" refuses every lock with ENOLCK, as a
 // file system without locks does; "nfs" refuses a lock on a file open read-only with EBADF, as
 // a network file system does that emulates flock by a write lock. Otherwise locks are left to
-// the system.
+// the system. ORVAK_TEST_FSYNC=folder makes fsync of a folder fail with EIO, as a disk that
+// failed under it would.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -25,4 +28,16 @@ extern "C" int flock(int fd, int operation) {
     return -1;
   }
   return real(fd, operation);
+}
+
+extern "C" int fsync(int fd) {
+  using Fsync = int (*)(int);
+  static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
+  const char* mode = std::getenv("ORVAK_TEST_FSYNC");
+  struct stat st;
+  if (mode && std::strcmp(mode, "folder") == 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    errno = EIO;
+    return -1;
+  }
+  return real(fd);
 }
