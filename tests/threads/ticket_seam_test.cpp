@@ -115,21 +115,27 @@ TEST(WorkQueueSeam, AStaleTicketTakesNothingOfTheNextPassAndDoesNotEndItsWorker)
 }
 
 // A worker fails while the main thread, working items beside it, holds a ticket: the main
-// thread takes that ticket's item and then no other, so the pass ends at once.
+// thread takes that ticket's item and then no other, so the pass ends at once. The worker fails
+// only once the main thread has drawn its ticket, whichever thread comes first.
 class CJoinWorkerOnMainTicket : public CQueueSeam {
  public:
   explicit CJoinWorkerOnMainTicket(CThread_WQ* wq) : wq_(wq) {}
   void TicketDrawn(uint32_t, unsigned long) override {
     if (std::this_thread::get_id() != main_ || joined_) return;
     joined_ = true;
+    mainDrew_ = true;
     wq_->Threads[0].join();  // the worker has failed and ended
   }
   void Armed(uint32_t, unsigned long, bool) override {}
+  void AwaitMainTicket() const {
+    while (!mainDrew_) std::this_thread::yield();
+  }
 
  private:
   CThread_WQ* wq_;
   const std::thread::id main_ = std::this_thread::get_id();
   bool joined_ = false;
+  std::atomic<bool> mainDrew_{false};
 };
 
 TEST(WorkQueueSeam, TheMainThreadStopsTakingItemsOnceAWorkerFailed) {
@@ -138,7 +144,10 @@ TEST(WorkQueueSeam, TheMainThreadStopsTakingItemsOnceAWorkerFailed) {
   wq.SetSeam(&seam);
   wq.StartWorkers([&] {
     SWork item;
-    while (wq.GetWork(item)) throw std::runtime_error("worker");
+    while (wq.GetWork(item)) {
+      seam.AwaitMainTicket();
+      throw std::runtime_error("worker");
+    }
   });
   int mainItems = 0;
   std::string got;
@@ -159,11 +168,20 @@ class CLateLowerTicket : public CQueueSeam {
     if (index != 3 || std::this_thread::get_id() == main_) return;
     gate_.Wait([&] { return released_; });
   }
+  // The holder goes on once the pass was marked last and item 6 has failed, in either order.
   void Armed(uint32_t, unsigned long, bool last) override {
-    if (last) gate_.Set([&] { released_ = failed6_; });
+    if (!last) return;
+    gate_.Set([&] {
+      marked_ = true;
+      released_ = failed6_;
+    });
   }
   void Fail(unsigned long id) {
-    if (id == 6) gate_.Set([&] { failed6_ = true; });
+    if (id == 6)
+      gate_.Set([&] {
+        failed6_ = true;
+        released_ = marked_;
+      });
     throw std::runtime_error("item " + std::to_string(id));
   }
 
@@ -171,6 +189,7 @@ class CLateLowerTicket : public CQueueSeam {
   CGate gate_;
   const std::thread::id main_ = std::this_thread::get_id();
   bool failed6_ = false;
+  bool marked_ = false;
   bool released_ = false;
 };
 
