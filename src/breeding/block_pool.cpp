@@ -10,24 +10,31 @@ CBlockPool::CBlockPool(int n, int threads, int block, int minPerWorker)
   // The main thread works the blocks too: one thread fewer is started.
   const int workers = std::min({threads, NoBlocks(), n / minPerWorker});
   if (workers <= 1) return;
-  const unsigned long blocks = static_cast<unsigned long>(NoBlocks());
-  queue_ = std::make_unique<CThread_WQ>(0, blocks, workers - 1, 1, 8, 3);
   workers_ = workers;
-  Recut();
+  homes_ = std::make_unique<SHome[]>(static_cast<std::size_t>(workers));
+  SetHomes();
+  queue_ = std::make_unique<CThread_WQ>(0, workers, workers - 1, 1, 8, 3);
   CThread_WQ* queue = queue_.get();
   queue->StartWorkers([this, queue] {
+    const int me = ++started_;
     SWork item;
     while (queue->GetWork(item)) {
-      RunItem(item);
+      RunShare(me);
       queue->FinishItem();
     }
   });
 }
 
-void CBlockPool::Recut() {
-  // About eight items a thread: few claims on the queue, yet all threads end close together.
-  const unsigned long blocks = static_cast<unsigned long>(NoBlocks());
-  queue_->Recut(0, blocks, std::max(1UL, blocks / (8UL * workers_)));
+void CBlockPool::SetHomes() {
+  // Home k starts at the first block that starts at or after k/workers of the equations.
+  int b = 0;
+  for (int k = 0; k < workers_; ++k) {
+    const long from = static_cast<long>(n_) * k / workers_;
+    while (b < NoBlocks() && starts_[b] < from) ++b;
+    homes_[k].Start = b;
+    if (k > 0) homes_[k - 1].End = b;
+  }
+  homes_[workers_ - 1].End = NoBlocks();
 }
 
 CBlockPool::~CBlockPool() = default;  // the queue ends and joins its workers
@@ -35,7 +42,7 @@ CBlockPool::~CBlockPool() = default;  // the queue ends and joins its workers
 void CBlockPool::SetBlockStarts(const std::vector<int>& starts) {
   starts_ = starts;
   starts_.push_back(n_);
-  if (queue_) Recut();
+  if (queue_) SetHomes();
 }
 
 void CBlockPool::Run(const std::function<void(int, int, int)>& body) {
@@ -43,11 +50,17 @@ void CBlockPool::Run(const std::function<void(int, int, int)>& body) {
     for (int b = 0; b < NoBlocks(); ++b) body(b, starts_[b], starts_[b + 1]);
     return;
   }
-  body_ = &body;  // read by the workers only in items of the pass that RunPass arms after this
-  queue_->RunPass([this](const SWork& item) { RunItem(item); });
+  // Read by the workers only in items of the pass that RunPass arms after this.
+  body_ = &body;
+  for (int k = 0; k < workers_; ++k)
+    homes_[k].Next.store(homes_[k].Start, std::memory_order_relaxed);
+  queue_->RunPass([this](const SWork&) { RunShare(0); });
 }
 
-void CBlockPool::RunItem(const SWork& item) const {
-  for (unsigned long b = item.First; b < item.Last; ++b)
-    (*body_)(static_cast<int>(b), starts_[b], starts_[b + 1]);
+void CBlockPool::RunShare(int me) {
+  for (int j = 0; j < workers_; ++j) {
+    SHome& home = homes_[(me + j) % workers_];
+    for (int b; (b = home.Next.fetch_add(1, std::memory_order_relaxed)) < home.End;)
+      (*body_)(b, starts_[b], starts_[b + 1]);
+  }
 }

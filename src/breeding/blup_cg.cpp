@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "breeding/blup_rows.h"
+#include "foundation/machine_load.h"
 
 namespace {
 
@@ -41,7 +42,10 @@ void CMME<T>::CG() {
   if (!Keep) Keep = std::make_shared<SBlupKeep>();
   // The pedigree grows to at most its room over the replicate.
   Keep->Room = static_cast<std::size_t>(Ped->MaxNoPed);
-  CBlupSystem eq(NoEq, NoThread, Lambda == 0.0, CBlockPool::kBlock, CBlockPool::kMinPerWorker,
+  // The passes over the equations come back to back, and each waits for its slowest thread:
+  // threads beyond the CPUs that the machine leaves free only wait for each other.
+  const int threads = std::min(NoThread, FreeCpus());
+  CBlupSystem eq(NoEq, threads, Lambda == 0.0, CBlockPool::kBlock, CBlockPool::kMinPerWorker,
                  Keep);
   SetBlupRows(*Ped, Rhs, Lambda, eq);
   eq.Solve(Tol);

@@ -76,3 +76,8 @@ int OthersRunning(int ours) {
   }
   return least;
 }
+
+int FreeCpus() {
+  const int others = OthersRunning(1);
+  return others < 0 ? UsableCpus() : std::max(1, UsableCpus() - others);
+}

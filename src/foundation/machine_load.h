@@ -6,6 +6,10 @@
 // where that is smaller), at least 1.
 int UsableCpus();
 
+// CPUs this process may use that the threads running on the machine besides the caller leave
+// free (OthersRunning(1)), at least 1; UsableCpus() when the running count cannot be read.
+int FreeCpus();
+
 // Threads running on the machine besides the caller's `ours` (the caller among them), from the
 // running count of /proc/loadavg. The count is read at most every 10 ms, by whichever caller
 // comes first after that; the least of the last four readings is taken, so that a process

@@ -72,7 +72,9 @@ TEST(BlupTables, EachSiresSlotsGatherHisOffspringOnAnyThreadCount) {
     for (int t = 0; t < sires; ++t) {
       for (int j = start[t]; j < start[t + 1]; ++j) {
         EXPECT_TRUE(sireOfSlot.emplace(slots.OfSire[j], t).second) << "slot listed twice";
-        if (j > start[t]) EXPECT_LT(slots.OfSire[j - 1], slots.OfSire[j]) << "sire " << t;
+        if (j > start[t]) {
+          EXPECT_LT(slots.OfSire[j - 1], slots.OfSire[j]) << "sire " << t;
+        }
       }
     }
     for (int b = 0; b < pool.NoBlocks(); ++b) {

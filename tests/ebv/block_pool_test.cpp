@@ -1,0 +1,41 @@
+// The block pool's passes: every block runs once a pass, each thread works its own run of
+// blocks first and then takes the blocks left in the others'.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "breeding/block_pool.h"
+
+// Block 4 opens the second thread's run of four blocks and waits in its pass until every
+// other block of the pass has run: the rest of that run must be taken by the other threads.
+// A pool that left a run to its own thread would wait for ever (here: until the bound).
+TEST(BlupParallel, ABlockHeldUpDoesNotHoldUpTheRestOfItsRun) {
+  constexpr int kBlocks = 16, kSize = 8, kHeld = 4;
+  CBlockPool pool(kBlocks * kSize, 4, kSize, 1);
+  ASSERT_EQ(pool.NoBlocks(), kBlocks);
+  for (int pass = 0; pass < 20; ++pass) {
+    SCOPED_TRACE(testing::Message() << "pass " << pass);
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<int> runs(kBlocks, 0);
+    int others = 0;
+    bool released = true;
+    pool.Run([&](int block, int first, int last) {
+      std::unique_lock<std::mutex> lock(m);
+      ++runs[block];
+      EXPECT_EQ(first, block * kSize);
+      EXPECT_EQ(last, first + kSize);
+      if (block != kHeld) {
+        if (++others == kBlocks - 1) cv.notify_all();
+        return;
+      }
+      released = cv.wait_for(lock, std::chrono::seconds(60),
+                             [&] { return others == kBlocks - 1; });
+    });
+    EXPECT_TRUE(released) << "the rest of the held block's run waited for it";
+    EXPECT_EQ(runs, std::vector<int>(kBlocks, 1));
+  }
+}
