@@ -38,6 +38,8 @@ class CBlockPool {
   void SetBlockStarts(const std::vector<int>& starts);
   int NoBlocks() const { return static_cast<int>(starts_.size()) - 1; }
   int BlockSize() const { return block_; }
+  // Threads on a pass, the main thread among them.
+  int NoThreads() const { return workers_ > 1 ? workers_ : 1; }
   // Block b is [BlockStart(b), BlockStart(b + 1)).
   int BlockStart(int b) const { return starts_[b]; }
   // Runs body(block, first, last) for every block, [first, last) its equations, and returns

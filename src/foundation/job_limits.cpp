@@ -190,7 +190,7 @@ double MemoryLimitOf(const SControlGroup& group, std::string& file) {
       &file);
 }
 
-unsigned JobCpuCount() {
+unsigned AffinityCpuCount() {
   unsigned count = 0;
   // The mask may hold more CPUs than cpu_set_t: grow it until the call takes it.
   for (int cpus = 1024; cpus <= (1 << 20) && count == 0; cpus *= 2) {
@@ -207,6 +207,11 @@ unsigned JobCpuCount() {
     CPU_FREE(set);
   }
   if (count == 0) count = boost::thread::hardware_concurrency();
+  return count;
+}
+
+unsigned JobCpuCount() {
+  unsigned count = AffinityCpuCount();
   for (const SControlGroup& g : OwnControlGroups("cpu")) {
     const int quota = CpuQuotaOf(g);
     if (quota > 0 && static_cast<unsigned>(quota) < count) count = static_cast<unsigned>(quota);

@@ -30,6 +30,9 @@ int CpuQuotaOf(const SControlGroup& group);
 // -1 when no limit binds or the files cannot be read.
 double MemoryLimitOf(const SControlGroup& group, std::string& file);
 
+// The CPUs of this process's affinity mask; the hardware's threads when it cannot be read.
+unsigned AffinityCpuCount();
+
 // The CPUs this process may use: those of its affinity mask, or the CPU quota of its control
 // groups where that is smaller; the hardware's threads when the mask cannot be read.
 unsigned JobCpuCount();

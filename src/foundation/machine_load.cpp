@@ -77,7 +77,13 @@ int OthersRunning(int ours) {
   return least;
 }
 
-int FreeCpus() {
-  const int others = OthersRunning(1);
-  return others < 0 ? UsableCpus() : std::max(1, UsableCpus() - others);
+int FreeCpusOf(int usable, int affinity, int online, int others) {
+  if (others < 0 || affinity < online) return usable;
+  return std::min(usable, online - others);
+}
+
+int FreeCpus(int ours) {
+  static const int affinity = static_cast<int>(AffinityCpuCount());
+  static const int online = std::max(1, static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN)));
+  return FreeCpusOf(UsableCpus(), affinity, online, OthersRunning(ours));
 }

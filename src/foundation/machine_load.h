@@ -6,9 +6,17 @@
 // where that is smaller), at least 1.
 int UsableCpus();
 
-// CPUs this process may use that the threads running on the machine besides the caller leave
-// free (OthersRunning(1)), at least 1; UsableCpus() when the running count cannot be read.
-int FreeCpus();
+// CPUs free for a pool of `ours` running threads (the caller among them): those this process
+// may use less the threads running besides ours (OthersRunning), 0 or less when the machine is
+// oversubscribed. The running count is the whole machine's, so it counts only for a process
+// that may run on every CPU: one held to some CPUs (a job's CPU set) cannot tell whether the
+// others run on its CPUs or elsewhere, and takes its CPUs as free, as it does when the count
+// cannot be read.
+int FreeCpus(int ours);
+
+// The same from its parts: `usable` CPUs this process may use, `affinity` CPUs of its mask,
+// `online` CPUs of the machine, `others` running threads besides ours (-1: not known).
+int FreeCpusOf(int usable, int affinity, int online, int others);
 
 // Threads running on the machine besides the caller's `ours` (the caller among them), from the
 // running count of /proc/loadavg. The count is read at most every 10 ms, by whichever caller

@@ -248,9 +248,8 @@ void CThread_WQ::MarkLast() {
 void CThread_WQ::PlanWaits() {
   const int64_t now = NowNs();
   if (passEndNs_ >= 0) Average(gapNs_, now - passEndNs_);
-  const int others = OthersRunning(1 + spinning_.load(std::memory_order_relaxed));
   // CPUs left to the pool; the main thread, busy between passes, takes one.
-  const int room = others < 0 ? NoThreads + 1 : UsableCpus() - others;
+  const int room = FreeCpus(1 + spinning_.load(std::memory_order_relaxed));
   const int spinners = gapNs_ < kSpinBoundNs ? std::max(0, std::min(room - 1, NoThreads)) : 0;
   spinners_.store(spinners, std::memory_order_relaxed);
   mainSpins_ = room >= NoThreads + 1 && mainWaitNs_ < kSpinBoundNs;

@@ -39,3 +39,17 @@ TEST(BlupParallel, ABlockHeldUpDoesNotHoldUpTheRestOfItsRun) {
     EXPECT_EQ(runs, std::vector<int>(kBlocks, 1));
   }
 }
+
+// The manual: BLUP takes one thread for each 32,768 equations, up to the threads it may use.
+TEST(BlupParallel, APoolTakesAThreadForEach32768Equations) {
+  const struct {
+    int n, threads, want;
+  } cases[] = {
+      {32767, 7, 1}, {65535, 7, 1}, {65536, 7, 2}, {7 * 32768, 7, 7},
+      {100 * 32768, 7, 7}, {100 * 32768, 3, 3}, {100 * 32768, 1, 1}, {0, 7, 1},
+  };
+  for (const auto& c : cases) {
+    CBlockPool pool(c.n, c.threads);
+    EXPECT_EQ(pool.NoThreads(), c.want) << c.n << " equations, " << c.threads << " threads";
+  }
+}

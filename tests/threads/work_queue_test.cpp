@@ -141,6 +141,29 @@ TEST(WorkQueue, ReadsTheRunningCountOfTheLoadAverage) {
   EXPECT_GE(UsableCpus(), 1);
 }
 
+// The running count is the machine's: it tells how many CPUs are free only to a process that
+// may run on all of them. A job held to a CPU set of a busy node keeps its CPUs.
+TEST(WorkQueue, FreeCpusCountTheOthersOnlyWhereTheJobMayRunOnEveryCpu) {
+  const struct {
+    const char* what;
+    int usable, affinity, online, others, want;
+  } cases[] = {
+      {"idle machine", 8, 8, 8, 0, 8},
+      {"six others running", 8, 8, 8, 6, 2},
+      {"oversubscribed", 8, 8, 8, 11, -3},
+      {"count not known", 8, 8, 8, -1, 8},
+      {"CPU quota of 2, machine idle", 2, 8, 8, 0, 2},
+      {"CPU quota of 2, seven others running", 2, 8, 8, 7, 1},
+      {"CPU set of 2 on a busy node of 64", 2, 2, 64, 62, 2},
+      {"CPU set of 4 with a quota of 2", 2, 4, 64, 64, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(FreeCpusOf(c.usable, c.affinity, c.online, c.others), c.want);
+  }
+  EXPECT_LE(FreeCpus(1), UsableCpus());
+}
+
 TEST(WorkQueue, EmptyRangePassReturnsAtOnce) {
   CThread_WQ wq(0, 0, 4, 256, 8, 3);
   wq.StartWorkers([] { FAIL() << "no worker may start"; });
