@@ -8,20 +8,26 @@
 //     sequential solver that the program had before (blup_sequential.h), with the ratios of
 //     each thread count's time per iteration to the sequential solver's over five rounds.
 //  2. Whole runs of the program at the default thread count with `ebv_est = blup` and with
-//     `ebv_est = accur 0.6`, taking turns over five rounds, and their time ratios.
-//   bench_blup [orvak binary] [sires dams generations]
+//     `ebv_est = accur 0.6` from one seed file, taking turns over seven rounds: their times,
+//     the ratio blup / accur, and the BLUP cost (the blup run less the accur run) in processor
+//     time (user + sys) and wall. Given an earlier binary (the version before a change), it
+//     takes its turns in the same rounds, and the built binary's BLUP cost is also given as a
+//     ratio to the earlier one's, round by round; the blup runs' output files are compared.
+//   bench_blup [orvak binary [sires dams generations [earlier orvak binary]]]
 //     (default: the binary built beside this benchmark and 500 20000 15, the design of a
-//     breeding programme whose pedigree reaches 620,500 animals)
+//     breeding programme whose pedigree reaches 620,500 animals, and no earlier binary)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_clock.h"
 #include "bench_programme.h"
+#include "bench_runs.h"
 #include "blup_sequential.h"
 #include "foundation/work_queue.h"
 #include "sim/breeding_types.h"
@@ -130,7 +136,7 @@ void PrintSpread(const char* what, std::vector<double> v) {
   printf("  %s: min %.2f, median %.2f, max %.2f\n", what, v.front(), v[v.size() / 2], v.back());
 }
 
-void SolverAlone(int gens, int threads) {
+void SolverAlone(int gens, int threads, double goal) {
   CBlupPedigree ped(500, 20000, 2, gens);
   const double n = ped.Ped.NoPed;
   printf(" Solver, 500 sires x 20,000 dams, litters of 2, %d generations: %.0f equations\n", gens,
@@ -168,62 +174,108 @@ void SolverAlone(int gens, int threads) {
          sum[1] == sum[2] && iter[1] == iter[2] ? "identical" : "DIFFER");
   PrintSpread("1 thread / sequential, per iteration (goal <= 0.85)", oneToSeq);
   char what[80];
-  std::snprintf(what, sizeof what, "%d threads / sequential, per iteration (goal <= 0.30)",
-                threads);
+  std::snprintf(what, sizeof what, "%d threads / sequential, per iteration (goal <= %.2f)",
+                threads, goal);
   PrintSpread(what, allToSeq);
 }
 
 // ---- 2. Whole runs -------------------------------------------------------------------------
 
+constexpr int kRunRounds = 7;
 
-// Seconds of one run of the binary with ebv_est `method`, or a negative value when it failed.
-double TimeRun(const std::string& binary, const std::string& dir, const char* method, int sires,
-               int dams, int gens) {
-  const std::string control = ProgrammeControl("", sires, dams, gens, method);
-  return TimeProgram(binary, dir, std::string("blup_") + (method[0] == 'b' ? "blup" : "accur") +
-                                      ".prm", control);
-}
+// One binary's runs in a folder of its own, both from the seed file ../bench.seed.
+struct SSide {
+  SSide(std::string binary, std::string dir) : Binary(std::move(binary)), Dir(std::move(dir)) {}
+  std::string Binary, Dir;
+  std::vector<double> AccurWall, BlupWall, Ratio, CostCpu, CostWall;
+  bool Run() {
+    const SRun accur = RunOnce(Binary, Dir, "accur.prm");
+    const SRun blup = RunOnce(Binary, Dir, "blup.prm");
+    if (!accur.ok || !blup.ok) return false;
+    AccurWall.push_back(accur.wall);
+    BlupWall.push_back(blup.wall);
+    Ratio.push_back(blup.wall / accur.wall);
+    CostCpu.push_back(blup.cpu - accur.cpu);
+    CostWall.push_back(blup.wall - accur.wall);
+    return true;
+  }
+  void Print(const char* name) const {
+    printf("  %s %s\n", name, Binary.c_str());
+    PrintSpread("ebv_est = accur 0.6, wall s", AccurWall);
+    PrintSpread("ebv_est = blup, wall s", BlupWall);
+    PrintSpread("ratio blup / accur (goal <= 1.30)", Ratio);
+    PrintSpread("BLUP cost, processor time s", CostCpu);
+    PrintSpread("BLUP cost, wall s", CostWall);
+  }
+};
 
-void WholeRuns(const std::string& binary, const std::string& dir, int sires, int dams, int gens,
-               int threads) {
+bool WholeRuns(const std::string& binary, const std::string& earlier, const std::string& dir,
+               int sires, int dams, int gens, int threads) {
   printf(" Whole run, %d sires x %d dams, litters of 2, %d generations (%d animals), sr 0.5, "
          "dr 0.25, 3 chromosomes x 500 markers, %d threads, %d rounds:\n", sires, dams, gens,
-         sires + dams + gens * 2 * dams, threads, kRounds);
-  // The two runs take turns, so that a busy spell of the machine falls on both.
-  std::vector<double> accur, blup, ratio;
-  for (int r = 0; r < kRounds; ++r) {
-    accur.push_back(TimeRun(binary, dir, "accur 0.6", sires, dams, gens));
-    blup.push_back(TimeRun(binary, dir, "blup", sires, dams, gens));
-    if (accur.back() <= 0 || blup.back() <= 0) {
-      printf("  the run of %s failed\n", binary.c_str());
-      return;
-    }
-    ratio.push_back(blup.back() / accur.back());
+         sires + dams + gens * 2 * dams, threads, kRunRounds);
+  // A clock-seeded run makes the seed that every timed run starts from.
+  if (!WriteFile(dir + "/seeding.prm", ProgrammeControl("", sires, dams, gens, "accur 0.6")) ||
+      !RunOnce(binary, dir, "seeding.prm").ok ||
+      std::system(("cp " + dir + "/r_seeding/seed " + dir + "/bench.seed").c_str()) != 0) {
+    printf("  the seeding run of %s failed\n", binary.c_str());
+    return false;
   }
-  PrintSpread("ebv_est = accur 0.6, s", accur);
-  PrintSpread("ebv_est = blup, s", blup);
-  PrintSpread("ratio blup / accur (goal <= 1.30)", ratio);
+  const std::string seed = "seed = \"../bench.seed\";\n";
+  std::vector<SSide> sides{SSide(binary, dir + "/built")};
+  if (!earlier.empty()) sides.emplace_back(earlier, dir + "/earlier");
+  for (const SSide& side : sides) {
+    if (std::system(("mkdir -p " + side.Dir).c_str()) != 0 ||
+        !WriteFile(side.Dir + "/accur.prm",
+                   ProgrammeControl(seed, sires, dams, gens, "accur 0.6")) ||
+        !WriteFile(side.Dir + "/blup.prm", ProgrammeControl(seed, sires, dams, gens, "blup"))) {
+      printf("  cannot write the control files under %s\n", dir.c_str());
+      return false;
+    }
+  }
+  // The runs take turns, so that a busy spell of the machine falls on all; which binary goes
+  // first alternates by round.
+  std::vector<double> costCpu, costWall;
+  for (int r = 0; r < kRunRounds; ++r) {
+    for (std::size_t k = 0; k < sides.size(); ++k) {
+      SSide& side = sides[(k + r) % sides.size()];
+      if (!side.Run()) {
+        printf("  a run of %s failed\n", side.Binary.c_str());
+        return false;
+      }
+    }
+    if (sides.size() > 1) {
+      costCpu.push_back(sides[0].CostCpu.back() / sides[1].CostCpu.back());
+      costWall.push_back(sides[0].CostWall.back() / sides[1].CostWall.back());
+    }
+  }
+  sides[0].Print("built");
+  if (sides.size() == 1) return true;
+  sides[1].Print("earlier");
+  PrintSpread("BLUP cost built / earlier, processor time", costCpu);
+  PrintSpread("BLUP cost built / earlier, wall", costWall);
+  const std::vector<std::string> differ =
+      Differing(sides[0].Dir + "/r_blup", sides[1].Dir + "/r_blup");
+  for (const std::string& n : differ) printf("  output file %s DIFFERS\n", n.c_str());
+  if (differ.empty()) printf("  output files of the blup runs identical\n");
+  return differ.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string binary = argc > 1 ? argv[1] : ORVAK_BINARY;
-  // The runs start in a folder of their own.
-  if (char* full = realpath(binary.c_str(), nullptr)) {
-    binary = full;
-    std::free(full);
-  }
+  const std::string binary = FullPath(argc > 1 ? argv[1] : ORVAK_BINARY);
   const int sires = argc > 4 ? std::atoi(argv[2]) : 500;
   const int dams = argc > 4 ? std::atoi(argv[3]) : 20000;
   const int gens = argc > 4 ? std::atoi(argv[4]) : 15;
+  const std::string earlier = argc > 5 ? FullPath(argv[5]) : "";
   const int threads = ResolveThreadCount(0);
   printf("BLUP (default thread count %d)\n", threads);
-  SolverAlone(2, threads);   // 100,500 equations
-  SolverAlone(25, threads);  // 1,020,500 equations
-  std::string dir = "bench_blup_runs";
+  SolverAlone(2, threads, 0.40);   // 100,500 equations
+  SolverAlone(25, threads, 0.20);  // 1,020,500 equations
+  const std::string dir = FullPath(".") + "/bench_blup_runs";
   std::system(("rm -rf " + dir + " && mkdir -p " + dir).c_str());
-  WholeRuns(binary, dir, sires, dams, gens, threads);
+  const bool ok = WholeRuns(binary, earlier, dir, sires, dams, gens, threads);
   std::system(("rm -rf " + dir).c_str());
-  return 0;
+  return ok ? 0 : 1;
 }

@@ -24,72 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "bench_clock.h"
 #include "bench_programme.h"
+#include "bench_runs.h"
 
 namespace {
 
-struct SRun {
-  bool ok = false;
-  double cpu = 0, wall = 0;  // seconds
-  double maxRssMiB = 0;
-  long voluntary = 0, involuntary = 0;
-};
-
-// Runs `binary -o control` in dir and takes its resource use from wait4.
-SRun RunOnce(const std::string& binary, const std::string& dir, const std::string& control) {
-  SRun run;
-  std::fflush(stdout);  // or the child's freopen writes it out again
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid < 0) return run;
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (!std::freopen("/dev/null", "w", stdout) || !std::freopen("/dev/null", "w", stderr))
-      _exit(127);
-    execl(binary.c_str(), binary.c_str(), "-o", control.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  rusage use{};
-  if (wait4(pid, &status, 0, &use) != pid) return run;
-  run.wall = Seconds(start);
-  auto secs = [](const timeval& t) { return t.tv_sec + t.tv_usec * 1e-6; };
-  run.cpu = secs(use.ru_utime) + secs(use.ru_stime);
-  run.maxRssMiB = use.ru_maxrss / 1024.0;
-  run.voluntary = use.ru_nvcsw;
-  run.involuntary = use.ru_nivcsw;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
-
-bool WriteFile(const std::string& path, const std::string& text) {
-  FILE* f = std::fopen(path.c_str(), "w");
-  if (!f) return false;
-  const bool ok = std::fputs(text.c_str(), f) >= 0;
-  return std::fclose(f) == 0 && ok;
-}
-
 std::string Control(const char* seedLine, int sires, int dams, int gens) {
   return ProgrammeControl(seedLine, sires, dams, gens, "accur 0.6");
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// The files of folder a that differ from those of folder b (report.txt aside), by name.
-std::vector<std::string> Differing(const std::string& a, const std::string& b) {
-  std::vector<std::string> names, differ;
-  const std::string list = "ls " + a + " > " + a + ".list";
-  if (std::system(list.c_str()) != 0) return {"(cannot list " + a + ")"};
-  std::ifstream in(a + ".list");
-  for (std::string n; std::getline(in, n);)
-    if (n != "report.txt") names.push_back(n);
-  for (const std::string& n : names)
-    if (Slurp(a + "/" + n) != Slurp(b + "/" + n)) differ.push_back(n);
-  return differ;
 }
 
 void PrintSpread(const char* what, std::vector<double> v) {
@@ -104,14 +45,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s other_binary [rounds [sires dams generations]]\n", argv[0]);
     return 2;
   }
-  auto full = [](const std::string& path) {
-    char* p = realpath(path.c_str(), nullptr);
-    if (!p) return path;
-    std::string s(p);
-    std::free(p);
-    return s;
-  };
-  const std::string built = full(ORVAK_BINARY), other = full(argv[1]);
+  const std::string built = FullPath(ORVAK_BINARY), other = FullPath(argv[1]);
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
   const int busy = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
   const int sires = argc > 6 ? std::atoi(argv[4]) : 500;
