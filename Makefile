@@ -36,16 +36,14 @@ test-sanitize:
 	cmake --build build-asan -j$(JOBS)
 	cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j$(JOBS)
 
-# The worker-pool, historical-meiosis, LD-statistics, inbreeding, coancestry, genome-storage and
-# BLUP-solver tests with ThreadSanitizer. The work queue's seam tests order the threads
-# themselves and run in the other builds only.
+# The worker-pool (seam tests included), historical-meiosis, LD-statistics, inbreeding,
+# coancestry, genome-storage and BLUP-solver tests with ThreadSanitizer.
 test-tsan:
 	@scripts/setup test
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DORVAK_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-tsan -j$(JOBS) --target test_threads test_historical test_ld test_pedigree test_mating test_genome test_ebv
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j$(JOBS) \
-	  -R '^(WorkQueue|Threads|HistMeiosis|HistDeterminism|LDStat|Inbreeding|RelationshipTrace|Coancestry|HapPool|GenomeStore|BlupParallel)' \
-	  -E '^WorkQueueSeam'
+	  -R '^(WorkQueue|Threads|HistMeiosis|HistDeterminism|LDStat|Inbreeding|RelationshipTrace|Coancestry|HapPool|GenomeStore|BlupParallel)'
 
 # The control-file fuzz target for FUZZ_TIME seconds in FUZZ_JOBS processes (clang, libFuzzer,
 # ASan, UBSan and leak detection); the corpus is kept in build-fuzz/corpus.

@@ -154,6 +154,7 @@ class CQueueSeam {
  public:
   virtual ~CQueueSeam() = default;
   // A ticket of pass `pass` for item `index` was drawn; whether the item is taken is not known.
+  // Tickets are drawn past the items of a pass too, also in the empty pass a pool starts in.
   virtual void TicketDrawn(uint32_t pass, unsigned long index) = 0;
   // Pass `pass` of `count` items is armed, or marked the last pass (`last`).
   virtual void Armed(uint32_t pass, unsigned long count, bool last) = 0;

@@ -38,6 +38,35 @@ class CGate {
   std::condition_variable cv_;
 };
 
+// A seam that knows the item count of each pass the main thread armed. Workers draw tickets in
+// passes without items too (the empty pass a pool starts in), and may draw one before the main
+// thread has announced its pass: CountOf waits for the announcement.
+class CPassSeam : public CQueueSeam {
+ protected:
+  unsigned long CountOf(uint32_t pass) {
+    unsigned long count = 0;
+    gate_.Wait([&] {
+      const auto known = counts_.find(pass);
+      if (known != counts_.end()) count = known->second;
+      return known != counts_.end();
+    });
+    return count;
+  }
+  // Records the count of an armed pass and runs change() under the gate's lock.
+  template <class Change>
+  void Announce(uint32_t pass, unsigned long count, Change change) {
+    gate_.Set([&] {
+      counts_.emplace(pass, count);
+      change();
+    });
+  }
+
+  CGate gate_;
+
+ private:
+  std::map<uint32_t, unsigned long> counts_;  // item count of each pass announced
+};
+
 // The ticket the calling thread drew last: the item count of its pass and its index.
 thread_local unsigned long tPassCount = 0;
 thread_local unsigned long tIndex = 0;
@@ -47,16 +76,10 @@ thread_local unsigned long tIndex = 0;
 // one of A that it holds while B is armed. It must take nothing of B, and must not end when B is
 // the last pass: it draws again and takes B's items like any worker. Every worker ends only on
 // a ticket, after pass A, beyond the items of its pass.
-class CStaleTicket : public CQueueSeam {
+class CStaleTicket : public CPassSeam {
  public:
   void TicketDrawn(uint32_t pass, unsigned long index) override {
-    unsigned long count = 0;
-    // The main thread announces a pass just after arming it: wait for that.
-    gate_.Wait([&] {
-      const auto known = counts_.find(pass);
-      if (known != counts_.end()) count = known->second;
-      return known != counts_.end();
-    });
+    const unsigned long count = CountOf(pass);
     tPassCount = count;
     tIndex = index;
     if (count == 1 && index >= 1 && !held_) {
@@ -65,8 +88,7 @@ class CStaleTicket : public CQueueSeam {
     }
   }
   void Armed(uint32_t pass, unsigned long count, bool) override {
-    gate_.Set([&] {
-      counts_.emplace(pass, count);
+    Announce(pass, count, [&] {
       if (count == 4) released_ = true;
     });
   }
@@ -75,8 +97,6 @@ class CStaleTicket : public CQueueSeam {
   }
 
  private:
-  CGate gate_;
-  std::map<uint32_t, unsigned long> counts_;  // item count of each pass announced
   bool held_ = false;
   bool released_ = false;
 };
@@ -160,37 +180,30 @@ TEST(WorkQueueSeam, TheMainThreadStopsTakingItemsOnceAWorkerFailed) {
   EXPECT_EQ(mainItems, 1);
 }
 
-// Items 3 and 6 fail. The worker that drew the ticket of item 3 is held until the pool is ended
-// after item 6 failed: it still takes item 3 and runs it, so item 3's failure is the one thrown.
-class CLateLowerTicket : public CQueueSeam {
+// Items 3 and 6 fail. Once the main thread has armed the pass, it waits until a worker has drawn
+// the ticket of item 3; that worker is held until the pool is ended after item 6 failed: it
+// still takes item 3 and runs it, so item 3's failure is the one thrown.
+class CLateLowerTicket : public CPassSeam {
  public:
-  void TicketDrawn(uint32_t, unsigned long index) override {
-    if (index != 3 || std::this_thread::get_id() == main_) return;
-    gate_.Wait([&] { return released_; });
+  void TicketDrawn(uint32_t pass, unsigned long index) override {
+    // A ticket with index 3 of the empty first pass is no ticket of item 3.
+    if (index != 3 || CountOf(pass) <= index) return;
+    gate_.Set([&] { held_ = true; });
+    gate_.Wait([&] { return failed6_ && marked_; });
   }
-  // The holder goes on once the pass was marked last and item 6 has failed, in either order.
-  void Armed(uint32_t, unsigned long, bool last) override {
-    if (!last) return;
-    gate_.Set([&] {
-      marked_ = true;
-      released_ = failed6_;
-    });
+  void Armed(uint32_t pass, unsigned long count, bool last) override {
+    Announce(pass, count, [&] { marked_ = marked_ || last; });
+    if (count > 0 && !last) gate_.Wait([&] { return held_; });
   }
   void Fail(unsigned long id) {
-    if (id == 6)
-      gate_.Set([&] {
-        failed6_ = true;
-        released_ = marked_;
-      });
+    if (id == 6) gate_.Set([&] { failed6_ = true; });
     throw std::runtime_error("item " + std::to_string(id));
   }
 
  private:
-  CGate gate_;
-  const std::thread::id main_ = std::this_thread::get_id();
+  bool held_ = false;
   bool failed6_ = false;
   bool marked_ = false;
-  bool released_ = false;
 };
 
 TEST(WorkQueueSeam, TheFailureOfTheLowestItemIsReportedWhenItsTicketIsTakenLate) {
