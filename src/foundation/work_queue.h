@@ -247,9 +247,8 @@ class CThread_WQ {
   // Before a pass is armed: decides which threads spin before they sleep while they wait in
   // this pass. Spinning pays only for short waits, and only on a CPU that nothing else wants:
   // workers spin when the recent gaps between passes were short, as many of them as the CPUs
-  // left by the threads running on the machine besides the pool's, less one for the main
-  // thread, take; the main thread when its recent waits for the end of a pass were short and
-  // every thread of the pool has a CPU.
+  // left free (FreeCpus), less one for the main thread, take; the main thread when its recent
+  // waits for the end of a pass were short and every thread of the pool has a CPU.
   void PlanWaits();
   // A worker: returns when a pass after `pass` is armed, the armed pass is marked the last, or
   // a worker failed.
