@@ -80,8 +80,8 @@ void SimClass<T>::CullAndSelect(int g, int first, int last) {
 
   const int wantSires = RoundGrowth(cur.NoSires * cur.SireRepl) +
                         RoundGrowth(p.Gen[cur.SireBase].NoSires * cur.SireGrowth);
-  const int wantDams =
-      RoundGrowth(cur.NoDams * cur.DamRepl) + RoundGrowth(p.Gen[cur.DamBase].NoDams * cur.DamGrowth);
+  const int wantDams = RoundGrowth(cur.NoDams * cur.DamRepl) +
+                       RoundGrowth(p.Gen[cur.DamBase].NoDams * cur.DamGrowth);
   bool stop = false;
   SReplPlan sires = PlanReplacement(kSireTexts, p.Name, g, cur.NoSires, next.NoSires, wantSires,
                                     stat.NMale, stop);

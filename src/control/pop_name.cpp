@@ -40,6 +40,7 @@ std::string CheckPopName(SCom* tok, CLex* lex) {
   // Keep the token's text in its normal form too, as later reports show the name from it.
   const std::string quoted = "\"" + name + "\"";
   if (quoted.size() <= std::strlen(tok->Text)) std::strcpy(tok->Text, quoted.c_str());
-  if (name.size() > static_cast<std::size_t>(kMaxPopName)) lex->PrintError(tok, true, true, 60, "\n");
+  if (name.size() > static_cast<std::size_t>(kMaxPopName))
+    lex->PrintError(tok, true, true, 60, "\n");
   return name;
 }

@@ -49,7 +49,8 @@ bool SimClass<T>::PopEbvParam(CLex* lex, SCom* tok, const char* text) {
       if (cmd.size() > sizeof p.ExternalBvCommand - 1) lex->PrintError(tok, true, true, 37, "\n");
       const char* const space = " \t\r\n";
       const std::size_t b = cmd.find_first_not_of(space);
-      cmd = b == std::string::npos ? std::string() : cmd.substr(b, cmd.find_last_not_of(space) - b + 1);
+      cmd = b == std::string::npos ? std::string()
+                                   : cmd.substr(b, cmd.find_last_not_of(space) - b + 1);
       if (cmd.empty()) lex->PrintError(tok, true, true, 65, "\n");
       param::SlashesForward(cmd);
       std::strcpy(p.ExternalBvCommand, cmd.c_str());

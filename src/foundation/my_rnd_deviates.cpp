@@ -196,7 +196,8 @@ double CMyRnd::GRand(double a) {
     } else if (q < 15.0) {
       w = std::exp(q) - 1.0;
     } else {
-      if ((q + e - 0.5 * t * t) > 87.49823 || e * u < (std::exp(q) - 1.0) * std::exp(e - 0.5 * t * t))
+      if ((q + e - 0.5 * t * t) > 87.49823 ||
+          e * u < (std::exp(q) - 1.0) * std::exp(e - 0.5 * t * t))
         break;
       continue;
     }

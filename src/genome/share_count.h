@@ -13,7 +13,8 @@
 template <class T>
 void TakeShareSlot(SRec<T>* rec, unsigned short* pool, int& used, int initial);
 
-// Gives both haplotypes back to the genome store and marks the count freed. Freeing through any copy marks every holder, since they share the count.
+// Gives both haplotypes back to the genome store and marks the count freed. Freeing through
+// any copy marks every holder, since they share the count.
 template <class T>
 void FreeGenome(SRec<T>* rec);
 

@@ -137,7 +137,8 @@ void SimClass<T>::SelectSegregatingLoci_LHG(SRec<T>* recs) {
   const int qtlPassing = static_cast<int>(qtlList.size());
   KeepRandomSubset(mrkList, NMrkSel);
   KeepRandomSubset(qtlList, NQTLSel);
-  if (mrkList.empty() && qtlList.empty()) Abort("Markers and QTLs are not segregating in last HP!\n");
+  if (mrkList.empty() && qtlList.empty())
+    Abort("Markers and QTLs are not segregating in last HP!\n");
 
   std::vector<int> kept(mrkList);
   kept.insert(kept.end(), qtlList.begin(), qtlList.end());

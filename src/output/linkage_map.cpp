@@ -12,7 +12,8 @@ void SimClass<T>::SaveLinkageMap(char isQTL, bool both) {
   if (!fp) return;
   bool sexSpecific = false;
   for (int c = 0; c < NoChr; ++c)
-    if (std::fabs(Chrom[c].MaleMapScale - 1) > 1e-12 || std::fabs(Chrom[c].FemaleMapScale - 1) > 1e-12)
+    if (std::fabs(Chrom[c].MaleMapScale - 1) > 1e-12 ||
+        std::fabs(Chrom[c].FemaleMapScale - 1) > 1e-12)
       sexSpecific = true;
 
   const int width = 11, decimals = 5;
