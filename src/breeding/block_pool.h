@@ -21,9 +21,9 @@ class CBlockPool {
  public:
   static constexpr int kBlock = 4096;  // equations per block, whatever the thread count
   // Equations per worker at the least, 8 blocks: a pass over fewer rows a thread is too short
-  // for the wake-up and the end of a pass. On 8 cores, a programme of 620k animals spent about
-  // a quarter less wall time in BLUP with this bound than with 32 blocks, at about the same
-  // processor time; with 4 blocks it spent more of both.
+  // for the wake-up and the end of a pass. On 8 cores, a programme of 620k animals ran about a
+  // quarter faster with this bound than with 32 blocks, at about the same processor time; with
+  // 4 blocks it was no faster and took more processor time.
   static constexpr int kMinPerWorker = 8 * kBlock;
 
   // Blocks of `block` equations on up to `threads` threads, the main thread one of them, fewer
