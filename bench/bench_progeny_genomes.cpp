@@ -11,16 +11,12 @@
 //   bench_progeny_genomes other_binary [rounds [busy [sires dams generations]]]
 //     (default 7 rounds, 0 busy, 500 20000 15)
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
