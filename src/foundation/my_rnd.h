@@ -103,11 +103,11 @@ void WriteSeedState(FILE* fp, const unsigned long* words);
 
 // Parses a seed file's content: skips the first line, then takes 624 decimal words, which must
 // end the file, followed by white space with a line end in it (white space between them is
-// free). Returns false when fewer than 624 words are there, when one is not a plain decimal
-// number or above 4294967295, when the state is degenerate (every bit MT19937 uses is zero), and
-// when the file ends inside the last word, without a line end after it or holds more after the
-// state; for these last three `*reason`, when given, tells why (else it is set to null).
-bool ParseSeedState(FILE* fp, unsigned long* words, const char** reason = nullptr);
+// free). Returns false, with `*reason` (when given) telling why for a message, when fewer than
+// 624 words are there, when one is not a plain decimal number up to 4294967295, when no line
+// end follows the last word (the file may be cut inside it), when more follows the state, and
+// when the state is degenerate (every bit MT19937 uses is zero).
+bool ParseSeedState(FILE* fp, unsigned long* words, std::string* reason = nullptr);
 
 // Whether `path` names the working directory's "seed.prv", under any name or path: the same
 // file, or where there is none, the name "seed.prv" in the working directory.

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -61,6 +62,16 @@ std::size_t ReadToken(FILE* fp, char* buf, std::size_t cap, int* end) {
   return len;
 }
 
+// A formatted reason.
+__attribute__((format(printf, 1, 2))) std::string Text(const char* format, ...) {
+  char text[160];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return text;
+}
+
 }  // namespace
 
 void ReleaseSeedLockAtExit() {
@@ -76,40 +87,47 @@ void WriteSeedState(FILE* fp, const unsigned long* words) {
   }
 }
 
-bool ParseSeedState(FILE* fp, unsigned long* words, const char** reason) {
-  const char* unused = nullptr;
+bool ParseSeedState(FILE* fp, unsigned long* words, std::string* reason) {
+  std::string unused;
   if (!reason) reason = &unused;
-  *reason = nullptr;
+  reason->clear();
   int c;
   do c = std::fgetc(fp);
   while (c != EOF && c != '\n');
   char tok[16];
   int end = EOF;
   for (int i = 0; i < CMyRnd::kN; ++i) {
-    std::size_t len = ReadToken(fp, tok, sizeof tok, &end);
-    if (len == 0 || len > 10) return false;
+    const std::size_t len = ReadToken(fp, tok, sizeof tok, &end);
+    if (len == 0) {
+      *reason = Text("it holds only %d of the %d numbers of a state: the file may be cut short",
+                     i, CMyRnd::kN);
+      return false;
+    }
     unsigned long v = 0;
-    for (std::size_t k = 0; k < len; ++k) {
-      if (tok[k] < '0' || tok[k] > '9') return false;
+    bool number = len <= 10;
+    for (std::size_t k = 0; number && k < len; ++k) {
+      number = tok[k] >= '0' && tok[k] <= '9';
       v = v * 10 + static_cast<unsigned long>(tok[k] - '0');
     }
-    if (v > 0xffffffffUL) return false;
+    if (!number || v > 0xffffffffUL) {
+      *reason = Text("its number %d is not a whole number from 0 to 4294967295", i + 1);
+      return false;
+    }
     words[i] = v;
   }
   // The state ends the file, followed by a line end (blanks around it are free): a file cut
   // inside its last number would still read as a state, but another one, and a state followed
   // by more text is not the one state the file is taken for. Nothing after the first excess
   // character is read.
-  if (end == EOF) {
-    *reason = "it ends inside a number: the file may be cut short";
-    return false;
-  }
   bool lineEnd = end == '\n';
-  while ((c = std::fgetc(fp)) != EOF && IsBlank(c)) lineEnd = lineEnd || c == '\n';
+  c = end;
+  if (c != EOF)
+    while ((c = std::fgetc(fp)) != EOF && IsBlank(c)) lineEnd = lineEnd || c == '\n';
   if (c != EOF) {
     *reason = "it holds more than one generator state";
     return false;
   }
+  // Without a line end the last number may have been cut: nothing tells a whole one apart.
   if (!lineEnd) {
     *reason = "it does not end with a line end: the file may be cut short";
     return false;
@@ -118,6 +136,7 @@ bool ParseSeedState(FILE* fp, unsigned long* words, const char** reason) {
   if (words[0] & 0x80000000UL) return true;
   for (int i = 1; i < CMyRnd::kN; ++i)
     if (words[i]) return true;
+  *reason = "every bit of the state that the generator uses is zero";
   return false;
 }
 
@@ -138,11 +157,10 @@ void CMyRnd::ReadUserSeed() {
       Abort("Could not open the seedfile [%s]; it is not a regular file.\n", SeedFileName);
     Abort("Could not open the seedfile [%s]; %s.\n", SeedFileName, std::strerror(errno));
   }
-  const char* reason = nullptr;
-  bool ok = ParseSeedState(fp, seedState_, &reason);
+  std::string reason;
+  const bool ok = ParseSeedState(fp, seedState_, &reason);
   std::fclose(fp);
-  if (!ok && reason) Abort("Invalid seed number in [%s]; %s.\n", SeedFileName, reason);
-  if (!ok) Abort("Invalid seed number in [%s]\n", SeedFileName);
+  if (!ok) Abort("Invalid seed number in [%s]; %s.\n", SeedFileName, reason.c_str());
   seedTaken_ = true;
 }
 

@@ -129,7 +129,7 @@ struct SeedTextCase {
   const char* what;
   std::string text;
   bool valid;
-  const char* reason = nullptr;  // why an invalid text is refused, where one is given
+  std::string reason = "";  // why an invalid text is refused
 };
 
 TEST_F(SeedFiles, UserSeedFileContentIsChecked) {
@@ -145,40 +145,52 @@ TEST_F(SeedFiles, UserSeedFileContentIsChecked) {
   const string whole = SeedText(Words(624));  // ends "1623\n\n"
   const string cut = whole.substr(0, whole.size() - 3);  // ends "162"
   const string digits(1 << 20, '7');
-  const char* const shortFile = "it ends inside a number: the file may be cut short";
+  // A last number without a line end may have been cut: the one reason the manual gives.
+  const char* const noLineEnd = "it does not end with a line end: the file may be cut short";
   const char* const twoStates = "it holds more than one generator state";
+  const auto holdsOnly = [](int n) {
+    return "it holds only " + std::to_string(n) +
+           " of the 624 numbers of a state: the file may be cut short";
+  };
+  const auto notANumber = [](int n) {
+    return "its number " + std::to_string(n) + " is not a whole number from 0 to 4294967295";
+  };
   const std::vector<SeedTextCase> cases = {
       {"624 numbers", whole, true},
       {"blanks and line ends after the state", whole + " \t\n\n ", true},
       {"a line end followed by a blank", whole.substr(0, whole.size() - 2) + "\n ", true},
-      {"cut inside its last number", cut, false, shortFile},
-      {"cut right after its last number", whole.substr(0, whole.size() - 2), false, shortFile},
+      {"cut inside its last number", cut, false, noLineEnd},
+      {"cut right after its last number", whole.substr(0, whole.size() - 2), false, noLineEnd},
       {"blanks without a line end after the state", whole.substr(0, whole.size() - 2) + " \t",
-       false, "it does not end with a line end: the file may be cut short"},
+       false, noLineEnd},
       {"625 numbers", SeedText(w625), false, twoStates},
       {"a second state after it", whole + whole, false, twoStates},
       {"a megabyte of digits after it", whole + digits + "\n", false, twoStates},
-      {"a megabyte of digits as a number", "t\n" + digits + "\n", false},
+      {"a megabyte of digits as a number", "t\n" + digits + "\n", false, notANumber(1)},
       {"numbers spread over any white space", "t\n1\t2\r\n" + SeedText(Words(622)).substr(15),
        true},
       {"the largest 32-bit words", SeedText(wMax), true},
       {"top bit of the first word only", SeedText(wTop), true},
-      {"623 numbers", SeedText(w623), false},
-      {"a number above 4294967295", SeedText(wBig), false},
-      {"a word", SeedText(wWord), false},
-      {"a number followed by letters", SeedText(wMixed), false},
-      {"all zero", SeedText(wZero), false},
-      {"only unused bits set", SeedText(wLow), false},
-      {"empty file", "", false},
+      {"623 numbers", SeedText(w623), false, holdsOnly(623)},
+      {"cut well short", SeedText(Words(624)).substr(0, 300), false, holdsOnly(57)},
+      {"a title line only", "State vector for MT19937:\n", false, holdsOnly(0)},
+      {"a number above 4294967295", SeedText(wBig), false, notANumber(101)},
+      {"a word", SeedText(wWord), false, notANumber(6)},
+      {"a number followed by letters", SeedText(wMixed), false, notANumber(8)},
+      {"all zero", SeedText(wZero), false,
+       "every bit of the state that the generator uses is zero"},
+      {"only unused bits set", SeedText(wLow), false,
+       "every bit of the state that the generator uses is zero"},
+      {"empty file", "", false, holdsOnly(0)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteText("s", c.text);
     unsigned long words[CMyRnd::kN];
     FILE* fp = std::fopen("s", "r");
-    const char* reason = "unset";
+    std::string reason = "unset";
     EXPECT_EQ(ParseSeedState(fp, words, &reason), c.valid);
-    EXPECT_STREQ(reason, c.reason);
+    EXPECT_EQ(reason, c.reason);
     // Reading stops at the first character that cannot belong to a state: a megabyte of
     // excess is not read to its end.
     EXPECT_LT(std::ftell(fp), 20000L);
@@ -194,7 +206,9 @@ TEST_F(SeedFilesDeathTest, BadUserSeedFilesStopTheRun) {
         std::strcpy(rnd.SeedFileName, "short");
         rnd.InitSeed();
       },
-      testing::ExitedWithCode(1), "Invalid seed number in \\[short\\]");
+      testing::ExitedWithCode(1),
+      "Invalid seed number in \\[short\\]; it holds only 623 of the 624 numbers of a state: "
+      "the file may be cut short\\.");
   EXPECT_EXIT(
       {
         CMyRnd rnd;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <regex>
 #include <set>
 #include <string>
 
@@ -35,6 +36,26 @@ string TenDigitSeedText() {
     text += i % 8 == 7 ? "\n" : " ";
   }
   return text;
+}
+
+// Whether a text in double quotes in the manual reads as `text`, where the manual's "..."
+// stands for a number; the manual's line ends and runs of blanks are one blank. Every quote
+// mark is tried as an opening one, so that a stray mark elsewhere does not matter.
+bool ManualQuotes(const string& text) {
+  const string manual =
+      std::regex_replace(ReadFile(string(ORVAK_SOURCE_DIR) + "/docs/control-file.md"),
+                         std::regex("\\s+"), " ");
+  static const std::regex kSpecial("[.^$|()\\[\\]{}*+?\\\\]");
+  for (std::size_t open = manual.find('"'); open != string::npos;
+       open = manual.find('"', open + 1)) {
+    const std::size_t close = manual.find('"', open + 1);
+    if (close == string::npos) break;
+    string pattern = std::regex_replace(manual.substr(open + 1, close - open - 1), kSpecial,
+                                        "\\$&");
+    pattern = std::regex_replace(pattern, std::regex("\\\\\\.\\\\\\.\\\\\\."), "[0-9]+");
+    if (std::regex_match(text, std::regex(pattern))) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -117,6 +138,11 @@ TEST(SeedBackup, OnlyAFileOfOneWholeStateSeedsARun) {
   // "seed.prv" is refused under any path. Each refusal leaves the output folder as it was.
   const string whole = TenDigitSeedText();  // 8,138 bytes
   const string reserved = "File name specified is a reserved file name";
+  const auto invalid = [](const string& reason) {
+    return "Error - Invalid seed number in [my_seed]; " + reason + ".\nAborted.\n";
+  };
+  const string noLineEnd = "it does not end with a line end: the file may be cut short";
+  const string twoStates = "it holds more than one generator state";
   struct Case {
     const char* what;
     string path;     // the seed statement's file
@@ -127,17 +153,14 @@ TEST(SeedBackup, OnlyAFileOfOneWholeStateSeedsARun) {
       {"a whole backup", "my_seed", whole, ""},
       {"blank lines after the state", "my_seed", whole + "\n \n", ""},
       {"cut inside its last number", "my_seed", whole.substr(0, whole.size() - 3),
-       "Error - Invalid seed number in [my_seed]; it ends inside a number: the file may be cut "
-       "short.\nAborted.\n"},
+       invalid(noLineEnd)},
       {"cut right after its last number", "my_seed", whole.substr(0, whole.size() - 1),
-       "Error - Invalid seed number in [my_seed]; it ends inside a number: the file may be cut "
-       "short.\nAborted.\n"},
-      {"a second state after it", "my_seed", whole + whole,
-       "Error - Invalid seed number in [my_seed]; it holds more than one generator state.\n"
-       "Aborted.\n"},
+       invalid(noLineEnd)},
+      {"cut well short", "my_seed", whole.substr(0, 4000),
+       invalid("it holds only 306 of the 624 numbers of a state: the file may be cut short")},
+      {"a second state after it", "my_seed", whole + whole, invalid(twoStates)},
       {"a megabyte of digits after it", "my_seed", whole + string(1 << 20, '9') + "\n",
-       "Error - Invalid seed number in [my_seed]; it holds more than one generator state.\n"
-       "Aborted.\n"},
+       invalid(twoStates)},
       {"./seed.prv", "./seed.prv", "", reserved},
       {"through a folder", "in/../seed.prv", "", reserved},
       {"by its whole path", "", "", reserved},
@@ -166,6 +189,12 @@ TEST(SeedBackup, OnlyAFileOfOneWholeStateSeedsARun) {
     EXPECT_NE(r.Err.find(c.error), string::npos) << r.Err;
     EXPECT_EQ(ReadFile(dir / "out/report.txt"), "earlier report\n");
     EXPECT_EQ(FolderNames(dir / "out"), std::set<string>{"report.txt"});
+    // The reason is one the manual gives, its "..." standing for a number.
+    const string head = "Invalid seed number in [my_seed]; ";
+    if (c.error.find(head) == string::npos) continue;
+    const std::size_t from = c.error.find(head) + head.size();
+    const string reason = c.error.substr(from, c.error.find(".\nAborted") - from);
+    EXPECT_TRUE(ManualQuotes(reason)) << reason;
   }
 }
 

@@ -192,7 +192,9 @@ TEST(StartupRefusal, RefusedRunLeavesThePreviousResultsInPlace) {
        "Error - Error(s) detected in the control file!\nAborted.\n", {}},
       {"a short seed file", "seed = \"my_seed\";\n", frame_test::kPopulation,
        [](const TempDir& d) { d.Write("my_seed", "title\n1 2 3\n"); },
-       "Error - Invalid seed number in [my_seed]\nAborted.\n", {}},
+       "Error - Invalid seed number in [my_seed]; it holds only 3 of the 624 numbers of a "
+       "state: the file may be cut short.\nAborted.\n",
+       {}},
       // "seed.prv" (8,138 bytes) cannot be written whole under a 4,000-byte file-size limit: a
       // clock seed that is not recorded could be taken again by the next run.
       {"the clock seed cannot be recorded", "", frame_test::kPopulation, nullptr,
