@@ -198,13 +198,12 @@ void CMyRnd::InitSeed() {
 }
 
 bool CMyRnd::TryLock() {
-  int fd = OpenLockFile(kLockFile, false);
+  // As the other lock files: a symbolic link is not followed (a dangling one would make the run
+  // create its target), and a FIFO is refused rather than waited for.
+  bool notRegular = false;
+  const int fd = OpenRegularLockFile(kLockFile, &notRegular);
+  if (notRegular) Abort("Could not open [%s]; it is not a regular file\n", kLockFile);
   if (fd < 0) Abort("Could not open [%s]; %s\n", kLockFile, std::strerror(errno));
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    Abort("Could not open [%s]; it is not a regular file\n", kLockFile);
-  }
   int err = 0;
   switch (LockOpenFile(fd, kLockFile, &err)) {
     case LockStatus::Held:

@@ -19,11 +19,14 @@ namespace {
 // The six characters mkostemp puts in place of "XXXXXX".
 constexpr std::size_t kTempTail = 6;
 
+// The name of a temporary of `base` up to its six random characters.
+std::string TemporaryStem(const std::string& base) { return "." + base + ".orvak-"; }
+
 bool IsTemporaryOf(const std::string& name, const std::string& base) {
-  if (name.size() != base.size() + 1 + kTempTail || name.compare(0, base.size(), base) != 0 ||
-      name[base.size()] != '.')
+  const std::string stem = TemporaryStem(base);
+  if (name.size() != stem.size() + kTempTail || name.compare(0, stem.size(), stem) != 0)
     return false;
-  for (std::size_t i = base.size() + 1; i < name.size(); ++i) {
+  for (std::size_t i = stem.size(); i < name.size(); ++i) {
     const char c = name[i];
     if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
       return false;
@@ -60,12 +63,12 @@ void RemoveStaleTemporaries(const std::string& folder, const std::string& base) 
   closedir(dir);
 }
 
-// Makes and locks a temporary file for target; -1 with errno set when none can be made. A
-// cleaner of another process may remove the file between its making and its lock: then another
-// is made.
-int MakeTemporary(const std::string& target, std::string& temp) {
+// Makes and locks a temporary file for `base` in `folder`; -1 with errno set when none can be
+// made. A cleaner of another process may remove the file between its making and its lock: then
+// another is made. mkostemp opens with O_EXCL, which makes the file new and follows no link.
+int MakeTemporary(const std::string& folder, const std::string& base, std::string& temp) {
   for (int tries = 0; tries < 3; ++tries) {
-    temp = target + "." + std::string(kTempTail, 'X');
+    temp = folder + "/" + TemporaryStem(base) + std::string(kTempTail, 'X');
     const int fd = mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0) return -1;
     // Without locks the file is simply not guarded. A cleaner that holds the new file's lock
@@ -103,10 +106,11 @@ bool ReplaceFile(const char* path, mode_t mode, const std::function<void(FILE*)>
   const std::size_t slash = target.rfind('/');
   const std::string folder =
       slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  RemoveStaleTemporaries(folder, target.substr(slash == std::string::npos ? 0 : slash + 1));
+  const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1);
+  RemoveStaleTemporaries(folder, base);
 
   std::string temp;
-  const int fd = MakeTemporary(target, temp);
+  const int fd = MakeTemporary(folder, base, temp);
   if (fd < 0) return false;
   int err = 0;
   // The stream writes through a second descriptor, so that the lock, held by fd, outlasts its

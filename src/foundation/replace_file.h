@@ -13,8 +13,9 @@
 // A failed write or rename removes the temporary file and, like a failed sync of the folder,
 // stops the run through Abort with "Could not write [path]; reason".
 //
-// The temporary file is named `path` + "." + six letters or digits, and its writer holds a lock
-// on it until the rename. Before it writes, a call removes the temporary files of `path` that
-// no writer holds: those of a process killed between the write and the rename. Where the file
-// system offers no locks, such files are left alone.
+// The temporary file is named "." + the file's name + ".orvak-" + six letters or digits, a
+// name no user gives a file, and its writer holds a lock on it until the rename. Before it
+// writes, a call removes the temporary files of that exact form that no writer holds: those of
+// a process killed between the write and the rename. No file of any other name is touched.
+// Where the file system offers no locks, such files are left alone.
 bool ReplaceFile(const char* path, mode_t mode, const std::function<void(FILE*)>& write);

@@ -24,7 +24,7 @@ std::set<std::string> Names(const TempDir& dir) {
   std::set<std::string> names;
   DIR* d = opendir(dir.Path().c_str());
   while (const dirent* e = d ? readdir(d) : nullptr)
-    if (e->d_name[0] != '.') names.insert(e->d_name);
+    if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
   if (d) closedir(d);
   return names;
 }
@@ -33,9 +33,14 @@ bool Replace(const std::string& path, const char* text, mode_t mode = 0640) {
   return ReplaceFile(path.c_str(), mode, [text](FILE* fp) { std::fputs(text, fp); });
 }
 
-// Files beside the target that are not its temporaries: kept whatever happens.
-const std::set<std::string> kOthers = {"seed.prv.bak", "seed.prv.1234567", "seed.prv.abc12",
-                                       "seed.prv.ab-c12", "other.abcdef", "seedXprv.abcdef"};
+// Files beside the target that are not its temporaries, a user's names among them: kept
+// whatever happens. Only "." + name + ".orvak-" + six letters or digits is a temporary.
+const std::set<std::string> kOthers = {
+    "seed.prv.bak",           "seed.prv.backup",         "seed.prv.run007",
+    "seed.prv.ABC123",        "seed.prv.1234567",        "seed.prv.ab-c12",
+    "other.abcdef",           ".seed.prv.abcdef",        "seed.prv.orvak-abcdef",
+    ".seed.prv.orvak-abc12",  ".seed.prv.orvak-ab-c12",  ".seed.prv.orvak-abcdef1",
+    ".other.orvak-abcdef",    ".seedXprv.orvak-abcdef"};
 
 TEST(ReplaceFile, PutsTheNewContentAndModeInPlaceAndLeavesNoTemporary) {
   TempDir dir;
@@ -72,9 +77,10 @@ TEST(ReplaceFile, RemovesTheTemporaryOfAWriterKilledBeforeItsRenameButNotOfALive
   left.erase("seed.prv");
   ASSERT_EQ(left.size(), 1u) << "the killed writer's temporary";
   const std::string stale = *left.begin();
+  EXPECT_EQ(stale.compare(0, 16, ".seed.prv.orvak-"), 0) << stale;
 
   // A writer still at work holds its temporary locked.
-  const std::string live = dir.Write("seed.prv.Live42", "busy");
+  const std::string live = dir.Write(".seed.prv.orvak-Live42", "busy");
   const int fd = open(live.c_str(), O_RDWR | O_CLOEXEC);
   ASSERT_GE(fd, 0);
   ASSERT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
@@ -83,13 +89,13 @@ TEST(ReplaceFile, RemovesTheTemporaryOfAWriterKilledBeforeItsRenameButNotOfALive
   EXPECT_EQ(ReadFile(path), "new\n");
   std::set<std::string> want = kOthers;
   want.insert("seed.prv");
-  want.insert("seed.prv.Live42");
+  want.insert(".seed.prv.orvak-Live42");
   EXPECT_EQ(Names(dir), want) << "stale temporary: " << stale;
   close(fd);
 
   // Once its writer is gone, the next call removes it too.
   ASSERT_TRUE(Replace(path, "newer\n"));
-  want.erase("seed.prv.Live42");
+  want.erase(".seed.prv.orvak-Live42");
   EXPECT_EQ(Names(dir), want);
 }
 
