@@ -4,13 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "breeding/external_bv_stop.h"
 #include "foundation/globals.h"
 #include "foundation/output_folder.h"
+#include "foundation/messages.h"
 #include "foundation/print_warn.h"
+#include "foundation/replace_file.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
@@ -136,31 +139,39 @@ void SimClass<T>::WriteBVData(int g, int first, int last, bool founders) {
   flag[0] = '-';
   const int end = founders ? p.NoFounderMales + p.NoFounderFemales - 1 : last;
 
-  // A FIFO or a device left under that name would block the run or swallow the data.
-  FILE* fp = MyfopenRegular("data.tmp", "w");
-  std::fprintf(fp, "%-7s %-7s %-7s %-4s %-4s %-3s %-5s %-5s %-8s %-8s %-9s %-9s %-9s %-9s",
-               "Progeny", "Sire", "Dam", "Flag", "Sex", "G", "NMPrg", "NFPrg", "F", "Homo",
-               "Phen", "Res", "Polygene", "QTL");
-  if (withEBV) std::fprintf(fp, " %-9s", "Inputed_BV");
-  std::fprintf(fp, "\n");
-  for (int i = 0; i <= end; ++i) {
-    const SRec<T>& r = p.Anim[i];
-    std::fprintf(fp, "%-7d %-7d %-7d", r.ID, r.Sire->ID, r.Dam->ID);
-    std::fprintf(fp, "  %c  ", flag[SeqOf(Inbred, &r)]);
-    std::fprintf(fp, " %-3s", r.Sex == 1 ? "M" : "F");
-    std::fprintf(fp, " %-4d", r.Gen);
-    std::fprintf(fp, " %-5d", r.NMPrg);
-    std::fprintf(fp, " %-5d", r.NFPrg);
-    std::fprintf(fp, " %f %f", r.F, r.Homo);
-    if (r.HasRec)
-      std::fprintf(fp, " %+f", r.Phen);
-    else
-      std::fprintf(fp, "       ---");
-    std::fprintf(fp, " %+f %+f %+f", r.Res, r.Polygene, r.QTL);
-    if (withEBV) std::fprintf(fp, " %+f", r.EBV);
+  // Written to a new file of the run's own and renamed over the old one: a symbolic link
+  // under the name is replaced, not followed, a FIFO or a device neither blocks the run nor
+  // swallows the data, and a file that another user left there is not kept. The command reads
+  // it at once: no sync is needed.
+  const auto write = [&](FILE* fp) {
+    std::fprintf(fp, "%-7s %-7s %-7s %-4s %-4s %-3s %-5s %-5s %-8s %-8s %-9s %-9s %-9s %-9s",
+                 "Progeny", "Sire", "Dam", "Flag", "Sex", "G", "NMPrg", "NFPrg", "F", "Homo",
+                 "Phen", "Res", "Polygene", "QTL");
+    if (withEBV) std::fprintf(fp, " %-9s", "Inputed_BV");
     std::fprintf(fp, "\n");
-  }
-  std::fclose(fp);
+    for (int i = 0; i <= end; ++i) {
+      const SRec<T>& r = p.Anim[i];
+      std::fprintf(fp, "%-7d %-7d %-7d", r.ID, r.Sire->ID, r.Dam->ID);
+      std::fprintf(fp, "  %c  ", flag[SeqOf(Inbred, &r)]);
+      std::fprintf(fp, " %-3s", r.Sex == 1 ? "M" : "F");
+      std::fprintf(fp, " %-4d", r.Gen);
+      std::fprintf(fp, " %-5d", r.NMPrg);
+      std::fprintf(fp, " %-5d", r.NFPrg);
+      std::fprintf(fp, " %f %f", r.F, r.Homo);
+      if (r.HasRec)
+        std::fprintf(fp, " %+f", r.Phen);
+      else
+        std::fprintf(fp, "       ---");
+      std::fprintf(fp, " %+f %+f %+f", r.Res, r.Polygene, r.QTL);
+      if (withEBV) std::fprintf(fp, " %+f", r.EBV);
+      std::fprintf(fp, "\n");
+    }
+  };
+  SReplaceHow how;
+  how.FollowLink = false;
+  how.Durable = false;
+  if (!ReplaceFile("data.tmp", NewFileMode(), write, how))
+    Abort("Could not write [data.tmp]; %s\n", std::strerror(errno));
 }
 
 template <class T>

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -44,6 +45,27 @@ bool HeldByAnother(const char* path) {
   return held;
 }
 
+// Stops the run when the file `name` of the exchange in the working directory could not be
+// replaced or removed there. A folder cannot be replaced by a file; in a folder with the sticky
+// bit (/tmp) only the file's owner, the folder's owner and the superuser may replace or remove
+// a file.
+void RefuseUnreplaceable(const char* name) {
+  struct stat st, folder;
+  if (lstat(name, &st) != 0) return;
+  if (S_ISDIR(st.st_mode))
+    Abort("Could not replace [%s]; it is a folder. The external_bv command exchanges data.tmp "
+          "and my_bv.txt with the run in the working directory.\n",
+          name);
+  const uid_t me = geteuid();
+  if (stat(".", &folder) != 0 || !(folder.st_mode & S_ISVTX) || me == 0 || st.st_uid == me ||
+      folder.st_uid == me)
+    return;
+  Abort("Could not replace [%s]; it belongs to user %u, and in this working directory (a folder "
+        "with the sticky bit) only its owner may replace it. The external_bv command exchanges "
+        "data.tmp and my_bv.txt with the run in the working directory.\n",
+        name, static_cast<unsigned>(st.st_uid));
+}
+
 }  // namespace
 
 void RefuseUnusableExchange() {
@@ -57,6 +79,8 @@ void RefuseUnusableExchange() {
           shown.c_str(), std::strerror(err));
   }
   close(OpenExchangeLock());
+  RefuseUnreplaceable("data.tmp");
+  RefuseUnreplaceable("my_bv.txt");
 }
 
 CExchangeLock::CExchangeLock() : fd_(-1), folderFd_(-1), held_(false) {

@@ -10,8 +10,10 @@
 extern const char* const kExchangeLockName;
 
 // Before the output folder is touched: stops the run when the exchange could not be made, a
-// working directory this process may not write or a lock file that is not a regular file (a
-// folder, a symbolic link, a FIFO), which the first exchange would stop at.
+// working directory this process may not write, a lock file that is not a regular file (a
+// folder, a symbolic link, a FIFO), or a data.tmp or my_bv.txt there that the run may not
+// replace (a folder, another user's file in a folder with the sticky bit), which the first
+// exchange would stop at.
 void RefuseUnusableExchange();
 
 // Takes the lock in the constructor (waiting for other runs) and gives it up in the destructor;

@@ -19,6 +19,13 @@ namespace {
 // The six characters mkostemp puts in place of "XXXXXX".
 constexpr std::size_t kTempTail = 6;
 
+// The mask read before main, while no other thread can make a file under a changed one.
+const mode_t kCreationMask = [] {
+  const mode_t mask = umask(022);
+  umask(mask);
+  return mask;
+}();
+
 // The name of a temporary of `base` up to its six random characters.
 std::string TemporaryStem(const std::string& base) { return "." + base + ".orvak-"; }
 
@@ -94,10 +101,13 @@ int SyncFolder(const std::string& folder) {
 
 }  // namespace
 
-bool ReplaceFile(const char* path, mode_t mode, const std::function<void(FILE*)>& write) {
+mode_t NewFileMode() { return 0666 & ~kCreationMask; }
+
+bool ReplaceFile(const char* path, mode_t mode, const std::function<void(FILE*)>& write,
+                 const SReplaceHow& how) {
   std::string target = path;
   struct stat st;
-  if (lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
+  if (how.FollowLink && lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
     char* real = realpath(path, nullptr);
     if (!real) return false;
     target = real;
@@ -123,14 +133,15 @@ bool ReplaceFile(const char* path, mode_t mode, const std::function<void(FILE*)>
   } else {
     errno = 0;
     write(fp);
-    if (std::fflush(fp) != 0 || std::ferror(fp) || fchmod(out, mode) != 0 || fsync(out) != 0)
+    if (std::fflush(fp) != 0 || std::ferror(fp) || fchmod(out, mode) != 0 ||
+        (how.Durable && fsync(out) != 0))
       err = errno ? errno : EIO;
     if (std::fclose(fp) != 0 && err == 0) err = errno;
   }
   if (err == 0 && std::rename(temp.c_str(), target.c_str()) != 0) err = errno;
   if (err != 0) unlink(temp.c_str());
   close(fd);
-  if (err == 0) err = SyncFolder(folder);
+  if (err == 0 && how.Durable) err = SyncFolder(folder);
   if (err != 0) Abort("Could not write [%s]; %s\n", path, std::strerror(err));
   return true;
 }

@@ -91,29 +91,19 @@ TEST(BlockingFiles, PreviousSeedThatIsNotARegularFileIsIgnored) {
 }
 
 TEST(BlockingFiles, ExternalBreedingValueFilesThatAreNotRegularFilesStopTheRun) {
-  // "data.tmp" left as a FIFO or a device in the working folder, or a "my_bv.txt" that the
-  // user's command makes a FIFO: neither is waited for nor used.
+  // A "my_bv.txt" that the user's command makes a FIFO is neither waited for nor used. (A
+  // "data.tmp" of any kind is replaced by the run's new file: see ExchangeDataFile.)
   struct Case {
     const char* what;
-    std::function<int(const TempDir&)> make;  // before the run
     string command;
     string file;
   };
-  const string answer = "echo id ebv > my_bv.txt";
   const Case cases[] = {
-      {"data.tmp a FIFO", [](const TempDir& d) { return mkfifo((d / "data.tmp").c_str(), 0600); },
-       answer, "data.tmp"},
-      {"data.tmp a link to /dev/null",
-       [](const TempDir& d) { return symlink("/dev/null", (d / "data.tmp").c_str()); }, answer,
-       "data.tmp"},
-      {"my_bv.txt made a FIFO", nullptr, "mkfifo my_bv.txt", "my_bv.txt"},
+      {"my_bv.txt made a FIFO", "mkfifo my_bv.txt", "my_bv.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    if (c.make) {
-      ASSERT_EQ(c.make(dir), 0);
-    }
     dir.Write("bv.sh", c.command + "\n");
     dir.Write("run.prm", ControlFile("", "", string(frame_test::kPopulation) +
                                                  "  ebv_est = external_bv \"sh bv.sh\";\n"));

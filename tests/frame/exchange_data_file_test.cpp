@@ -1,0 +1,176 @@
+// The data file of the external_bv exchange, "data.tmp", is always a new file of the run's own
+// renamed over the old one: whatever stands under the name (a link, a FIFO, another user's
+// file) is replaced, never followed or written into; what cannot be replaced stops the run
+// before the output folder is touched.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "frame/frame_util.h"
+#include "support/run_binary.h"
+#include "support/seed_text.h"
+
+using namespace orvak_test;
+using frame_test::ControlFile;
+using frame_test::FolderNames;
+using std::string;
+
+namespace {
+
+const int kOtherUser = 65534;
+
+// Runs the program with "-o run.prm" in `dir`, as the user kOtherUser when `asOther`.
+RunResult RunAs(const TempDir& dir, bool asOther) {
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  const string other = std::to_string(kOtherUser);
+  if (!asOther) return RunOrvak({"-o", "run.prm"}, opt);
+  return RunProgram("/usr/bin/setpriv",
+                    {"--reuid=" + other, "--regid=" + other, "--clear-groups", ORVAK_BIN, "-o",
+                     "run.prm"},
+                    opt);
+}
+
+// Why the program cannot be run as another user here; empty when it can. Only the superuser
+// can play another user, and that user must be able to reach the program (a build in a private
+// home folder is out of its reach).
+string CannotRunAsOtherUser(const TempDir& dir) {
+  if (geteuid() != 0) return "only the superuser can run the program as another user";
+  RunOptions opt;
+  opt.WorkDir = dir.Path();
+  const string other = std::to_string(kOtherUser);
+  const RunResult r = RunProgram("/usr/bin/setpriv",
+                                 {"--reuid=" + other, "--regid=" + other, "--clear-groups",
+                                  "/bin/sh", "-c", "test -x \"$0\"", ORVAK_BIN},
+                                 opt);
+  return r.Status == 0 ? "" : "user " + other + " cannot reach " + string(ORVAK_BIN);
+}
+
+bool IsRegularFile(const string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+uid_t Owner(const string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
+}
+
+}  // namespace
+
+TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
+  struct Case {
+    const char* what;
+    std::function<int(const TempDir&)> make;  // what stands under the name before the run
+    bool asOther;     // the run is the other user's, in a folder of the superuser's
+    bool superuser;   // the file is made another user's: only the superuser can
+    mode_t folder;    // mode of the working folder
+    string refusal;   // the run's message when it is refused; empty when it completes
+    std::function<void(const TempDir&)> check;  // after a run that completed
+  };
+  const string mine = "a file of the user's\n";
+  const string exchange = " The external_bv command exchanges data.tmp and my_bv.txt with the "
+                          "run in the working directory.\nAborted.\n";
+  const Case cases[] = {
+      {"data.tmp a link to a file of the user's",
+       [&](const TempDir& d) {
+         d.Write("mine.txt", mine);
+         return symlink("mine.txt", (d / "data.tmp").c_str());
+       },
+       false, false, 0700, "",
+       [&](const TempDir& d) { EXPECT_EQ(ReadFile(d / "mine.txt"), mine); }},
+      {"data.tmp a dangling link",
+       [](const TempDir& d) { return symlink("made.txt", (d / "data.tmp").c_str()); }, false,
+       false, 0700, "", [](const TempDir& d) { EXPECT_FALSE(FileExists(d / "made.txt")); }},
+      {"data.tmp a link to /dev/null",
+       [](const TempDir& d) { return symlink("/dev/null", (d / "data.tmp").c_str()); }, false,
+       false, 0700, "", nullptr},
+      {"data.tmp a FIFO", [](const TempDir& d) { return mkfifo((d / "data.tmp").c_str(), 0600); },
+       false, false, 0700, "", nullptr},
+      // The superuser may write into any file, and did so: the file stayed the other user's,
+      // who could read and change what the command reads.
+      {"data.tmp of another user",
+       [](const TempDir& d) {
+         d.Write("data.tmp", "old\n");
+         return chown((d / "data.tmp").c_str(), kOtherUser, kOtherUser);
+       },
+       false, true, 0700, "",
+       [](const TempDir& d) { EXPECT_EQ(Owner(d / "data.tmp"), geteuid()); }},
+      {"data.tmp of another user in a shared folder",
+       [](const TempDir& d) {
+         d.Write("data.tmp", "old\n");
+         return chmod((d / "data.tmp").c_str(), 0644);
+       },
+       true, true, 0777, "",
+       [](const TempDir& d) { EXPECT_EQ(Owner(d / "data.tmp"), static_cast<uid_t>(kOtherUser)); }},
+      {"data.tmp of another user in a shared folder with the sticky bit",
+       [](const TempDir& d) {
+         d.Write("data.tmp", "old\n");
+         return chmod((d / "data.tmp").c_str(), 0644);
+       },
+       true, true, 01777,
+       "Error - Could not replace [data.tmp]; it belongs to user 0, and in this working "
+       "directory (a folder with the sticky bit) only its owner may replace it." + exchange,
+       nullptr},
+      {"my_bv.txt of another user in a shared folder with the sticky bit",
+       [](const TempDir& d) {
+         d.Write("my_bv.txt", "id ebv\n");
+         return chmod((d / "my_bv.txt").c_str(), 0644);
+       },
+       true, true, 01777,
+       "Error - Could not replace [my_bv.txt]; it belongs to user 0, and in this working "
+       "directory (a folder with the sticky bit) only its owner may replace it." + exchange,
+       nullptr},
+      {"data.tmp a folder", [](const TempDir& d) { return mkdir((d / "data.tmp").c_str(), 0700); },
+       false, false, 0700, "Error - Could not replace [data.tmp]; it is a folder." + exchange, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    if (c.superuser && geteuid() != 0) continue;  // no file of another user can be made
+    if (c.asOther) {
+      const string why = CannotRunAsOtherUser(dir);
+      if (!why.empty()) {
+        std::printf("[  SKIPPED ] row \"%s\": %s\n", c.what, why.c_str());
+        continue;
+      }
+    }
+    dir.Write("seed.txt", SeedText(1000));
+    dir.Write("run.prm", ControlFile("seed = \"seed.txt\";\n", "output_folder = \"out\";\n",
+                                     string(frame_test::kPopulation) +
+                                         "  ebv_est = external_bv \"sh bv.sh\";\n"));
+    dir.Write("bv.sh",
+              "awk 'NR == 1 { print \"id ebv\" } NR > 1 { print $1, $1 / 10 }' data.tmp "
+              "> my_bv.txt\n");
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0777), 0);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0777), 0);
+    dir.Write("out/report.txt", "earlier report\n");
+    ASSERT_EQ(c.make(dir), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), c.folder), 0);
+    const std::set<string> before = FolderNames(dir / "out");
+    const RunResult r = RunAs(dir, c.asOther);
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(r.Status, 1);
+      EXPECT_EQ(r.Err, c.refusal);
+      EXPECT_EQ(FolderNames(dir / "out"), before);
+      EXPECT_EQ(ReadFile(dir / "out/report.txt"), "earlier report\n");
+      continue;
+    }
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find("Completed normally."), string::npos);
+    // data.tmp is now a regular file holding the last evaluation's animals, and nothing of
+    // the run's is left beside it.
+    EXPECT_TRUE(IsRegularFile(dir / "data.tmp"));
+    if (IsRegularFile(dir / "data.tmp")) {
+      EXPECT_EQ(ReadFile(dir / "data.tmp").compare(0, 7, "Progeny"), 0);
+    }
+    for (const string& name : FolderNames(dir.Path()))
+      EXPECT_EQ(name.find(".orvak-"), string::npos) << name;
+    if (c.check) c.check(dir);
+  }
+}
