@@ -113,23 +113,29 @@ TEST(SeedBackup, ARecordOfThePreviousSeedCutShortLeavesTheOldOne) {
   EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
-TEST(SeedBackup, AFolderThatCannotBeSyncedAfterTheRecordStopsTheRun) {
-  // The new "seed.prv" is in place only once its folder is synced: a disk that fails there may
-  // lose the rename, so the run stops before the output folder is touched.
-  TempDir dir;
-  dir.Write("run.prm", ControlFile(""));
-  string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-  // The preloaded library comes before the sanitizer's in the list of libraries.
-  asan += string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
-  RunOptions opt;
-  opt.WorkDir = dir.Path();
-  const RunResult r = RunProgram("/usr/bin/env",
-                                 {"LD_PRELOAD=" ORVAK_FLOCK_SHIM, "ORVAK_TEST_FSYNC=folder",
-                                  "ASAN_OPTIONS=" + asan, ORVAK_BIN, "run.prm"},
-                                 opt);
-  EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Err, "Error - Could not write [seed.prv]; Input/output error\nAborted.\n");
-  EXPECT_EQ(FileExists(dir / "r_run"), false);
+TEST(SeedBackup, ADiskThatFailsWhileTheRecordIsReplacedStopsTheRun) {
+  // The new "seed.prv" is in place only once it is synced before its rename and its folder
+  // after it: a disk that fails at either may lose it, so the run stops before the output
+  // folder is touched, and never ends "Completed normally.".
+  for (const char* fails : {"file", "folder"}) {
+    SCOPED_TRACE(fails);
+    TempDir dir;
+    dir.Write("run.prm", ControlFile(""));
+    string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
+    // The preloaded library comes before the sanitizer's in the list of libraries.
+    asan += string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
+    RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const RunResult r = RunProgram("/usr/bin/env",
+                                   {"LD_PRELOAD=" ORVAK_FLOCK_SHIM,
+                                    string("ORVAK_TEST_FSYNC=") + fails, "ASAN_OPTIONS=" + asan,
+                                    ORVAK_BIN, "run.prm"},
+                                   opt);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "Error - Could not write [seed.prv]; Input/output error\nAborted.\n");
+    EXPECT_EQ(r.Out.find("Completed normally."), string::npos);
+    EXPECT_EQ(FileExists(dir / "r_run"), false);
+  }
 }
 
 TEST(SeedBackup, OnlyAFileOfOneWholeStateSeedsARun) {

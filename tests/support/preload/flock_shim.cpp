@@ -3,7 +3,7 @@
 // file system without locks does; "nfs" refuses a lock on a file open read-only with EBADF, as
 // a network file system does that emulates flock by a write lock. Otherwise locks are left to
 // the system. ORVAK_TEST_FSYNC=folder makes fsync of a folder fail with EIO, as a disk that
-// failed under it would.
+// failed under it would, and ORVAK_TEST_FSYNC=file the fsync of a regular file.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -35,7 +35,9 @@ extern "C" int fsync(int fd) {
   static const Fsync real = reinterpret_cast<Fsync>(dlsym(RTLD_NEXT, "fsync"));
   const char* mode = std::getenv("ORVAK_TEST_FSYNC");
   struct stat st;
-  if (mode && std::strcmp(mode, "folder") == 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (mode && fstat(fd, &st) == 0 &&
+      ((std::strcmp(mode, "folder") == 0 && S_ISDIR(st.st_mode)) ||
+       (std::strcmp(mode, "file") == 0 && S_ISREG(st.st_mode)))) {
     errno = EIO;
     return -1;
   }
