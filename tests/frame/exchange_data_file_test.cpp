@@ -36,19 +36,19 @@ RunResult RunAs(const TempDir& dir, bool asOther) {
                     opt);
 }
 
-// Why the program cannot be run as another user here; empty when it can. Only the superuser
-// can play another user, and that user must be able to reach the program (a build in a private
-// home folder is out of its reach).
+// Why the program cannot be run in `dir` as another user here; empty when it can. Only the
+// superuser can play another user, and that user must be able to reach the program and the
+// folder (a build or a temporary folder in a private home folder is out of its reach).
 string CannotRunAsOtherUser(const TempDir& dir) {
   if (geteuid() != 0) return "only the superuser can run the program as another user";
-  RunOptions opt;
-  opt.WorkDir = dir.Path();
   const string other = std::to_string(kOtherUser);
   const RunResult r = RunProgram("/usr/bin/setpriv",
                                  {"--reuid=" + other, "--regid=" + other, "--clear-groups",
-                                  "/bin/sh", "-c", "test -x \"$0\"", ORVAK_BIN},
-                                 opt);
-  return r.Status == 0 ? "" : "user " + other + " cannot reach " + string(ORVAK_BIN);
+                                  "/bin/sh", "-c", "test -x \"$0\" && cd \"$1\"", ORVAK_BIN,
+                                  dir.Path()},
+                                 RunOptions());
+  return r.Status == 0 ? ""
+                       : "user " + other + " cannot reach " + ORVAK_BIN + " or " + dir.Path();
 }
 
 bool IsRegularFile(const string& path) {
@@ -133,13 +133,6 @@ TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     if (c.superuser && geteuid() != 0) continue;  // no file of another user can be made
-    if (c.asOther) {
-      const string why = CannotRunAsOtherUser(dir);
-      if (!why.empty()) {
-        std::printf("[  SKIPPED ] row \"%s\": %s\n", c.what, why.c_str());
-        continue;
-      }
-    }
     dir.Write("seed.txt", SeedText(1000));
     dir.Write("run.prm", ControlFile("seed = \"seed.txt\";\n", "output_folder = \"out\";\n",
                                      string(frame_test::kPopulation) +
@@ -152,6 +145,13 @@ TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
     dir.Write("out/report.txt", "earlier report\n");
     ASSERT_EQ(c.make(dir), 0);
     ASSERT_EQ(chmod(dir.Path().c_str(), c.folder), 0);
+    if (c.asOther) {
+      const string why = CannotRunAsOtherUser(dir);
+      if (!why.empty()) {
+        std::printf("[  SKIPPED ] row \"%s\": %s\n", c.what, why.c_str());
+        continue;
+      }
+    }
     const std::set<string> before = FolderNames(dir / "out");
     const RunResult r = RunAs(dir, c.asOther);
     if (!c.refusal.empty()) {
