@@ -122,9 +122,23 @@ bool NormalisePath(char* path) {
   return true;
 }
 
-// Checks or creates every component of the path (which ends with "/").
+// Checks the components of the path (which ends with "/") and creates the missing ones. Only a
+// folder in which something is made is checked, by the system's own answer: the folder above
+// each missing component, where mkdir tells, and the output folder itself, which receives the
+// run's files. Folders the path only passes through need no write permission (a read-only
+// parent folder owned by another user, as an automounted home has).
 bool MakeComponents(const char* path) {
-  std::size_t len = std::strlen(path);
+  auto noPermission = [](const std::string& folder) {
+    Warn("%s - Do not have permission to create files in [%s]\n", ErrorTag, folder.c_str());
+    return false;
+  };
+  auto problem = [](const std::string& folder) {
+    Warn("%s - There is a problem with creating directory [%s]; %s.\n", ErrorTag,
+         folder.c_str(), std::strerror(errno));
+    return false;
+  };
+  std::string parent = path[0] == '/' ? "/" : ".";
+  const std::size_t len = std::strlen(path);
   for (std::size_t i = 1; i < len; ++i) {
     if (path[i] != '/' || path[i - 1] == '/') continue;
     std::string prefix(path, i);
@@ -135,23 +149,18 @@ bool MakeComponents(const char* path) {
              prefix.c_str());
         return false;
       }
-      if ((st.st_mode & 0300) != 0300) {
-        Warn("%s - Do not have permission to create files in [%s]\n", ErrorTag, prefix.c_str());
-        return false;
-      }
     } else if (errno == ENOENT) {
-      // chmod after mkdir: the file-creation mask must not take any of the owner's bits away.
-      if (mkdir(prefix.c_str(), 0700) != 0 || chmod(prefix.c_str(), 0700) != 0) {
-        Warn("%s - There is a problem with creating directory [%s]; %s.\n", ErrorTag,
-             prefix.c_str(), std::strerror(errno));
-        return false;
-      }
+      if (mkdir(prefix.c_str(), 0700) != 0) return errno == EACCES ? noPermission(parent)
+                                                                   : problem(prefix);
+      // The file-creation mask must not take any of the owner's bits away.
+      if (chmod(prefix.c_str(), 0700) != 0) return problem(prefix);
     } else {
-      Warn("%s - There is a problem with creating directory [%s]; %s.\n", ErrorTag,
-           prefix.c_str(), std::strerror(errno));
-      return false;
+      return problem(prefix);
     }
+    parent = prefix;
   }
+  if (faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return noPermission(parent);
   return true;
 }
 

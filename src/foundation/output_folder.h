@@ -22,8 +22,9 @@ extern const char* const kFolderLockName;
 // with mode 0700, and removes the files in it after asking on standard input (ask 1) or at once
 // (ask 0). Subfolders are kept. Returns false when the folder cannot be prepared or the user
 // declines to clear it, and for a folder that is the working directory or one of its parents.
-// The folder stays open until the process ends: the run's files are made through it
-// (FopenInFolder).
+// Only a folder in which something is made must let this user create files: the output folder
+// and the folder above each missing one; folders the path passes through need not. The folder
+// stays open until the process ends: the run's files are made through it (FopenInFolder).
 // `keep`, when given, names the control file of the run: it is never removed. Before it looks
 // into the folder it takes the folder's lock; a folder another run holds, or whose lock file is
 // not a regular file, is refused (false) and left alone. The lock of an earlier call of this

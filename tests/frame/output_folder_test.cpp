@@ -97,16 +97,13 @@ TEST(OutputFolder, PathIsNormalisedAndNewFoldersAreOwnerOnly) {
 }
 
 TEST(OutputFolder, UnusablePathsAreRefused) {
+  // Folders the user may not write: FolderPermission.
   TempDir dir;
   WriteFile(dir / "file", "x\n");
-  ASSERT_EQ(mkdir((dir / "locked").c_str(), 0500), 0);
-  ASSERT_EQ(mkdir((dir / "noexec").c_str(), 0600), 0);
   struct Case {
     string path, err;
   } cases[] = {
       {"file/sub", "Error - Output destination [file] exists, but is not a directory!\n"},
-      {"locked/sub", "Error - Do not have permission to create files in [locked]\n"},
-      {"noexec", "Error - Do not have permission to create files in [noexec]\n"},
       {string(499, 'a'), "Error - The output folder name is too long (at most 498 characters): [" +
                              string(499, 'a') + "]\n"},
   };
@@ -116,7 +113,6 @@ TEST(OutputFolder, UnusablePathsAreRefused) {
     EXPECT_EQ(r.Status, 10);
     EXPECT_EQ(r.Err, c.err);
   }
-  EXPECT_FALSE(FileExists(dir / "locked/sub"));
 }
 
 TEST(OutputFolder, WorkingFolderAndItsParentsAreNeverCleared) {
