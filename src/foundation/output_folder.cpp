@@ -311,13 +311,17 @@ bool MyMkTree(char* path, int ask, const char* keep) {
     std::fflush(stderr);
     std::string word;
     for (;;) {
-      if (!ReadAnswer(word)) {
-        // End of input counts as a refusal.
-        std::fputc('\n', stderr);
-        return false;
-      }
-      if (word == "y") break;
-      if (word == "n") return false;
+      // End of input counts as a refusal. The question's line is ended here unless the
+      // terminal's echo of the answer ended it.
+      const bool answered = ReadAnswer(word);
+      if (answered && word == "y") break;
+      if (answered && word != "n") continue;
+      if (!answered || !isatty(STDIN_FILENO)) std::fputc('\n', stderr);
+      std::fprintf(stderr,
+                   "Output destination [%s] left as it is; run with -o to clear it without "
+                   "asking.\n",
+                   path);
+      return false;
     }
   }
 

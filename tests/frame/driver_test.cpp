@@ -60,9 +60,12 @@ TEST(Driver, DecliningToClearTheFolderEndsWithStatusOne) {
     dir.Write("r_run/old.txt", "keep me\n");
     RunResult r = RunIn(dir, {"run.prm"}, input);
     EXPECT_EQ(r.Status, 1);
-    EXPECT_NE(r.Err.find("WARNING - Output destination [r_run/] is not empty.\n"
-                         "Remove its contents (Y/N)?"),
-              string::npos);
+    // The question's line ends, and the next says what became of the folder.
+    EXPECT_EQ(r.Err,
+              "WARNING - Output destination [r_run/] is not empty.\n"
+              "Remove its contents (Y/N)?\n"
+              "Output destination [r_run/] left as it is; run with -o to clear it without "
+              "asking.\n");
     EXPECT_EQ(r.Out.find("Completed"), string::npos);
     EXPECT_EQ(ReadFile(dir / "r_run/old.txt"), "keep me\n");
     EXPECT_FALSE(FileExists(dir / "r_run/report.txt"));
