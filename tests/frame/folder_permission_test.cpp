@@ -14,6 +14,7 @@
 
 using namespace orvak_test;
 using frame_test::ControlFile;
+using frame_test::FileMode;
 using std::string;
 
 namespace {
@@ -44,11 +45,6 @@ void MakeFolder(const string& path, mode_t mode, bool own) {
     ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherUser), 0) << path;
   }
   ASSERT_EQ(chmod(path.c_str(), mode), 0) << path;
-}
-
-int Mode(const string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
 }  // namespace
@@ -111,7 +107,7 @@ TEST(FolderPermission, OnlyTheFoldersWhereTheRunMakesSomethingMustBeWritable) {
       EXPECT_EQ(r.Status, 0) << r.Err;
       EXPECT_EQ(r.Err, "");
       EXPECT_TRUE(FileExists(out + "/report.txt"));
-      EXPECT_EQ(Mode(out), 0700);
+      EXPECT_EQ(FileMode(out), 0700);
     } else {
       EXPECT_EQ(r.Status, 1);
       EXPECT_EQ(r.Err, expand(c.err));

@@ -17,6 +17,7 @@
 
 using namespace orvak_test;
 using frame_test::ControlFile;
+using frame_test::EndsWith;
 using frame_test::FolderNames;
 using std::string;
 
@@ -38,10 +39,6 @@ std::set<string> Changed(const std::map<string, string>& before,
   for (const auto& f : after)
     if (!before.count(f.first)) names.insert(f.first);
   return names;
-}
-
-bool EndsWith(const string& s, const string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Population p2 writes a data file; it runs after p1, whose evaluation (the first run's hook)

@@ -1,8 +1,6 @@
 // The files a run leaves in its output folder and in the working folder, when it completes and
 // when it is killed, and the mode of the folders it makes, as the manual's table of files lists
 // them.
-#include <sys/stat.h>
-
 #include <set>
 #include <string>
 
@@ -13,21 +11,10 @@
 
 using namespace orvak_test;
 using frame_test::ControlFile;
+using frame_test::EndsWith;
+using frame_test::FileMode;
 using frame_test::FolderNames;
 using std::string;
-
-namespace {
-
-bool EndsWith(const string& s, const string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}
-
-int Mode(const string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
-}
-
-}  // namespace
 
 TEST(RunFiles, WhatACompletedAndAKilledRunLeave) {
   // Two replicates of a clock-seeded run; the user command of the second kills the run or not.
@@ -61,12 +48,12 @@ TEST(RunFiles, WhatACompletedAndAKilledRunLeave) {
     EXPECT_EQ(r.Status, c.status) << r.Err;
     EXPECT_EQ(FolderNames(dir / "out/sub"), c.out);
     EXPECT_EQ(FolderNames(dir / "out"), std::set<string>{"sub"});
-    EXPECT_EQ(Mode(dir / "out"), 0700);
-    EXPECT_EQ(Mode(dir / "out/sub"), 0700);
+    EXPECT_EQ(FileMode(dir / "out"), 0700);
+    EXPECT_EQ(FileMode(dir / "out/sub"), 0700);
     EXPECT_EQ(FolderNames(dir.Path()),
               (std::set<string>{"again", "out", "run.prm", "seed.lck", "seed.prv"}));
     const string report = ReadFile(dir / "out/sub/report.txt");
-    EXPECT_TRUE(EndsWith(report, c.reportEnd)) << report.substr(report.size() > 100 ? report.size() - 100 : 0);
+    EXPECT_TRUE(EndsWith(report, c.reportEnd)) << report;
     EXPECT_EQ(report.find("Completed") == string::npos, c.status != 0);
   }
 }
