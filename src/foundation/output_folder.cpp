@@ -99,7 +99,10 @@ LockResult LockFolder() {
   unlockedReason.clear();
   bool busy = false;
   folderLocked = LockOpenFolder(folderFd, false, &busy);
-  if (busy) return LockResult::Busy;
+  if (busy) {
+    ReleaseFolderLock();
+    return LockResult::Busy;
+  }
   const LockResult file = LockFolderFile();
   if (file == LockResult::Busy || file == LockResult::NotRegular) {
     ReleaseFolderLock();
