@@ -69,8 +69,8 @@ const char kHook[] =
 // Answers "y" to the question about the output folder once the question was asked and the test
 // let it go on.
 const char kAnswerWhenLetGo[] =
-    "(i=0; until grep -q 'Remove its contents' first.err 2>/dev/null || [ $i -ge 1200 ]; do sleep 0.05; "
-    "i=$((i+1)); done; touch held\n"
+    "(i=0; until grep -q 'Remove its contents' first.err 2>/dev/null || [ $i -ge 1200 ]; do\n"
+    " sleep 0.05; i=$((i+1)); done; touch held\n"
     " i=0; while [ ! -e go ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done; echo y) | "
     "\"$0\" first.prm 2> first.err\n"
     "status=$?; cat first.err >&2; exit $status\n";
