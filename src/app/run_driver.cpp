@@ -15,7 +15,6 @@
 #include "app/logo.h"
 #include "app/run_memory.h"
 #include "control/lex.h"
-#include "foundation/checked_file.h"
 #include "foundation/exchange_lock.h"
 #include "foundation/globals.h"
 #include "foundation/layout.h"
@@ -28,7 +27,7 @@ namespace {
 
 // The run must not write over its own control file.
 void RefuseOverwriting(const std::string& target, const char* controlFile) {
-  if (NamesSameFile(target.c_str(), controlFile))
+  if (NamesSameFileInFolder(target.c_str(), controlFile))
     Abort("The control file [%s] would be overwritten by the output file [%s]; move it out of "
           "the output folder.\n",
           controlFile, target.c_str());
@@ -87,7 +86,7 @@ void RefuseUnbackableClockSeed(const char* outputFolder) {
 }
 
 void BackUpSeed(const std::string& path) {
-  FILE* fp = CheckedFopen(path.c_str(), "w");
+  FILE* fp = FopenInFolder(path.c_str(), "w");
   if (!fp) {
     if (MyRnd.SeedsFromClock()) StopUnbackedClockSeed(path, errno);
     Warn("%s - Couldn't open [%s] for writing; %s.\n", WarnTag, path.c_str(), std::strerror(errno));
@@ -106,9 +105,9 @@ void BackUpSeed(const std::string& path) {
 void CopyControlFile(const char* folder, const char* controlFile) {
   const char* slash = std::strrchr(controlFile, '/');
   std::string target = std::string(folder) + (slash ? slash + 1 : controlFile);
-  if (NamesSameFile(target.c_str(), controlFile)) return;
+  if (NamesSameFileInFolder(target.c_str(), controlFile)) return;
   FILE* in = Myfopen(controlFile, "r");
-  FILE* out = Myfopen(target.c_str(), "w");
+  FILE* out = MyfopenInFolder(target.c_str(), "w");
   char buf[8192];
   std::size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, in)) > 0) std::fwrite(buf, 1, n, out);
@@ -155,7 +154,7 @@ int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAlle
   const std::string folder = sim->OutputFolder;
   const std::string report = folder + "report.txt";
   RefuseOverwriting(report, lex->FileName);
-  rptfp = Myfopen(report.c_str(), "w");
+  rptfp = MyfopenInFolder(report.c_str(), "w");
   PrintDateTime(rptfp, static_cast<long>(std::time(nullptr)));
   if (notice) std::fputs(TheDisclaimer, rptfp);
   PrintTextInBox(0, banner, rptfp);

@@ -14,7 +14,7 @@
 int ReadWantedReplicates(const char* folder, int nrep) {
   std::string path = std::string(folder) + "nrep.txt";
   // A FIFO or a device under that name is not waited for: it counts as unreadable.
-  FILE* fp = OpenRegularFile(path.c_str());
+  FILE* fp = OpenRegularFileInFolder(path.c_str());
   if (!fp) return nrep;
   // The whole file, up to a length no single number needs.
   std::string text;

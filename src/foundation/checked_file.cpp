@@ -131,7 +131,16 @@ FILE* WrapChecked(int fd, const char* path, const char* mode) {
 FILE* CheckedFopen(const char* path, const char* mode) {
   const int flags = WriteOnlyFlags(mode);
   if (flags < 0) return std::fopen(path, (std::string(mode) + "e").c_str());
-  int fd = ::open(path, flags | O_CLOEXEC, 0666);
+  return CheckedFopenAt(AT_FDCWD, path, path, mode);
+}
+
+FILE* CheckedFopenAt(int dirFd, const char* name, const char* path, const char* mode) {
+  const int flags = WriteOnlyFlags(mode);
+  if (flags < 0) {
+    errno = EINVAL;
+    return nullptr;
+  }
+  int fd = ::openat(dirFd, name, flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
   return WrapChecked(fd, path, mode);
 }

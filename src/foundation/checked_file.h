@@ -15,6 +15,11 @@
 // when the file cannot be opened.
 FILE* CheckedFopen(const char* path, const char* mode);
 
+// Opens `name` in the folder open as `dirFd` (openat) for writing ("w" or "a", optionally with
+// "b") like CheckedFopen; messages name the file `path`, the name under which the user knows it.
+// Returns null with errno set when the file cannot be opened (EINVAL for another mode).
+FILE* CheckedFopenAt(int dirFd, const char* name, const char* path, const char* mode);
+
 // Opens for writing ("w" or "a", optionally with "b") like CheckedFopen, but only a regular file
 // or a new one: a FIFO, a device or a socket under that name is neither waited for nor written
 // to (null with errno 0). Returns null with errno set when the file cannot be opened.

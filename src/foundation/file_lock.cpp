@@ -16,33 +16,33 @@ bool OpenForReadingOnly(int fd) { return (fcntl(fd, F_GETFL) & O_ACCMODE) == O_R
 
 }  // namespace
 
-int OpenLockFile(const char* path, bool noFollow) {
+int OpenLockFile(const char* path, bool noFollow, int dirFd) {
   const int common = O_NONBLOCK | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0);
   // Read-write first: a network file system emulates the lock by a write lock, which needs a
   // descriptor open for writing. A file made here gets its mode whatever the file-creation
   // mask: a lock file that others may not write would keep them from locking it there.
-  int fd = open(path, O_RDWR | O_CREAT | O_EXCL | common, 0666);
+  int fd = openat(dirFd, path, O_RDWR | O_CREAT | O_EXCL | common, 0666);
   if (fd >= 0) {
     fchmod(fd, 0666);  // a file system that refuses it keeps the mask's mode; the lock still works
     return fd;
   }
-  if (errno == EEXIST) fd = open(path, O_RDWR | O_CREAT | common, 0666);
+  if (errno == EEXIST) fd = openat(dirFd, path, O_RDWR | O_CREAT | common, 0666);
   if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
     const int err = errno;
-    fd = open(path, O_RDONLY | common);
+    fd = openat(dirFd, path, O_RDONLY | common);
     if (fd < 0) errno = err;
   }
   return fd;
 }
 
-int OpenRegularLockFile(const char* path, bool* notRegular) {
+int OpenRegularLockFile(const char* path, bool* notRegular, int dirFd) {
   *notRegular = false;
   struct stat st;
-  if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode)) {
+  if (fstatat(dirFd, path, &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode)) {
     *notRegular = true;
     return -1;
   }
-  const int fd = OpenLockFile(path, true);
+  const int fd = OpenLockFile(path, true, dirFd);
   if (fd < 0) {
     *notRegular = errno == ELOOP;  // a link made meanwhile
     return -1;
@@ -55,7 +55,7 @@ int OpenRegularLockFile(const char* path, bool* notRegular) {
   return fd;
 }
 
-LockStatus LockOpenFile(int fd, const char* path, int* error) {
+LockStatus LockOpenFile(int fd, const char* path, int* error, int dirFd) {
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int err = errno;
     if (err == EWOULDBLOCK || err == EINTR) return LockStatus::Busy;
@@ -63,7 +63,7 @@ LockStatus LockOpenFile(int fd, const char* path, int* error) {
     if (LockUnsupported(fd, err)) return LockStatus::Unsupported;
     return LockStatus::Failed;
   }
-  if (!NamesOpenFile(fd, path)) {
+  if (!NamesOpenFile(fd, path, dirFd)) {
     flock(fd, LOCK_UN);
     return LockStatus::Moved;
   }
@@ -88,21 +88,27 @@ std::string LockFailure(int fd, int error) {
   return text;
 }
 
-bool NamesOpenFile(int fd, const char* path) {
+bool NamesOpenFile(int fd, const char* path, int dirFd) {
   struct stat held, now;
-  return fstat(fd, &held) == 0 && stat(path, &now) == 0 && held.st_dev == now.st_dev &&
-         held.st_ino == now.st_ino;
+  return fstat(fd, &held) == 0 && fstatat(dirFd, path, &now, 0) == 0 &&
+         held.st_dev == now.st_dev && held.st_ino == now.st_ino;
 }
 
 int LockFolderItself(const char* path, bool wait, bool* busy) {
   *busy = false;
   const int fd = open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
+  if (LockOpenFolder(fd, wait, busy)) return fd;
+  close(fd);
+  return -1;
+}
+
+bool LockOpenFolder(int fd, bool wait, bool* busy) {
+  *busy = false;
   int rc;
   while ((rc = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB))) != 0 && errno == EINTR && wait) {
   }
-  if (rc == 0) return fd;
+  if (rc == 0) return true;
   *busy = errno == EWOULDBLOCK || errno == EINTR;
-  close(fd);
-  return -1;
+  return false;
 }

@@ -4,6 +4,11 @@
 // is the kernel's (flock), so it goes with its process; a network file system may offer it only
 // on a file open for writing, or not at all. The exchange and the output folder are also locked
 // on their folder itself, which no removed or replaced lock file can break.
+//
+// A path given with a folder descriptor `dirFd` is taken relative to that folder (openat), so
+// that the lock file of a folder that was renamed meanwhile is still the one in that folder.
+#include <fcntl.h>
+
 #include <string>
 
 // How one attempt at a lock ended.
@@ -20,21 +25,21 @@ enum class LockStatus {
 // read-only when it may not be written (a file of another user). With `noFollow` a symbolic
 // link is not followed (the open fails). The descriptor is closed on exec, so that no command
 // the run starts holds the lock. Returns -1 with errno set when the file cannot be opened.
-int OpenLockFile(const char* path, bool noFollow);
+int OpenLockFile(const char* path, bool noFollow, int dirFd = AT_FDCWD);
 
 // Opens the lock file `path` as OpenLockFile does with `noFollow`, but only a regular file: a
 // folder, a symbolic link, a FIFO or a device under the name is neither opened nor waited for,
 // and gives -1 with `*notRegular` set. Otherwise -1 means that the file cannot be opened (errno
 // tells why).
-int OpenRegularLockFile(const char* path, bool* notRegular);
+int OpenRegularLockFile(const char* path, bool* notRegular, int dirFd = AT_FDCWD);
 
 // Takes the lock on `fd`, opened by OpenLockFile on `path`, without waiting, and checks that
 // `path` still names the locked file: a lock on a file that was removed or replaced guards
 // nothing. Sets `*error` (errno's value) for Unsupported and Failed. Closes nothing.
-LockStatus LockOpenFile(int fd, const char* path, int* error);
+LockStatus LockOpenFile(int fd, const char* path, int* error, int dirFd = AT_FDCWD);
 
 // Whether `path` names the file open as `fd` (the same device and inode).
-bool NamesOpenFile(int fd, const char* path);
+bool NamesOpenFile(int fd, const char* path, int dirFd = AT_FDCWD);
 
 // Whether a lock on `fd` that failed with `error` failed because the file system offers none:
 // no locks at all (ENOLCK), or a lock only on a file open for writing (EBADF on a read-only
@@ -51,3 +56,7 @@ std::string LockFailure(int fd, int error);
 // holds it and `wait` is false; -1 without it when the folder cannot be locked (a network file
 // system locks only what is open for writing), and then only the lock file guards it.
 int LockFolderItself(const char* path, bool wait, bool* busy);
+
+// Locks the folder open as `fd` as LockFolderItself does; false (with `*busy` as there) when the
+// lock is not held. Closes nothing.
+bool LockOpenFolder(int fd, bool wait, bool* busy);

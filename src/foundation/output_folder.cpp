@@ -25,43 +25,48 @@ namespace {
 
 constexpr std::size_t kFolderBuf = 500;
 
-// The locks this process holds: its output folder itself and the open lock file in it, with
-// their paths; or why the folder it prepared could not be locked.
-int lockFd = -1;
+// The output folder this process prepared, open from its preparation to the process's end: the
+// run's files are made through it, so that they stay in this folder wherever it is moved. With
+// it the locks the process holds: the folder itself (folderLocked) and the open lock file in it;
+// or why the folder could not be locked.
 int folderFd = -1;
-std::string lockPath;
-std::string lockFolder;
+bool folderLocked = false;
+int lockFd = -1;
+std::string lockFolder;  // the folder's prepared path, "out/"
+std::string lockPath;    // the lock file's path, "out/run.lck"
 std::string unlockedReason;
 
 void ReleaseFolderLock() {
+  if (lockFd >= 0) {
+    // Removed while still locked, so that a run that opened the file meanwhile finds it gone
+    // once it gets the lock, and tries again on a new one; but only while the name still stands
+    // for this run's file: another run may hold the file that took its place.
+    if (NamesOpenFile(lockFd, kFolderLockName, folderFd)) unlinkat(folderFd, kFolderLockName, 0);
+    close(lockFd);
+    lockFd = -1;
+  }
   if (folderFd >= 0) close(folderFd);
   folderFd = -1;
-  if (lockFd < 0) return;
-  // Removed while still locked, so that a run that opened the file meanwhile finds it gone once
-  // it gets the lock, and tries again on a new one; but only while the name still stands for
-  // this run's file: another run may hold the file that took its place.
-  if (NamesOpenFile(lockFd, lockPath.c_str())) unlink(lockPath.c_str());
-  close(lockFd);
-  lockFd = -1;
+  folderLocked = false;
 }
 
 enum class LockResult { Held, Busy, NotRegular, Unlocked };
 
-// Takes the lock of the lock file `path`, retrying on the file that replaced one that was
-// removed meanwhile. A lock file that is not a regular file (a folder, a link, a FIFO) is
-// refused; a file system that cannot create or lock the file leaves it unlocked (unlockedReason
-// says why).
-LockResult LockFolderFile(const std::string& path) {
+// Takes the lock of the lock file in the output folder, retrying on the file that replaced one
+// that was removed meanwhile. A lock file that is not a regular file (a folder, a link, a FIFO)
+// is refused; a file system that cannot create or lock the file leaves it unlocked
+// (unlockedReason says why).
+LockResult LockFolderFile() {
   for (int attempt = 0; attempt < 100; ++attempt) {
     bool notRegular = false;
-    const int fd = OpenRegularLockFile(path.c_str(), &notRegular);
+    const int fd = OpenRegularLockFile(kFolderLockName, &notRegular, folderFd);
     if (notRegular) return LockResult::NotRegular;
     if (fd < 0) {
       unlockedReason = std::strerror(errno);
       return LockResult::Unlocked;
     }
     int err = 0;
-    switch (LockOpenFile(fd, path.c_str(), &err)) {
+    switch (LockOpenFile(fd, kFolderLockName, &err, folderFd)) {
       case LockStatus::Held:
         lockFd = fd;
         return LockResult::Held;
@@ -75,7 +80,8 @@ LockResult LockFolderFile(const std::string& path) {
       case LockStatus::Failed: {
         // A file that locks nothing is no part of the results.
         unlockedReason = LockFailure(fd, err);
-        if (NamesOpenFile(fd, path.c_str())) unlink(path.c_str());
+        if (NamesOpenFile(fd, kFolderLockName, folderFd))
+          unlinkat(folderFd, kFolderLockName, 0);
         close(fd);
         return LockResult::Unlocked;
       }
@@ -85,29 +91,24 @@ LockResult LockFolderFile(const std::string& path) {
   return LockResult::Unlocked;
 }
 
-// Takes the locks of `folder` (ending with "/"): the folder itself, where its file system
-// allows it, and the lock file in it, which runs of earlier versions and network file systems
-// go by. Either lock held by another process makes the folder busy; the folder counts as locked
-// when one of the two is held.
-LockResult LockFolder(const std::string& folder) {
-  ReleaseFolderLock();
-  static bool registered = false;
-  if (!registered) {
-    std::atexit(ReleaseFolderLock);
-    registered = true;
-  }
+// Takes the locks of the output folder open as folderFd: the folder itself, where its file
+// system allows it, and the lock file in it, which runs of earlier versions and network file
+// systems go by. Either lock held by another process makes the folder busy; the folder counts as
+// locked when one of the two is held.
+LockResult LockFolder() {
   unlockedReason.clear();
-  lockPath = folder + kFolderLockName;
-  lockFolder = folder;
   bool busy = false;
-  folderFd = LockFolderItself(folder.c_str(), false, &busy);
-  if (busy) return LockResult::Busy;
-  const LockResult file = LockFolderFile(lockPath);
+  folderLocked = LockOpenFolder(folderFd, false, &busy);
+  if (busy) {
+    ReleaseFolderLock();
+    return LockResult::Busy;
+  }
+  const LockResult file = LockFolderFile();
   if (file == LockResult::Busy || file == LockResult::NotRegular) {
     ReleaseFolderLock();
     return file;
   }
-  if (file == LockResult::Unlocked && folderFd >= 0) {
+  if (file == LockResult::Unlocked && folderLocked) {
     unlockedReason.clear();
     return LockResult::Held;
   }
@@ -124,9 +125,23 @@ bool NormalisePath(char* path) {
   return true;
 }
 
-// Checks or creates every component of the path (which ends with "/").
+// Checks the components of the path (which ends with "/") and creates the missing ones. Only a
+// folder in which something is made is checked, by the system's own answer: the folder above
+// each missing component, where mkdir tells, and the output folder itself, which receives the
+// run's files. Folders the path only passes through need no write permission (a read-only
+// parent folder owned by another user, as an automounted home has).
 bool MakeComponents(const char* path) {
-  std::size_t len = std::strlen(path);
+  auto noPermission = [](const std::string& folder) {
+    Warn("%s - Do not have permission to create files in [%s]\n", ErrorTag, folder.c_str());
+    return false;
+  };
+  auto problem = [](const std::string& folder) {
+    Warn("%s - There is a problem with creating directory [%s]; %s.\n", ErrorTag,
+         folder.c_str(), std::strerror(errno));
+    return false;
+  };
+  std::string parent = path[0] == '/' ? "/" : ".";
+  const std::size_t len = std::strlen(path);
   for (std::size_t i = 1; i < len; ++i) {
     if (path[i] != '/' || path[i - 1] == '/') continue;
     std::string prefix(path, i);
@@ -137,23 +152,18 @@ bool MakeComponents(const char* path) {
              prefix.c_str());
         return false;
       }
-      if ((st.st_mode & 0300) != 0300) {
-        Warn("%s - Do not have permission to create files in [%s]\n", ErrorTag, prefix.c_str());
-        return false;
-      }
     } else if (errno == ENOENT) {
-      // chmod after mkdir: the file-creation mask must not take any of the owner's bits away.
-      if (mkdir(prefix.c_str(), 0700) != 0 || chmod(prefix.c_str(), 0700) != 0) {
-        Warn("%s - There is a problem with creating directory [%s]; %s.\n", ErrorTag,
-             prefix.c_str(), std::strerror(errno));
-        return false;
-      }
+      if (mkdir(prefix.c_str(), 0700) != 0) return errno == EACCES ? noPermission(parent)
+                                                                   : problem(prefix);
+      // The file-creation mask must not take any of the owner's bits away.
+      if (chmod(prefix.c_str(), 0700) != 0) return problem(prefix);
     } else {
-      Warn("%s - There is a problem with creating directory [%s]; %s.\n", ErrorTag,
-           prefix.c_str(), std::strerror(errno));
-      return false;
+      return problem(prefix);
     }
+    parent = prefix;
   }
+  if (faccessat(AT_FDCWD, parent.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return noPermission(parent);
   return true;
 }
 
@@ -172,21 +182,27 @@ bool HoldsWorkingDirectory(const char* folder) {
   return holds;
 }
 
-bool IsDirectory(const std::string& path) {
+// Whether the entry `name` of the output folder is a folder (or a link to one).
+bool IsDirectory(const std::string& name) {
   struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return fstatat(folderFd, name.c_str(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool SameFile(const std::string& path, const struct stat* keep) {
+// Whether the entry `name` of the output folder is the file `keep` (none: false).
+bool SameFile(const std::string& name, const struct stat* keep) {
   struct stat st;
-  return keep && stat(path.c_str(), &st) == 0 && st.st_dev == keep->st_dev &&
+  return keep && fstatat(folderFd, name.c_str(), &st, 0) == 0 && st.st_dev == keep->st_dev &&
          st.st_ino == keep->st_ino;
 }
 
-// Names of the entries of a folder other than "." and "..".
-std::vector<std::string> ListFolder(const std::string& folder, const char* shown) {
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) Abort("Could not open [%s].\n", shown);
+// Names of the entries of the output folder other than "." and "..".
+std::vector<std::string> ListFolder(const char* shown) {
+  const int fd = openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!dir) {
+    if (fd >= 0) close(fd);
+    Abort("Could not open [%s].\n", shown);
+  }
   std::vector<std::string> names;
   while (dirent* e = readdir(dir)) {
     if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
@@ -250,8 +266,21 @@ bool MyMkTree(char* path, int ask, const char* keep) {
     return false;
   }
 
+  // The folder of an earlier call is given up; from here on this folder is the one the run
+  // writes into, under whatever name it comes to have.
+  ReleaseFolderLock();
+  static bool registered = false;
+  if (!registered) {
+    std::atexit(ReleaseFolderLock);
+    registered = true;
+  }
+  folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0) Abort("Could not open [%s].\n", path);
+  lockFolder = path;
+  lockPath = lockFolder + kFolderLockName;
+
   // Another run into this folder must neither be cleared away nor mixed with this one.
-  switch (LockFolder(path)) {
+  switch (LockFolder()) {
     case LockResult::Busy:
       Warn("%s - Output destination [%s] is in use by another run; wait until it ends or "
            "choose another output folder.\n",
@@ -270,13 +299,11 @@ bool MyMkTree(char* path, int ask, const char* keep) {
   struct stat keepStat;
   const struct stat* kept = keep && stat(keep, &keepStat) == 0 ? &keepStat : nullptr;
   // The lock file is this run's own: it counts as no content and stays.
-  const std::string lock = lockFd >= 0 ? folder + "/" + kFolderLockName : std::string();
+  auto isLock = [](const std::string& name) { return lockFd >= 0 && name == kFolderLockName; };
 
   bool empty = true;
-  for (const std::string& name : ListFolder(folder, path)) {
-    std::string entry = folder + "/" + name;
-    if (!IsDirectory(entry) && !SameFile(entry, kept) && entry != lock) empty = false;
-  }
+  for (const std::string& name : ListFolder(path))
+    if (!IsDirectory(name) && !SameFile(name, kept) && !isLock(name)) empty = false;
   if (empty) return true;
 
   if (ask) {
@@ -287,26 +314,31 @@ bool MyMkTree(char* path, int ask, const char* keep) {
     std::fflush(stderr);
     std::string word;
     for (;;) {
-      if (!ReadAnswer(word)) {
-        // End of input counts as a refusal.
-        std::fputc('\n', stderr);
-        return false;
-      }
-      if (word == "y") break;
-      if (word == "n") return false;
+      // End of input counts as a refusal. The question's line is ended here unless the
+      // terminal's echo of the answer ended it.
+      const bool answered = ReadAnswer(word);
+      if (answered && word == "y") break;
+      if (answered && word != "n") continue;
+      if (!answered || !isatty(STDIN_FILENO)) std::fputc('\n', stderr);
+      std::fprintf(stderr,
+                   "Output destination [%s] left as it is; run with -o to clear it without "
+                   "asking.\n",
+                   path);
+      return false;
     }
   }
 
   Info("Removing...\n");
-  for (const std::string& name : ListFolder(folder, path)) {
-    std::string entry = folder + "/" + name;
-    if (entry == lock) continue;
-    if (IsDirectory(entry)) {
+  for (const std::string& name : ListFolder(path)) {
+    if (isLock(name)) continue;
+    const std::string entry = folder + "/" + name;
+    if (IsDirectory(name)) {
       Info("\"%s\" is a directory. Cannot remove it.\n", entry.c_str());
-    } else if (SameFile(entry, kept)) {
+    } else if (SameFile(name, kept)) {
       Info("\"%s\" is the control file of this run. Keeping it.\n", entry.c_str());
     } else {
-      if (std::remove(entry.c_str()) != 0) Abort("Cannot remove [%s].\n", entry.c_str());
+      if (unlinkat(folderFd, name.c_str(), 0) != 0)
+        Abort("Cannot remove [%s].\n", entry.c_str());
       Info("%s\n", entry.c_str());
     }
   }
@@ -318,7 +350,8 @@ void CheckFolderLock() {
   const char* const advice =
       "another run may have written into the folder. Do not remove the lock files or the output "
       "folders of running runs.\n";
-  if (folderFd >= 0 && !NamesOpenFile(folderFd, lockFolder.c_str()))
+  if (!folderLocked && lockFd < 0) return;
+  if (!NamesOpenFile(folderFd, lockFolder.c_str()))
     Abort("The output folder [%s] was removed or replaced while this run held it; %s",
           lockFolder.c_str(), advice);
   if (lockFd >= 0 && !NamesOpenFile(lockFd, lockPath.c_str()))
@@ -340,8 +373,25 @@ bool NamesSameFile(const char* a, const char* b) {
          sa.st_ino == sb.st_ino;
 }
 
-FILE* OpenRegularFile(const char* path) {
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+// The folder through which `path` is opened and the name there: the output folder's descriptor
+// and the plain name for a path made of the prepared folder path and a name ("out/report.txt");
+// the working directory and the path itself for any other path, and before the folder is
+// prepared.
+int FolderOf(const char* path, const char** name) {
+  const std::size_t n = lockFolder.size();
+  if (folderFd >= 0 && std::strncmp(path, lockFolder.c_str(), n) == 0 && path[n] != '\0' &&
+      !std::strchr(path + n, '/')) {
+    *name = path + n;
+    return folderFd;
+  }
+  *name = path;
+  return AT_FDCWD;
+}
+
+FILE* OpenRegularFileAt(int dirFd, const char* name) {
+  int fd = openat(dirFd, name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -353,6 +403,36 @@ FILE* OpenRegularFile(const char* path) {
   FILE* fp = fdopen(fd, "r");
   if (!fp) close(fd);
   return fp;
+}
+
+}  // namespace
+
+FILE* OpenRegularFile(const char* path) { return OpenRegularFileAt(AT_FDCWD, path); }
+
+FILE* FopenInFolder(const char* path, const char* mode) {
+  const char* name;
+  const int dirFd = FolderOf(path, &name);
+  return CheckedFopenAt(dirFd, name, path, mode);
+}
+
+FILE* MyfopenInFolder(const char* path, const char* mode) {
+  FILE* fp = FopenInFolder(path, mode);
+  if (!fp) Abort("Could not open [%s]; %s\n", path, std::strerror(errno));
+  return fp;
+}
+
+FILE* OpenRegularFileInFolder(const char* path) {
+  const char* name;
+  const int dirFd = FolderOf(path, &name);
+  return OpenRegularFileAt(dirFd, name);
+}
+
+bool NamesSameFileInFolder(const char* path, const char* other) {
+  const char* name;
+  const int dirFd = FolderOf(path, &name);
+  struct stat sa, sb;
+  return fstatat(dirFd, name, &sa, 0) == 0 && stat(other, &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 namespace {

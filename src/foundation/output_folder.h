@@ -22,6 +22,9 @@ extern const char* const kFolderLockName;
 // with mode 0700, and removes the files in it after asking on standard input (ask 1) or at once
 // (ask 0). Subfolders are kept. Returns false when the folder cannot be prepared or the user
 // declines to clear it, and for a folder that is the working directory or one of its parents.
+// Only a folder in which something is made must let this user create files: the output folder
+// and the folder above each missing one; folders the path passes through need not. The folder
+// stays open until the process ends: the run's files are made through it (FopenInFolder).
 // `keep`, when given, names the control file of the run: it is never removed. Before it looks
 // into the folder it takes the folder's lock; a folder another run holds, or whose lock file is
 // not a regular file, is refused (false) and left alone. The lock of an earlier call of this
@@ -39,6 +42,22 @@ void WarnIfFolderUnlocked();
 
 // Whether the paths `a` and `b` name one file (the same device and inode), whatever their names.
 bool NamesSameFile(const char* a, const char* b);
+
+// Files of the output folder, named by the folder's prepared path and a plain name
+// ("out/report.txt"), as every message shows them. Once MyMkTree has prepared the folder they
+// are opened through the folder's descriptor (openat), whatever name the folder has come to
+// have: a run whose folder was renamed while it runs goes on writing into it, never into a
+// folder made under the old name meanwhile, and stops at its next lock check (CheckFolderLock).
+// Before the preparation, and for any other path, the path itself is opened.
+//
+// FopenInFolder opens for writing ("w" or "a") as CheckedFopen does (null with errno set when
+// it cannot), MyfopenInFolder as Myfopen does (stopping the run when it cannot),
+// OpenRegularFileInFolder for reading as OpenRegularFile does; NamesSameFileInFolder tells
+// whether the file is `other` (any path), as NamesSameFile does.
+FILE* FopenInFolder(const char* path, const char* mode);
+FILE* MyfopenInFolder(const char* path, const char* mode);
+FILE* OpenRegularFileInFolder(const char* path);
+bool NamesSameFileInFolder(const char* path, const char* other);
 
 // Opens an existing file for reading only when it is a regular file: a FIFO or a device is
 // neither read nor waited for. Returns null when the file cannot be opened (errno tells why) or

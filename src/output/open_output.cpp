@@ -80,7 +80,7 @@ FILE* SimClass<T>::MyOpenMergeFile(int rep, bool banner, const char* fmt, ...) {
   name += ReplicateSuffix(AttachRep, rep);
   RefuseLongName(name);
 
-  FILE* fp = Myfopen(name.c_str(), (AttachRep && rep > 1) ? "a" : "w");
+  FILE* fp = MyfopenInFolder(name.c_str(), (AttachRep && rep > 1) ? "a" : "w");
   if (AttachRep && banner) PrintALineFormat1(80, '~', fp, "Replicate %3d", rep);
   return fp;
 }

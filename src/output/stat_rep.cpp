@@ -54,7 +54,7 @@ template <class T>
 void SimClass<T>::SaveStatRep() {
   char path[1024];
   std::snprintf(path, sizeof path, "%sstat_rep.txt", OutputFolder);
-  FILE* fp = Myfopen(path, "w");
+  FILE* fp = MyfopenInFolder(path, "w");
   if (TitleGiven) PrintALineInFixedBox(0, 80, fp, Title);
   std::fprintf(fp, "No. replicates: %d\n", NRep);
   PrintALineFormat1(80, '-', fp, "Statistics over replicates");

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers shared by the frame tests.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <functional>
@@ -45,6 +46,16 @@ inline std::set<std::string> FolderNames(const std::string& folder) {
     closedir(d);
   }
   return names;
+}
+
+// The permission bits of a file or folder; -1 when it cannot be read.
+inline int FileMode(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+}
+
+inline bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 inline std::string StripEscapes(std::string s) {

@@ -1,6 +1,8 @@
 // The default output folder name, preparing the folder (creating, refusing, asking, clearing)
 // and opening files.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -97,16 +99,13 @@ TEST(OutputFolder, PathIsNormalisedAndNewFoldersAreOwnerOnly) {
 }
 
 TEST(OutputFolder, UnusablePathsAreRefused) {
+  // Folders the user may not write: FolderPermission.
   TempDir dir;
   WriteFile(dir / "file", "x\n");
-  ASSERT_EQ(mkdir((dir / "locked").c_str(), 0500), 0);
-  ASSERT_EQ(mkdir((dir / "noexec").c_str(), 0600), 0);
   struct Case {
     string path, err;
   } cases[] = {
       {"file/sub", "Error - Output destination [file] exists, but is not a directory!\n"},
-      {"locked/sub", "Error - Do not have permission to create files in [locked]\n"},
-      {"noexec", "Error - Do not have permission to create files in [noexec]\n"},
       {string(499, 'a'), "Error - The output folder name is too long (at most 498 characters): [" +
                              string(499, 'a') + "]\n"},
   };
@@ -116,7 +115,6 @@ TEST(OutputFolder, UnusablePathsAreRefused) {
     EXPECT_EQ(r.Status, 10);
     EXPECT_EQ(r.Err, c.err);
   }
-  EXPECT_FALSE(FileExists(dir / "locked/sub"));
 }
 
 TEST(OutputFolder, WorkingFolderAndItsParentsAreNeverCleared) {
@@ -170,6 +168,49 @@ TEST(OutputFolder, AnswersToTheClearQuestion) {
     EXPECT_EQ(r.Err.find(kQuestion), 0u) << r.Err;
     EXPECT_EQ(r.Err.find(kQuestion, 1), string::npos);  // asked once
     EXPECT_EQ(FileExists(dir / "out/old.txt"), !c.cleared);
+  }
+}
+
+TEST(OutputFolder, DecliningSaysTheFolderIsLeftAsItIs) {
+  // On a terminal the echo of the answer has ended the question's line; otherwise the refusal
+  // ends it.
+  const string left =
+      "Output destination [out/] left as it is; run with -o to clear it without asking.\n";
+  struct Case {
+    const char* input;
+    bool terminal;  // standard input is a terminal
+    string err;
+  } cases[] = {
+      {"n\n", false, string(kQuestion) + "\n" + left},
+      {"", false, string(kQuestion) + "\n" + left},
+      {"n\n", true, string(kQuestion) + left},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(string(c.terminal ? "terminal" : "file") + " \"" + c.input + "\"");
+    TempDir dir;
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
+    WriteFile(dir / "out/old.txt", "x\n");
+    RunOptions opt;
+    opt.WorkDir = dir.Path();
+    opt.Input = c.input;
+    RunResult r = RunInChild(
+        [&] {
+          if (c.terminal) {
+            // The answer typed on a pseudo-terminal, whose echo goes to its other side.
+            const int master = posix_openpt(O_RDWR | O_NOCTTY);
+            if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return 2;
+            const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+            if (slave < 0 || dup2(slave, 0) < 0) return 2;
+            if (write(master, c.input, std::strlen(c.input)) < 0) return 2;
+          }
+          IsTerminal = false;
+          char buf[500] = "out";
+          return 10 + MyMkTree(buf, 1);
+        },
+        opt);
+    EXPECT_EQ(r.Status, 10);
+    EXPECT_EQ(r.Err, c.err);
+    EXPECT_TRUE(FileExists(dir / "out/old.txt"));
   }
 }
 
