@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/job_limits.h"
+#include "foundation/work_queue.h"
 #include "support/run_binary.h"
 
 using namespace orvak_test;
@@ -115,6 +116,15 @@ TEST(JobLimits, TheProcessesOwnGroupsAreFoundFromItsCgroupAndMountTexts) {
       {"a container that sees its own group as the mount's root", "memory", "5:memory:/docker/ab\n",
        "40 30 0:33 /docker/ab /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
        {"/sys/fs/cgroup/memory", "/sys/fs/cgroup/memory"}},
+      {"a group below the mount's root", "memory", "5:memory:/docker/ab/x\n",
+       "40 30 0:33 /docker/ab /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
+       {"/sys/fs/cgroup/memory/x", "/sys/fs/cgroup/memory"}},
+      // The root is matched at a whole folder name: "/docker/ab" is no folder of
+      // "/docker/abc/x", whose folder would be read as ".../memoryc/x", which does not exist.
+      {"a group whose name only begins with the mount's root", "memory",
+       "5:memory:/docker/abc/x\n",
+       "40 30 0:33 /docker/ab /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
+       {"/sys/fs/cgroup/memory", "/sys/fs/cgroup/memory"}},
       {"a mount point with a blank", "memory", "5:memory:/j\n",
        "40 30 0:33 / /mnt/cg\\040v1 rw - cgroup cgroup rw,memory\n",
        {"/mnt/cg v1/j", "/mnt/cg v1"}},
@@ -132,6 +142,31 @@ TEST(JobLimits, TheProcessesOwnGroupsAreFoundFromItsCgroupAndMountTexts) {
       found.push_back(g.Top);
     }
     EXPECT_EQ(found, c.folders);
+  }
+}
+
+TEST(JobLimits, TheJobsCpusAreItsAffinityOrAQuotaThatIsSmaller) {
+  // The run's default thread count follows: 7 threads for 8 CPUs, 1 under a quota of 2.
+  const struct {
+    const char* what;
+    unsigned affinity;
+    std::vector<int> quotas;
+    unsigned cpus;
+    int threads;
+  } cases[] = {
+      {"no group", 8, {}, 8, 7},
+      {"no quota in either hierarchy", 8, {0, 0}, 8, 7},
+      {"a quota of 2 under a mask of 8", 8, {2}, 2, 1},
+      {"a quota of 2 in the second group", 8, {0, 2}, 2, 1},
+      {"the smaller of two quotas", 16, {6, 4}, 4, 3},
+      {"a quota above the mask", 4, {12}, 4, 3},
+      {"a quota equal to the mask", 4, {4}, 4, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const unsigned cpus = JobCpuCountOf(c.affinity, c.quotas);
+    EXPECT_EQ(cpus, c.cpus);
+    EXPECT_EQ(ResolveThreadCount(0, cpus), c.threads);
   }
 }
 
