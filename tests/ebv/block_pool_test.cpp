@@ -54,7 +54,7 @@ TEST(BlupParallel, APoolTakesAThreadForEach32768Equations) {
   }
 }
 
-// A solve takes the run's nthread, fewer when fewer CPUs are free, and one at the least.
+// The manual: a solve takes the run's nthread, fewer when fewer CPUs are free, one at the least.
 TEST(BlupParallel, ASolveTakesNthreadOrTheFreeCpusWhicheverIsFewer) {
   const struct {
     int nthread, freeCpus, want;
