@@ -69,7 +69,7 @@ int OthersRunning(int ours) {
     gUnknown.store(running < 0, std::memory_order_relaxed);
     const unsigned slot = gNext.fetch_add(1, std::memory_order_relaxed) % kKept;
     const int64_t others = std::max(0, running - ours);
-    gReadings[slot].store((now / 1'000'000) << kOthersBits | others, std::memory_order_relaxed);
+    gReadings[slot].store(((now / 1'000'000) << kOthersBits) | others, std::memory_order_relaxed);
   }
   if (gUnknown.load(std::memory_order_relaxed)) return -1;
   SRunningReading readings[kKept];
