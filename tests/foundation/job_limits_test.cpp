@@ -3,6 +3,7 @@
 // a run whose affinity mask allows fewer CPUs than the machine has.
 #include <sched.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -170,6 +171,20 @@ TEST(JobLimits, TheJobsCpusAreItsAffinityOrAQuotaThatIsSmaller) {
   }
 }
 
+// A small run whose report shows its thread count.
+const string kSmallRun =
+    "nrep = 1;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\n"
+    "begin_hp;\n  hg_size = 40 [0] 40 [1];\nend_hp;\n"
+    "begin_pop = \"p1\";\n  ng = 1;\n  begin_founder;\n    male [n = 4, pop = \"hp\"];\n"
+    "    female [n = 8, pop = \"hp\"];\n  end_founder;\n  ls = 4;\nend_pop;\n"
+    "begin_genome;\n  begin_chr = 1;\n    chrlen = 100;\n    nmloci = 10;\n    mpos = rnd;\n"
+    "    nma = all 2;\n    maf = eql;\n    nqloci = 2;\n    qpos = rnd;\n    nqa = all 2;\n"
+    "    qaf = eql;\n    qae = rnd;\n  end_chr;\nend_genome;\n";
+
+string ThreadsLine(int threads) {
+  return "Max. no. threads                 : " + std::to_string(threads) + "\n";
+}
+
 // The CPUs of this thread's affinity mask, in order.
 std::vector<int> MaskCpus() {
   cpu_set_t set;
@@ -204,14 +219,6 @@ TEST(JobLimits, TheDefaultThreadCountFollowsTheAffinityMask) {
     if (CpuQuotaOf(g) > 0 && CpuQuotaOf(g) < 4) GTEST_SKIP() << "a CPU quota below 4";
   const CMaskKept kept;
   ASSERT_TRUE(kept.Ok());
-  const string control =
-      "nrep = 1;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\n"
-      "begin_hp;\n  hg_size = 40 [0] 40 [1];\nend_hp;\n"
-      "begin_pop = \"p1\";\n  ng = 1;\n  begin_founder;\n    male [n = 4, pop = \"hp\"];\n"
-      "    female [n = 8, pop = \"hp\"];\n  end_founder;\n  ls = 4;\nend_pop;\n"
-      "begin_genome;\n  begin_chr = 1;\n    chrlen = 100;\n    nmloci = 10;\n    mpos = rnd;\n"
-      "    nma = all 2;\n    maf = eql;\n    nqloci = 2;\n    qpos = rnd;\n    nqa = all 2;\n"
-      "    qaf = eql;\n    qae = rnd;\n  end_chr;\nend_genome;\n";
   for (const auto& c : {std::make_pair(2, 1), std::make_pair(4, 3)}) {
     SCOPED_TRACE(testing::Message() << c.first << " CPUs");
     cpu_set_t set;
@@ -219,15 +226,46 @@ TEST(JobLimits, TheDefaultThreadCountFollowsTheAffinityMask) {
     for (int k = 0; k < c.first; ++k) CPU_SET(own[k], &set);
     ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
     TempDir dir;
-    dir.Write("run.prm", control);
+    dir.Write("run.prm", kSmallRun);
     RunOptions opt;
     opt.WorkDir = dir.Path();
     const RunResult r = RunOrvak({"run.prm"}, opt);
     EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("Max. no. threads                 : " + std::to_string(c.second) +
-                         "\n"),
-              string::npos)
-        << r.Out.substr(0, 2000);
+    EXPECT_NE(r.Out.find(ThreadsLine(c.second)), string::npos) << r.Out.substr(0, 2000);
+  }
+}
+
+TEST(JobLimits, TheDefaultThreadCountFollowsACpuQuotaBelowTheMask) {
+  // The run is given a CPU quota without a group of its own being made: in a mount namespace of
+  // its own a made-up folder with the quota covers the mount of its cpu hierarchy. A quota of
+  // 2 CPUs gives one thread, of 4 three, whatever the mask allows above that.
+  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  if (MaskCpus().size() < 4) GTEST_SKIP() << "fewer than 4 CPUs in this process's mask";
+  const std::vector<SControlGroup> groups = OwnControlGroups("cpu");
+  if (groups.empty()) GTEST_SKIP() << "no cpu control group";
+  if (RunProgram("/bin/sh", {"-c", "unshare -m true"}).Status != 0)
+    GTEST_SKIP() << "no mount namespace";
+  const bool v2 = FileExists(groups[0].Top + "/cgroup.controllers");
+  for (const auto& c : {std::make_pair(2, 1), std::make_pair(4, 3)}) {
+    SCOPED_TRACE(testing::Message() << "a quota of " << c.first << " CPUs");
+    TempDir dir;
+    dir.Write("run.prm", kSmallRun);
+    ASSERT_EQ(mkdir((dir / "group").c_str(), 0755), 0);
+    const string quota = std::to_string(c.first * 100000);
+    if (v2) {
+      dir.Write("group/cpu.max", quota + " 100000\n");
+    } else {
+      dir.Write("group/cpu.cfs_quota_us", quota + "\n");
+      dir.Write("group/cpu.cfs_period_us", "100000\n");
+    }
+    RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const RunResult r = RunProgram(
+        "/bin/sh", {"-c", "exec unshare -m sh -c \"mount --bind group '" + groups[0].Top +
+                              "' && exec '" + ORVAK_BIN + "' run.prm\""},
+        opt);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find(ThreadsLine(c.second)), string::npos) << r.Out.substr(0, 2000);
   }
 }
 
