@@ -3,7 +3,6 @@
 // a run whose affinity mask allows fewer CPUs than the machine has.
 #include <sched.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 
 #include "foundation/job_limits.h"
 #include "foundation/work_queue.h"
+#include "support/mounted_group.h"
 #include "support/run_binary.h"
 
 using namespace orvak_test;
@@ -239,12 +239,11 @@ TEST(JobLimits, TheDefaultThreadCountFollowsACpuQuotaBelowTheMask) {
   // The run is given a CPU quota without a group of its own being made: in a mount namespace of
   // its own a made-up folder with the quota covers the mount of its cpu hierarchy. A quota of
   // 2 CPUs gives one thread, of 4 three, whatever the mask allows above that.
-  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  const string unavailable = MountedGroupsUnavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
   if (MaskCpus().size() < 4) GTEST_SKIP() << "fewer than 4 CPUs in this process's mask";
   const std::vector<SControlGroup> groups = OwnControlGroups("cpu");
   if (groups.empty()) GTEST_SKIP() << "no cpu control group";
-  if (RunProgram("/bin/sh", {"-c", "unshare -m true"}).Status != 0)
-    GTEST_SKIP() << "no mount namespace";
   const bool v2 = FileExists(groups[0].Top + "/cgroup.controllers");
   for (const auto& c : {std::make_pair(2, 1), std::make_pair(4, 3)}) {
     SCOPED_TRACE(testing::Message() << "a quota of " << c.first << " CPUs");
@@ -260,10 +259,7 @@ TEST(JobLimits, TheDefaultThreadCountFollowsACpuQuotaBelowTheMask) {
     }
     RunOptions opt;
     opt.WorkDir = dir.Path();
-    const RunResult r = RunProgram(
-        "/bin/sh", {"-c", "exec unshare -m sh -c \"mount --bind group '" + groups[0].Top +
-                              "' && exec '" + ORVAK_BIN + "' run.prm\""},
-        opt);
+    const RunResult r = RunOverMountedGroup("group", groups[0].Top, "run.prm", opt);
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_NE(r.Out.find(ThreadsLine(c.second)), string::npos) << r.Out.substr(0, 2000);
   }
