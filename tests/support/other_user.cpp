@@ -41,7 +41,9 @@ std::vector<std::string> OtherUser::SetprivArgs() {
 
 bool OtherUser::Reaches(const std::string& path) {
   std::vector<std::string> args = SetprivArgs();
-  args.insert(args.end(), {"/usr/bin/test", "-r", path, "-a", "-x", path});
+  // A folder to search, a file to read and run.
+  args.insert(args.end(), {"/usr/bin/test", "-x", path, "-a", "(", "-d", path, "-o", "-r", path,
+                           ")"});
   RunOptions opt;
   opt.TimeoutSeconds = 30;
   return RunProgram("/usr/bin/setpriv", args, opt).Status == 0;
@@ -66,18 +68,20 @@ OtherUser::OtherUser(const std::vector<std::string>& files) : files_(files), pat
     if (Reaches(files_[i])) continue;
     if (copies_.empty()) {
       std::string pattern = base + "/orvak_other_XXXXXX";
-      if (!mkdtemp(&pattern[0]) || chmod(pattern.c_str(), 0755) != 0) {
+      if (!mkdtemp(&pattern[0])) {
         why_ = "no folder for copies in " + base + ": " + std::strerror(errno);
         return;
       }
       copies_ = pattern;
+      chmod(copies_.c_str(), 0755);
     }
     const std::string copy = copies_ + "/" + Name(files_[i]);
     std::error_code ec;
     std::filesystem::copy_file(files_[i], copy, std::filesystem::copy_options::overwrite_existing,
                                ec);
     if (ec || chmod(copy.c_str(), 0755) != 0 || !Reaches(copy)) {
-      why_ = "user " + std::to_string(kId) + " cannot reach " + files_[i] + " nor a copy of it in " + copies_;
+      why_ = "user " + std::to_string(kId) + " cannot reach " + files_[i] +
+             " nor a copy of it in " + copies_;
       return;
     }
     paths_[i] = copy;

@@ -41,7 +41,7 @@ class OtherUser {
   static std::string Prefix();
   // The same as arguments of /usr/bin/setpriv, before the program and its arguments.
   static std::vector<std::string> SetprivArgs();
-  // True when the other user may read and run `path` (or search it, a folder).
+  // True when the other user may read and run the file `path`, or search the folder `path`.
   static bool Reaches(const std::string& path);
 
  private:
