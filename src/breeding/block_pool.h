@@ -10,6 +10,7 @@
 // that the rows a thread wrote in one pass are still in its core's caches in the next. A thread
 // works its home in order, then takes the blocks left in the other homes, so that a thread
 // held up (a busy machine) delays a pass by no more than the block it is in.
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -25,6 +26,13 @@ class CBlockPool {
   // quarter faster with this bound than with 32 blocks, at about the same processor time; with
   // 4 blocks it was no faster and took more processor time.
   static constexpr int kMinPerWorker = 8 * kBlock;
+
+  // Threads for the passes of a solve: the run's `nthread`, fewer when fewer CPUs are free
+  // (FreeCpus), at least one. The passes come back to back and each waits for its slowest
+  // thread: threads beyond the free CPUs only wait for each other.
+  static int ThreadsFor(int nthread, int freeCpus) {
+    return std::max(1, std::min(nthread, freeCpus));
+  }
 
   // Blocks of `block` equations on up to `threads` threads, the main thread one of them, fewer
   // for fewer than minPerWorker equations each (no worker for one).

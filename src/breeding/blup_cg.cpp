@@ -42,9 +42,7 @@ void CMME<T>::CG() {
   if (!Keep) Keep = std::make_shared<SBlupKeep>();
   // The pedigree grows to at most its room over the replicate.
   Keep->Room = static_cast<std::size_t>(Ped->MaxNoPed);
-  // The passes over the equations come back to back, and each waits for its slowest thread:
-  // threads beyond the CPUs that the machine leaves free only wait for each other.
-  const int threads = std::max(1, std::min(NoThread, FreeCpus(1)));
+  const int threads = CBlockPool::ThreadsFor(NoThread, FreeCpus(1));
   CBlupSystem eq(NoEq, threads, Lambda == 0.0, CBlockPool::kBlock, CBlockPool::kMinPerWorker,
                  Keep);
   SetBlupRows(*Ped, Rhs, Lambda, eq);

@@ -210,13 +210,17 @@ unsigned AffinityCpuCount() {
   return count;
 }
 
-unsigned JobCpuCount() {
-  unsigned count = AffinityCpuCount();
-  for (const SControlGroup& g : OwnControlGroups("cpu")) {
-    const int quota = CpuQuotaOf(g);
+unsigned JobCpuCountOf(unsigned affinity, const std::vector<int>& quotas) {
+  unsigned count = affinity;
+  for (const int quota : quotas)
     if (quota > 0 && static_cast<unsigned>(quota) < count) count = static_cast<unsigned>(quota);
-  }
   return count;
+}
+
+unsigned JobCpuCount() {
+  std::vector<int> quotas;
+  for (const SControlGroup& g : OwnControlGroups("cpu")) quotas.push_back(CpuQuotaOf(g));
+  return JobCpuCountOf(AffinityCpuCount(), quotas);
 }
 
 double JobMemoryLimit(const std::vector<SControlGroup>& groups, std::string& what) {

@@ -36,6 +36,9 @@ unsigned AffinityCpuCount();
 // The CPUs this process may use: those of its affinity mask, or the CPU quota of its control
 // groups where that is smaller; the hardware's threads when the mask cannot be read.
 unsigned JobCpuCount();
+// The same from its parts: `affinity` CPUs of the mask and the quotas of the groups (CpuQuotaOf,
+// 0 for none).
+unsigned JobCpuCountOf(unsigned affinity, const std::vector<int>& quotas);
 
 // The least memory limit of `groups` (OwnControlGroups("memory") for this process's own) in
 // bytes, -1 when none binds; `what` names it for messages.

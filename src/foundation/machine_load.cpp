@@ -32,9 +32,11 @@ int ReadRunning() {
   return RunningOfLoadavg(text);
 }
 
-// The last readings of the others, each slot written by the caller that took the reading; -1
-// in a slot not written yet (the first call always takes a reading).
-std::atomic<int> gOthers[kKept] = {-1, -1, -1, -1};
+// The last readings, each slot written by the caller that took the reading: the milliseconds
+// of its time above kOthersBits bits of the others' count, so that a count and its time are
+// read together; -1 in a slot not written yet (the first call always takes a reading).
+constexpr int kOthersBits = 21;  // RunningOfLoadavg gives at most 2^20
+std::atomic<int64_t> gReadings[kKept] = {-1, -1, -1, -1};
 std::atomic<unsigned> gNext{0};
 std::atomic<int64_t> gReadAt{-kEveryNs};
 std::atomic<bool> gUnknown{false};
@@ -66,15 +68,29 @@ int OthersRunning(int ours) {
     const int running = ReadRunning();
     gUnknown.store(running < 0, std::memory_order_relaxed);
     const unsigned slot = gNext.fetch_add(1, std::memory_order_relaxed) % kKept;
-    gOthers[slot].store(std::max(0, running - ours), std::memory_order_relaxed);
+    const int64_t others = std::max(0, running - ours);
+    gReadings[slot].store(((now / 1'000'000) << kOthersBits) | others, std::memory_order_relaxed);
   }
   if (gUnknown.load(std::memory_order_relaxed)) return -1;
-  int least = -1;
-  for (const std::atomic<int>& slot : gOthers) {
-    const int others = slot.load(std::memory_order_relaxed);
-    if (others >= 0 && (least < 0 || others < least)) least = others;
+  SRunningReading readings[kKept];
+  for (int k = 0; k < kKept; ++k) {
+    const int64_t r = gReadings[k].load(std::memory_order_relaxed);
+    readings[k] = r < 0 ? SRunningReading{-1, 0}
+                        : SRunningReading{static_cast<int>(r & ((1 << kOthersBits) - 1)),
+                                          (r >> kOthersBits) * 1'000'000};
   }
-  return least;
+  return OthersOfReadings(readings, kKept, now);
+}
+
+int OthersOfReadings(const SRunningReading* readings, int count, int64_t nowNs) {
+  int least = -1, newest = -1;
+  for (int k = 0; k < count; ++k) {
+    const SRunningReading& r = readings[k];
+    if (r.Others < 0) continue;
+    if (nowNs - r.AtNs < kRecentReadingNs && (least < 0 || r.Others < least)) least = r.Others;
+    if (newest < 0 || r.AtNs > readings[newest].AtNs) newest = k;
+  }
+  return least >= 0 ? least : newest >= 0 ? readings[newest].Others : -1;
 }
 
 int FreeCpusOf(int usable, int affinity, int online, int others) {

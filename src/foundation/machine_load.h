@@ -1,6 +1,7 @@
 #pragma once
 // How busy the machine is, for threads that would rather spin than sleep while they wait:
 // spinning pays only while every thread that spins has a CPU of its own.
+#include <cstdint>
 
 // CPUs this process may use (JobCpuCount: its affinity mask, or its control groups' CPU quota
 // where that is smaller), at least 1.
@@ -20,9 +21,21 @@ int FreeCpusOf(int usable, int affinity, int online, int others);
 
 // Threads running on the machine besides the caller's `ours` (the caller among them), from the
 // running count of /proc/loadavg. The count is read at most every 10 ms, by whichever caller
-// comes first after that; the least of the last four readings is taken, so that a process
-// passing by does not count but one that keeps running does. -1 when the count cannot be read.
+// comes first after that, and the last four readings are kept: of those, OthersOfReadings
+// tells. -1 when the count cannot be read.
 int OthersRunning(int ours);
+
+// A reading of the threads running besides ours, and when it was taken (steady clock).
+struct SRunningReading {
+  int Others;
+  int64_t AtNs;
+};
+// How long a reading counts: a reading taken before a quiet phase tells nothing of now.
+constexpr int64_t kRecentReadingNs = 1'000'000'000;
+// The threads running besides ours at `nowNs` from the kept `readings`: the least of those
+// taken within kRecentReadingNs, so that a process passing by does not count but one that keeps
+// running does; the newest when none is that recent; -1 when there is none (Others -1: none).
+int OthersOfReadings(const SRunningReading* readings, int count, int64_t nowNs);
 
 // The running count of a /proc/loadavg text ("0.50 0.40 0.30 3/250 1234"): the number before
 // the slash of the fourth field; -1 when there is none.

@@ -245,14 +245,20 @@ void CThread_WQ::MarkLast() {
   if (seam_) seam_->Armed(pass_, armed & kCountMask, true);
 }
 
+SSpinPlan SpinPlanOf(int room, int workers, int64_t gapNs, int64_t mainWaitNs) {
+  return {gapNs < kSpinBoundNs ? std::max(0, std::min(room - 1, workers)) : 0,
+          room >= workers + 1 && mainWaitNs < kSpinBoundNs};
+}
+
 void CThread_WQ::PlanWaits() {
   const int64_t now = NowNs();
   if (passEndNs_ >= 0) Average(gapNs_, now - passEndNs_);
   // CPUs left to the pool; the main thread, busy between passes, takes one.
-  const int room = FreeCpus(1 + spinning_.load(std::memory_order_relaxed));
-  const int spinners = gapNs_ < kSpinBoundNs ? std::max(0, std::min(room - 1, NoThreads)) : 0;
-  spinners_.store(spinners, std::memory_order_relaxed);
-  mainSpins_ = room >= NoThreads + 1 && mainWaitNs_ < kSpinBoundNs;
+  const SSpinPlan plan =
+      SpinPlanOf(FreeCpus(1 + spinning_.load(std::memory_order_relaxed)), NoThreads, gapNs_,
+                 mainWaitNs_);
+  spinners_.store(plan.Workers, std::memory_order_relaxed);
+  mainSpins_ = plan.Main;
 }
 
 void CThread_WQ::AwaitPassAfter(uint32_t pass) {

@@ -143,6 +143,17 @@ int ResolveThreadCount(int requested, unsigned hardware);
 // The same with h the CPUs the job may use (JobCpuCount: affinity mask and CPU quota).
 int ResolveThreadCount(int requested);
 
+// Which threads of a pool spin before they sleep while they wait for the next pass or its end.
+// Spinning pays only for short waits, and only on a CPU that nothing else wants: `room` CPUs are
+// left to the pool (FreeCpus), of which the main thread, busy between passes, takes one; the
+// recent gaps between passes and the main thread's recent waits for the end of a pass average
+// `gapNs` and `mainWaitNs`.
+struct SSpinPlan {
+  int Workers;  // workers that may spin at once: as many as the room less the main thread's
+  bool Main;    // the main thread spins: only when every thread of the pool has a CPU
+};
+SSpinPlan SpinPlanOf(int room, int workers, int64_t gapNs, int64_t mainWaitNs);
+
 // Item size for a range of n elements on `threads` threads: halved from `chunk` until every
 // thread can have a full item, but never below min(chunk, 8).
 unsigned long ChunkSize(unsigned long first, unsigned long last, int threads, unsigned long chunk);
@@ -245,10 +256,8 @@ class CThread_WQ {
   // left. `pass` is then that pass and `armed` the armed word read.
   bool Claim(SWork& item, uint32_t& pass, uint64_t& armed);
   // Before a pass is armed: decides which threads spin before they sleep while they wait in
-  // this pass. Spinning pays only for short waits, and only on a CPU that nothing else wants:
-  // workers spin when the recent gaps between passes were short, as many of them as the CPUs
-  // left free (FreeCpus), less one for the main thread, take; the main thread when its recent
-  // waits for the end of a pass were short and every thread of the pool has a CPU.
+  // this pass (SpinPlanOf), from the CPUs left free now besides the main thread and the
+  // workers spinning.
   void PlanWaits();
   // A worker: returns when a pass after `pass` is armed, the armed pass is marked the last, or
   // a worker failed.

@@ -144,7 +144,8 @@ void SimClass<T>::SaveStatStructure(FILE* fp) {
 }
 
 // Percentages of genotypes written as missing (errors false) or with an error (errors true), for
-// the generations whose genotypes are written; all animals of a generation are the denominator.
+// the generations whose genotypes are written; every genotype written is the denominator, the
+// missing ones too, of the animals of the sexes written (`genotype /male` writes males only).
 template <class T>
 void SimClass<T>::SaveStatGenotypeRates(FILE* fp, bool errors) {
   const CPopulation<T>& p = *CurPop;
@@ -164,7 +165,7 @@ void SimClass<T>::SaveStatGenotypeRates(FILE* fp, bool errors) {
   for (int k = 0; k <= p.NoGen; ++k) {
     if (!p.OutGenoGen[k]) continue;
     const SGenStat& s = p.Stat[k];
-    const double n = s.NMale + s.NFemale;
+    const double n = (p.OutGenoMale ? s.NMale : 0) + (p.OutGenoFemale ? s.NFemale : 0);
     auto percent = [n](unsigned long long count, int loci) {
       return n > 0 ? 100.0 * static_cast<double>(count) / n / loci : 0.0;
     };

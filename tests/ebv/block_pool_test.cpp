@@ -53,3 +53,15 @@ TEST(BlupParallel, APoolTakesAThreadForEach32768Equations) {
     EXPECT_EQ(pool.NoThreads(), c.want) << c.n << " equations, " << c.threads << " threads";
   }
 }
+
+// The manual: a solve takes the run's nthread, fewer when fewer CPUs are free, one at the least.
+TEST(BlupParallel, ASolveTakesNthreadOrTheFreeCpusWhicheverIsFewer) {
+  const struct {
+    int nthread, freeCpus, want;
+  } cases[] = {
+      {7, 8, 7}, {1, 8, 1}, {3, 64, 3}, {7, 2, 2}, {7, 0, 1}, {7, -5, 1}, {4, 4, 4},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CBlockPool::ThreadsFor(c.nthread, c.freeCpus), c.want)
+        << "nthread = " << c.nthread << ", " << c.freeCpus << " free CPUs";
+}

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/job_limits.h"
+#include "foundation/work_queue.h"
+#include "support/mounted_group.h"
 #include "support/run_binary.h"
 
 using namespace orvak_test;
@@ -115,6 +117,15 @@ TEST(JobLimits, TheProcessesOwnGroupsAreFoundFromItsCgroupAndMountTexts) {
       {"a container that sees its own group as the mount's root", "memory", "5:memory:/docker/ab\n",
        "40 30 0:33 /docker/ab /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
        {"/sys/fs/cgroup/memory", "/sys/fs/cgroup/memory"}},
+      {"a group below the mount's root", "memory", "5:memory:/docker/ab/x\n",
+       "40 30 0:33 /docker/ab /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
+       {"/sys/fs/cgroup/memory/x", "/sys/fs/cgroup/memory"}},
+      // The root is matched at a whole folder name: "/docker/ab" is no folder of
+      // "/docker/abc/x", whose folder would be read as ".../memoryc/x", which does not exist.
+      {"a group whose name only begins with the mount's root", "memory",
+       "5:memory:/docker/abc/x\n",
+       "40 30 0:33 /docker/ab /sys/fs/cgroup/memory ro - cgroup cgroup rw,memory\n",
+       {"/sys/fs/cgroup/memory", "/sys/fs/cgroup/memory"}},
       {"a mount point with a blank", "memory", "5:memory:/j\n",
        "40 30 0:33 / /mnt/cg\\040v1 rw - cgroup cgroup rw,memory\n",
        {"/mnt/cg v1/j", "/mnt/cg v1"}},
@@ -133,6 +144,45 @@ TEST(JobLimits, TheProcessesOwnGroupsAreFoundFromItsCgroupAndMountTexts) {
     }
     EXPECT_EQ(found, c.folders);
   }
+}
+
+TEST(JobLimits, TheJobsCpusAreItsAffinityOrAQuotaThatIsSmaller) {
+  // The run's default thread count follows: 7 threads for 8 CPUs, 1 under a quota of 2.
+  const struct {
+    const char* what;
+    unsigned affinity;
+    std::vector<int> quotas;
+    unsigned cpus;
+    int threads;
+  } cases[] = {
+      {"no group", 8, {}, 8, 7},
+      {"no quota in either hierarchy", 8, {0, 0}, 8, 7},
+      {"a quota of 2 under a mask of 8", 8, {2}, 2, 1},
+      {"a quota of 2 in the second group", 8, {0, 2}, 2, 1},
+      {"the smaller of two quotas", 16, {6, 4}, 4, 3},
+      {"a quota above the mask", 4, {12}, 4, 3},
+      {"a quota equal to the mask", 4, {4}, 4, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const unsigned cpus = JobCpuCountOf(c.affinity, c.quotas);
+    EXPECT_EQ(cpus, c.cpus);
+    EXPECT_EQ(ResolveThreadCount(0, cpus), c.threads);
+  }
+}
+
+// A small run whose report shows its thread count.
+const string kSmallRun =
+    "nrep = 1;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\n"
+    "begin_hp;\n  hg_size = 40 [0] 40 [1];\nend_hp;\n"
+    "begin_pop = \"p1\";\n  ng = 1;\n  begin_founder;\n    male [n = 4, pop = \"hp\"];\n"
+    "    female [n = 8, pop = \"hp\"];\n  end_founder;\n  ls = 4;\nend_pop;\n"
+    "begin_genome;\n  begin_chr = 1;\n    chrlen = 100;\n    nmloci = 10;\n    mpos = rnd;\n"
+    "    nma = all 2;\n    maf = eql;\n    nqloci = 2;\n    qpos = rnd;\n    nqa = all 2;\n"
+    "    qaf = eql;\n    qae = rnd;\n  end_chr;\nend_genome;\n";
+
+string ThreadsLine(int threads) {
+  return "Max. no. threads                 : " + std::to_string(threads) + "\n";
 }
 
 // The CPUs of this thread's affinity mask, in order.
@@ -169,14 +219,6 @@ TEST(JobLimits, TheDefaultThreadCountFollowsTheAffinityMask) {
     if (CpuQuotaOf(g) > 0 && CpuQuotaOf(g) < 4) GTEST_SKIP() << "a CPU quota below 4";
   const CMaskKept kept;
   ASSERT_TRUE(kept.Ok());
-  const string control =
-      "nrep = 1;\nh2 = 0.3;\nqtlh2 = 0.1;\nphvar = 1;\n"
-      "begin_hp;\n  hg_size = 40 [0] 40 [1];\nend_hp;\n"
-      "begin_pop = \"p1\";\n  ng = 1;\n  begin_founder;\n    male [n = 4, pop = \"hp\"];\n"
-      "    female [n = 8, pop = \"hp\"];\n  end_founder;\n  ls = 4;\nend_pop;\n"
-      "begin_genome;\n  begin_chr = 1;\n    chrlen = 100;\n    nmloci = 10;\n    mpos = rnd;\n"
-      "    nma = all 2;\n    maf = eql;\n    nqloci = 2;\n    qpos = rnd;\n    nqa = all 2;\n"
-      "    qaf = eql;\n    qae = rnd;\n  end_chr;\nend_genome;\n";
   for (const auto& c : {std::make_pair(2, 1), std::make_pair(4, 3)}) {
     SCOPED_TRACE(testing::Message() << c.first << " CPUs");
     cpu_set_t set;
@@ -184,15 +226,42 @@ TEST(JobLimits, TheDefaultThreadCountFollowsTheAffinityMask) {
     for (int k = 0; k < c.first; ++k) CPU_SET(own[k], &set);
     ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
     TempDir dir;
-    dir.Write("run.prm", control);
+    dir.Write("run.prm", kSmallRun);
     RunOptions opt;
     opt.WorkDir = dir.Path();
     const RunResult r = RunOrvak({"run.prm"}, opt);
     EXPECT_EQ(r.Status, 0) << r.Err;
-    EXPECT_NE(r.Out.find("Max. no. threads                 : " + std::to_string(c.second) +
-                         "\n"),
-              string::npos)
-        << r.Out.substr(0, 2000);
+    EXPECT_NE(r.Out.find(ThreadsLine(c.second)), string::npos) << r.Out.substr(0, 2000);
+  }
+}
+
+TEST(JobLimits, TheDefaultThreadCountFollowsACpuQuotaBelowTheMask) {
+  // The run is given a CPU quota without a group of its own being made: in a mount namespace of
+  // its own a made-up folder with the quota covers the mount of its cpu hierarchy. A quota of
+  // 2 CPUs gives one thread, of 4 three, whatever the mask allows above that.
+  const string unavailable = MountedGroupsUnavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  if (MaskCpus().size() < 4) GTEST_SKIP() << "fewer than 4 CPUs in this process's mask";
+  const std::vector<SControlGroup> groups = OwnControlGroups("cpu");
+  if (groups.empty()) GTEST_SKIP() << "no cpu control group";
+  const bool v2 = FileExists(groups[0].Top + "/cgroup.controllers");
+  for (const auto& c : {std::make_pair(2, 1), std::make_pair(4, 3)}) {
+    SCOPED_TRACE(testing::Message() << "a quota of " << c.first << " CPUs");
+    TempDir dir;
+    dir.Write("run.prm", kSmallRun);
+    ASSERT_EQ(mkdir((dir / "group").c_str(), 0755), 0);
+    const string quota = std::to_string(c.first * 100000);
+    if (v2) {
+      dir.Write("group/cpu.max", quota + " 100000\n");
+    } else {
+      dir.Write("group/cpu.cfs_quota_us", quota + "\n");
+      dir.Write("group/cpu.cfs_period_us", "100000\n");
+    }
+    RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const RunResult r = RunOverMountedGroup("group", groups[0].Top, "run.prm", opt);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find(ThreadsLine(c.second)), string::npos) << r.Out.substr(0, 2000);
   }
 }
 

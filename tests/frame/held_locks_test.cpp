@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame_util.h"
+#include "support/other_user.h"
 #include "support/run_binary.h"
 
 using namespace orvak_test;
@@ -37,12 +38,12 @@ string SeedText() {
   return text;
 }
 
-// Runs `script` with /bin/sh in `dir`; "$0" in it is the program.
-RunResult Shell(const TempDir& dir, const string& script) {
+// Runs `script` with /bin/sh in `dir`; "$0" in it is the program, `program`.
+RunResult Shell(const TempDir& dir, const string& script, const string& program = ORVAK_BIN) {
   RunOptions opt;
   opt.WorkDir = dir.Path();
   opt.TimeoutSeconds = 120;
-  return RunProgram("/bin/sh", {"-c", script, ORVAK_BIN}, opt);
+  return RunProgram("/bin/sh", {"-c", script, program}, opt);
 }
 
 // Waits (at most a minute) for `path`, written by a run that goes on in the background.
@@ -51,9 +52,6 @@ string WaitForFile(const string& path) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   return FileExists(path) ? ReadFile(path) : "(none)";
 }
-
-// The superuser may write any file: a file of another user binds only a run of another user.
-bool CanRunAsAnotherUser() { return geteuid() == 0; }
 
 }  // namespace
 
@@ -204,9 +202,14 @@ TEST(HeldLocks, AnExchangeThatCannotBeMadeIsRefusedBeforeTheOutputFolderIsTouche
        },
        true},
   };
+  // The superuser may write any folder: only a run of another user is refused.
+  const OtherUser other({ORVAK_BIN});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.otherUser && !CanRunAsAnotherUser()) continue;  // a user's own folder is writable
+    if (c.otherUser && !other.Ready()) {
+      SkipRow(c.what, other.WhyNot());
+      continue;
+    }
     TempDir dir;
     dir.Write("seed.txt", SeedText());
     dir.Write("run.prm", ControlFile("seed = \"seed.txt\";\n", "output_folder = \"out\";\n",
@@ -216,10 +219,9 @@ TEST(HeldLocks, AnExchangeThatCannotBeMadeIsRefusedBeforeTheOutputFolderIsTouche
     dir.Write("out/report.txt", "earlier report\n");
     ASSERT_EQ(c.make(dir), 0);
     const std::set<string> before = FolderNames(dir / "out");
-    const RunResult r = Shell(dir, string(c.otherUser ? "setpriv --reuid=65534 --regid=65534 "
-                                                        "--clear-groups "
-                                                      : "") +
-                                       "\"$0\" -o run.prm");
+    const RunResult r =
+        c.otherUser ? Shell(dir, OtherUser::Prefix() + "\"$0\" -o run.prm", other.Path(ORVAK_BIN))
+                    : Shell(dir, "\"$0\" -o run.prm");
     EXPECT_EQ(r.Status, 1);
     char* real = realpath(dir.Path().c_str(), nullptr);
     const string error =
@@ -263,9 +265,15 @@ TEST(HeldLocks, LockFilesCanBeLockedByEveryUserWhoMayWriteTheirFolder) {
            readOnly + "); runs that share this working directory must not exchange external "
            "breeding values at the same time.\n"},
   };
+  // Only a run of another user is bound by the superuser's lock files; it needs the program and
+  // the preloaded library where it can reach them.
+  const OtherUser other({ORVAK_BIN, ORVAK_FLOCK_SHIM});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.otherUser && !CanRunAsAnotherUser()) continue;
+    if (c.otherUser && !other.Ready()) {
+      SkipRow(c.what, other.WhyNot());
+      continue;
+    }
     TempDir dir;
     // The command notes the mode of the output folder's lock, which goes with the run.
     dir.Write("run.prm", ControlFile("system = \"stat -c %a out/run.lck > run.lck.mode 2>&1\";\n",
@@ -282,11 +290,12 @@ TEST(HeldLocks, LockFilesCanBeLockedByEveryUserWhoMayWriteTheirFolder) {
     string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     asan += string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
     string script = string("umask ") + c.mask + "\nexec ";
-    if (c.otherUser) script += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (c.otherUser) script += OtherUser::Prefix();
     if (*c.flock)
-      script += string("env LD_PRELOAD=" ORVAK_FLOCK_SHIM " ORVAK_TEST_FLOCK=") + c.flock +
-                " ASAN_OPTIONS=" + asan + " ";
-    const RunResult r = Shell(dir, script + "\"$0\" -o run.prm");
+      script += "env LD_PRELOAD=" + other.Path(ORVAK_FLOCK_SHIM) + " ORVAK_TEST_FLOCK=" +
+                c.flock + " ASAN_OPTIONS=" + asan + " ";
+    const RunResult r = Shell(dir, script + "\"$0\" -o run.prm",
+                              c.otherUser ? other.Path(ORVAK_BIN) : ORVAK_BIN);
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, c.err);
     if (c.otherUser) continue;

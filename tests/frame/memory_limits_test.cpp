@@ -15,6 +15,7 @@
 #include "foundation/globals.h"
 #include "foundation/job_limits.h"
 #include "foundation/run_stop.h"
+#include "support/mounted_group.h"
 #include "support/run_binary.h"
 
 using namespace orvak_test;
@@ -265,11 +266,10 @@ TEST(Memory, ADesignBeyondTheJobsControlGroupLimitIsRefusedBeforeTheFolderIsTouc
   // The run is given a memory group of its own without making one: in a mount namespace of
   // its own a made-up folder with a 150 MB limit covers the mount of its memory hierarchy.
   // The design needs 0.18 GB at the least and would be killed by the system under that limit.
-  if (geteuid() != 0) GTEST_SKIP() << "mounting needs root";
+  const string unavailable = MountedGroupsUnavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
   const std::vector<SControlGroup> groups = OwnControlGroups("memory");
   if (groups.empty()) GTEST_SKIP() << "no memory control group";
-  if (RunProgram("/bin/sh", {"-c", "unshare -m true"}).Status != 0)
-    GTEST_SKIP() << "no mount namespace";
   TempDir dir;
   dir.Write("run.prm",
             Design("20 [0] 20 [1]", "  ng = 1;\n" + Founders(2, 4) + "  ls = 4;\n",
@@ -280,10 +280,7 @@ TEST(Memory, ADesignBeyondTheJobsControlGroupLimitIsRefusedBeforeTheFolderIsTouc
   dir.Write(string("group/") + file, "150000000\n");
   RunOptions opt;
   opt.WorkDir = dir.Path();
-  const RunResult r = RunProgram(
-      "/bin/sh", {"-c", "exec unshare -m sh -c \"mount --bind group '" + groups[0].Top +
-                            "' && exec '" + ORVAK_BIN + "' run.prm\""},
-      opt);
+  const RunResult r = RunOverMountedGroup("group", groups[0].Top, "run.prm", opt);
   EXPECT_EQ(r.Status, 1);
   // Where the process keeps more resident (the sanitizers' builds) the locus tables are
   // refused already while they are counted.

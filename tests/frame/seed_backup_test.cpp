@@ -8,10 +8,12 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "frame/frame_util.h"
+#include "support/other_user.h"
 #include "support/run_binary.h"
 #include "support/seed_text.h"
 
@@ -217,9 +219,13 @@ TEST(SeedBackup, TheRecordOfThePreviousSeedIsReplacedWholeWhereItLies) {
       {"seed.prv a link to a file in another folder", false},
       {"a rename the system refuses", true},
   };
+  const OtherUser other({ORVAK_BIN});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    if (c.otherUser && geteuid() != 0) continue;  // only the superuser can play another user
+    if (c.otherUser && !other.Ready()) {
+      SkipRow(c.what, other.WhyNot());
+      continue;
+    }
     TempDir dir;
     dir.Write("run.prm", ControlFile(""));
     const string previous = SeedText(7);
@@ -241,9 +247,9 @@ TEST(SeedBackup, TheRecordOfThePreviousSeedIsReplacedWholeWhereItLies) {
     dir.Write("seed.prv", previous);
     ASSERT_EQ(chmod((dir / "seed.prv").c_str(), 0666), 0);
     ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
-    const RunResult r = RunProgram(
-        "/usr/bin/setpriv",
-        {"--reuid=65534", "--regid=65534", "--clear-groups", ORVAK_BIN, "run.prm"}, opt);
+    std::vector<string> args = OtherUser::SetprivArgs();
+    args.insert(args.end(), {other.Path(ORVAK_BIN), "run.prm"});
+    const RunResult r = RunProgram("/usr/bin/setpriv", args, opt);
     EXPECT_EQ(r.Status, 1);
     EXPECT_EQ(r.Err, "Error - Could not write [seed.prv]; Operation not permitted\nAborted.\n");
     EXPECT_EQ(ReadFile(dir / "seed.prv"), previous);

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame_util.h"
+#include "support/other_user.h"
 #include "support/run_binary.h"
 
 using namespace orvak_test;
@@ -68,9 +69,6 @@ void KillAndWait(pid_t pid, int signal) {
   waitpid(pid, &status, 0);
 }
 
-// The superuser may write any file: a file of another user binds only a run of another user.
-bool RunsAsOtherUser() { return geteuid() == 0; }
-
 }  // namespace
 
 TEST(SeedLock, RunsStartedTogetherAllGetSeedsOfTheirOwn) {
@@ -111,17 +109,21 @@ TEST(SeedLock, RunsStartedTogetherAllGetSeedsOfTheirOwn) {
       {"seed.lck removed while the runs wait", false, nullptr, "", false, true},
   };
   const int kRuns = 8;
+  // The superuser may write any file: a file of another user binds only a run of another user.
+  const bool superuser = geteuid() == 0;
+  const OtherUser other({ORVAK_BIN});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    string launch = Quoted(ORVAK_BIN);
+    if (c.otherUser && superuser) {
+      if (!other.Ready()) {
+        SkipRow(c.what, other.WhyNot());
+        continue;
+      }
+      launch = OtherUser::Prefix() + Quoted(other.Path(ORVAK_BIN));
+    }
     TempDir dir;
-    // The program is copied into the folder, so that a run of another user can start it.
-    const string bin = dir / "orvak";
-    WriteFile(bin, ReadFile(ORVAK_BIN));
-    ASSERT_EQ(chmod(bin.c_str(), 0755), 0);
     ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
-    string launch = Quoted(bin);
-    if (c.otherUser && RunsAsOtherUser())
-      launch = "setpriv --reuid=65534 --regid=65534 --clear-groups " + launch;
 
     std::vector<string> folders;
     for (int i = 0; i < kRuns; ++i) {

@@ -177,25 +177,41 @@ TEST(SaveStat, SectionsFollowTheSettings) {
   }
 }
 
-// Missing-genotype and error percentages use all animals of the generation as denominator, and
-// only the generations whose genotypes are written are listed.
+// Missing-genotype and error percentages are of all genotypes written, of the animals of the
+// sexes written, and only the generations whose genotypes are written are listed.
 TEST(SaveStat, GenotypeRatePercentages) {
-  StatFixture<unsigned char> f({}, 2);
-  for (int g = 0; g <= 2; ++g) f.stat[g].NMale = 4, f.stat[g].NFemale = 6;
-  f.stat[1].NMissMrk = 25;  // of 10 animals x 20 markers
-  f.stat[1].NMissQTL = 3;   // of 10 animals x 4 QTL
-  f.stat[2].NMissMrk = 0;
-  f.sim->NoMrk = 20;
-  f.sim->NoQTL = 4;
-  f.sim->MissRateMrk = 0.1;
-  f.sim->MissRateQTL = 0.1;
-  std::vector<unsigned char> geno = {0, 1, 1};
-  f.pop->OutGenoGen = geno.data();
-  const std::string text = Save(f);
-  const std::string want = "\n" + Title(50, "Percentage of missing genotypes") +
-                           "Gen.                  Mrk%               QTL%\n"
-                           "1              12.50000000         7.50000000\n"
-                           "2               0.00000000         0.00000000\n";
-  EXPECT_NE(text.find(want), std::string::npos) << text;
-  EXPECT_EQ(text.find("genotyping errors"), std::string::npos);
+  const struct {
+    const char* what;
+    bool males, females;
+    const char* rows;
+  } cases[] = {
+      {"both sexes: 10 animals", true, true,
+       "1              12.50000000         7.50000000\n"},
+      {"males only: 4 animals", true, false,
+       "1              31.25000000        18.75000000\n"},
+      {"females only: 6 animals", false, true,
+       "1              20.83333333        12.50000000\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    StatFixture<unsigned char> f({}, 2);
+    for (int g = 0; g <= 2; ++g) f.stat[g].NMale = 4, f.stat[g].NFemale = 6;
+    f.stat[1].NMissMrk = 25;  // of 10 animals x 20 markers
+    f.stat[1].NMissQTL = 3;   // of 10 animals x 4 QTL
+    f.stat[2].NMissMrk = 0;
+    f.sim->NoMrk = 20;
+    f.sim->NoQTL = 4;
+    f.sim->MissRateMrk = 0.1;
+    f.sim->MissRateQTL = 0.1;
+    f.pop->OutGenoMale = c.males;
+    f.pop->OutGenoFemale = c.females;
+    std::vector<unsigned char> geno = {0, 1, 1};
+    f.pop->OutGenoGen = geno.data();
+    const std::string text = Save(f);
+    const std::string want = "\n" + Title(50, "Percentage of missing genotypes") +
+                             "Gen.                  Mrk%               QTL%\n" + c.rows +
+                             "2               0.00000000         0.00000000\n";
+    EXPECT_NE(text.find(want), std::string::npos) << text;
+    EXPECT_EQ(text.find("genotyping errors"), std::string::npos);
+  }
 }

@@ -35,6 +35,7 @@ class StatFixture {
     pop->NoGen = ng;
     pop->EBVMethod = EBVNone;
     pop->NoLitterClasses = 1;
+    pop->OutGenoMale = pop->OutGenoFemale = true;
     gens.assign(ng + 1, SGenRec());
     pop->Gen = gens.data();
     stat.assign(ng + 2, SGenStat());

@@ -164,6 +164,67 @@ TEST(WorkQueue, FreeCpusCountTheOthersOnlyWhereTheJobMayRunOnEveryCpu) {
   EXPECT_LE(FreeCpus(1), UsableCpus());
 }
 
+// Of the last four readings of the running count, the least counts while it is recent: a
+// reading from before a quiet phase must not let threads spin on a machine busy now.
+TEST(WorkQueue, OnlyRecentReadingsOfTheRunningCountCount) {
+  constexpr int64_t kMs = 1'000'000, kNow = 600'000 * kMs;
+  const struct {
+    const char* what;
+    std::vector<SRunningReading> readings;
+    int want;
+  } cases[] = {
+      {"none taken yet", {{-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}}, -1},
+      {"one reading", {{5, kNow}, {-1, 0}, {-1, 0}, {-1, 0}}, 5},
+      {"a process passing by", {{6, kNow - 30 * kMs}, {7, kNow - 20 * kMs}, {9, kNow - 10 * kMs},
+                                {6, kNow}}, 6},
+      {"the least of four recent", {{7, kNow - 30 * kMs}, {3, kNow - 20 * kMs},
+                                    {8, kNow - 10 * kMs}, {7, kNow}}, 3},
+      {"a quiet reading minutes old", {{0, kNow - 120'000 * kMs}, {1, kNow - 119'990 * kMs},
+                                       {0, kNow - 119'980 * kMs}, {7, kNow}}, 7},
+      {"a reading just too old", {{0, kNow - kRecentReadingNs}, {7, kNow}, {-1, 0}, {-1, 0}},
+       7},
+      {"a reading just recent", {{0, kNow - kRecentReadingNs + 1}, {7, kNow}, {-1, 0}, {-1, 0}},
+       0},
+      // A caller that finds the newest reading being taken by another thread.
+      {"all old: the newest", {{0, kNow - 90'000 * kMs}, {4, kNow - 5'000 * kMs},
+                               {1, kNow - 60'000 * kMs}, {-1, 0}}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(OthersOfReadings(c.readings.data(), static_cast<int>(c.readings.size()), kNow),
+              c.want);
+  }
+}
+
+// Workers spin while the gaps between passes are short, as many as the free CPUs less the main
+// thread's; the main thread spins while its waits are short and every thread has a CPU.
+TEST(WorkQueue, AsManyThreadsSpinAsTheFreeCpusHold) {
+  constexpr int64_t kShort = 10'000, kLong = 1'000'000;  // ns: below and above the spin bound
+  const struct {
+    const char* what;
+    int room, workers;
+    int64_t gap, mainWait;
+    int spinners;
+    bool main;
+  } cases[] = {
+      {"idle machine, 7 workers on 8 CPUs", 8, 7, kShort, kShort, 7, true},
+      {"more CPUs than threads", 16, 3, kShort, kShort, 3, true},
+      {"one CPU short", 7, 7, kShort, kShort, 6, false},
+      {"half the CPUs taken", 4, 7, kShort, kShort, 3, false},
+      {"one CPU: the main thread's", 1, 7, kShort, kShort, 0, false},
+      {"oversubscribed", -3, 7, kShort, kShort, 0, false},
+      {"long gaps between passes", 8, 7, kLong, kShort, 0, true},
+      {"long waits for the end of a pass", 8, 7, kShort, kLong, 7, false},
+      {"both long", 8, 7, kLong, kLong, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SSpinPlan plan = SpinPlanOf(c.room, c.workers, c.gap, c.mainWait);
+    EXPECT_EQ(plan.Workers, c.spinners);
+    EXPECT_EQ(plan.Main, c.main);
+  }
+}
+
 TEST(WorkQueue, EmptyRangePassReturnsAtOnce) {
   CThread_WQ wq(0, 0, 4, 256, 8, 3);
   wq.StartWorkers([] { FAIL() << "no worker may start"; });
