@@ -8,10 +8,12 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "frame/frame_util.h"
+#include "support/other_user.h"
 #include "support/run_binary.h"
 #include "support/seed_text.h"
 
@@ -22,33 +24,16 @@ using std::string;
 
 namespace {
 
-const int kOtherUser = 65534;
+const int kOtherUser = OtherUser::kId;
 
-// Runs the program with "-o run.prm" in `dir`, as the user kOtherUser when `asOther`.
-RunResult RunAs(const TempDir& dir, bool asOther) {
+// Runs the program with "-o run.prm" in `dir`: as the other user through `other` when given.
+RunResult RunAs(const TempDir& dir, const OtherUser* other) {
   RunOptions opt;
   opt.WorkDir = dir.Path();
-  const string other = std::to_string(kOtherUser);
-  if (!asOther) return RunOrvak({"-o", "run.prm"}, opt);
-  return RunProgram("/usr/bin/setpriv",
-                    {"--reuid=" + other, "--regid=" + other, "--clear-groups", ORVAK_BIN, "-o",
-                     "run.prm"},
-                    opt);
-}
-
-// Why the program cannot be run in `dir` as another user here; empty when it can. Only the
-// superuser can play another user, and that user must be able to reach the program and the
-// folder (a build or a temporary folder in a private home folder is out of its reach).
-string CannotRunAsOtherUser(const TempDir& dir) {
-  if (geteuid() != 0) return "only the superuser can run the program as another user";
-  const string other = std::to_string(kOtherUser);
-  const RunResult r = RunProgram("/usr/bin/setpriv",
-                                 {"--reuid=" + other, "--regid=" + other, "--clear-groups",
-                                  "/bin/sh", "-c", "test -x \"$0\" && cd \"$1\"", ORVAK_BIN,
-                                  dir.Path()},
-                                 RunOptions());
-  return r.Status == 0 ? ""
-                       : "user " + other + " cannot reach " + ORVAK_BIN + " or " + dir.Path();
+  if (!other) return RunOrvak({"-o", "run.prm"}, opt);
+  std::vector<string> args = OtherUser::SetprivArgs();
+  args.insert(args.end(), {other->Path(ORVAK_BIN), "-o", "run.prm"});
+  return RunProgram("/usr/bin/setpriv", args, opt);
 }
 
 bool IsRegularFile(const string& path) {
@@ -129,6 +114,9 @@ TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
       {"data.tmp a folder", [](const TempDir& d) { return mkdir((d / "data.tmp").c_str(), 0700); },
        false, false, 0700, "Error - Could not replace [data.tmp]; it is a folder." + exchange, nullptr},
   };
+  // The program as the other user reaches it: itself, or a copy where it lies in a private
+  // folder.
+  const OtherUser other({ORVAK_BIN});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
@@ -145,15 +133,16 @@ TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
     dir.Write("out/report.txt", "earlier report\n");
     ASSERT_EQ(c.make(dir), 0);
     ASSERT_EQ(chmod(dir.Path().c_str(), c.folder), 0);
-    if (c.asOther) {
-      const string why = CannotRunAsOtherUser(dir);
-      if (!why.empty()) {
-        std::printf("[  SKIPPED ] row \"%s\": %s\n", c.what, why.c_str());
-        continue;
-      }
+    if (c.asOther && !other.Ready()) {
+      SkipRow(c.what, other.WhyNot());
+      continue;
+    }
+    if (c.asOther && !OtherUser::Reaches(dir.Path())) {
+      SkipRow(c.what, "user " + std::to_string(kOtherUser) + " cannot reach " + dir.Path());
+      continue;
     }
     const std::set<string> before = FolderNames(dir / "out");
-    const RunResult r = RunAs(dir, c.asOther);
+    const RunResult r = RunAs(dir, c.asOther ? &other : nullptr);
     if (!c.refusal.empty()) {
       EXPECT_EQ(r.Status, 1);
       EXPECT_EQ(r.Err, c.refusal);
