@@ -158,6 +158,11 @@ TEST(ExternalBvRuns, ACommandEndedByASignalOrWithoutAnswerStopsTheRunSayingWhy) 
        "reports for signal 9 (Killed); its answer is not used.\nAborted.\n"},
       // Without its default action the command's write would fail, and the command would end
       // with a status as if nothing worse had happened.
+      // A pipeline's status is its last program's; with pipefail, the killed one's.
+      {"a program killed in a pipeline, with pipefail",
+       "set -o pipefail\n" + part + "sh -c 'kill -9 $$' | cat\n", "bash bv.sh", 0,
+       "Error - The command [bash bv.sh] of external_bv exited with status 137, which a shell "
+       "reports for signal 9 (Killed); its answer is not used.\nAborted.\n"},
       {"beyond the file-size limit", part + "head -c 2000000 /dev/zero > big.tmp\n", "sh bv.sh",
        1000000,
        "Error - The command [sh bv.sh] of external_bv exited with status 153, which a shell "
@@ -317,12 +322,14 @@ pid_t PidIn(const std::string& path) { return std::atoi(orvak_test::ReadFile(pat
 
 // A run on a terminal, started as a shell with job control starts it: in a session whose
 // controlling terminal is a pseudo-terminal, the run in a process group of its own that has
-// the terminal. The test is the user at the terminal's other end.
+// the terminal, or in the background (&) and then brought to the foreground (fg) once it has
+// stopped. The test is the user at the terminal's other end.
 class CTerminalRun {
  public:
-  CTerminalRun(const std::string& dir, const std::string& control) : dir_(dir) {
+  CTerminalRun(const std::string& dir, const std::string& control, bool background)
+      : dir_(dir) {
     shell_ = forkpty(&master_, nullptr, nullptr, nullptr);
-    if (shell_ == 0) Shell(control);
+    if (shell_ == 0) Shell(control, background);
   }
   ~CTerminalRun() {
     // A run that did not end, and all that it started.
@@ -337,6 +344,8 @@ class CTerminalRun {
   CTerminalRun(const CTerminalRun&) = delete;
   CTerminalRun& operator=(const CTerminalRun&) = delete;
 
+  // False when no pseudo-terminal could be had.
+  bool Started() const { return shell_ > 0; }
   // What the terminal showed.
   const std::string& Screen() const { return screen_; }
   // Reads the terminal until it has shown `text`; false after `seconds`.
@@ -367,15 +376,15 @@ class CTerminalRun {
   }
 
  private:
-  // The shell, in the session of the terminal: it starts the run as a job in the foreground
-  // and waits for its end, through its stops; its exit status is the run's.
-  [[noreturn]] void Shell(const std::string& control) {
+  // The shell, in the session of the terminal: it starts the run as a job and waits for its
+  // end, through its stops; its exit status is the run's.
+  [[noreturn]] void Shell(const std::string& control, bool background) {
     signal(SIGTTOU, SIG_IGN);
     if (chdir(dir_.c_str()) != 0) _exit(120);
     const pid_t job = fork();
     if (job == 0) {
       setpgid(0, 0);
-      tcsetpgrp(0, getpid());
+      if (!background) tcsetpgrp(0, getpid());
       signal(SIGTTOU, SIG_DFL);
       execl(ORVAK_BIN, ORVAK_BIN, control.c_str(), static_cast<char*>(nullptr));
       _exit(127);
@@ -387,6 +396,9 @@ class CTerminalRun {
     }
     int status = 0;
     while (waitpid(job, &status, WUNTRACED) == job && WIFSTOPPED(status)) {
+      if (!background) continue;
+      tcsetpgrp(0, job);  // fg
+      kill(-job, SIGCONT);
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   }
@@ -413,15 +425,17 @@ TEST(ExternalBvRuns, ACommandOnTheRunsTerminalPromptsReadsAndStopsWithTheRun) {
   const struct {
     const char* Name;
     const char* Read;  // the command's line that reads the answer
+    bool Background;   // started in the background, brought to the foreground once stopped
     bool Stop;         // Ctrl-Z after the prompt, then the job continued
     const char* Keys;  // typed after the prompt
     int Status;
     const char* Typed;  // what the command read, as it wrote it; none when it read nothing
   } cases[] = {
-      {"reads /dev/tty", "read -r a < /dev/tty", false, "yes\n", 0, "yes\n"},
-      {"reads standard input", "read -r a", false, "yes\n", 0, "yes\n"},
-      {"Ctrl-Z, then continued", "read -r a < /dev/tty", true, "yes\n", 0, "yes\n"},
-      {"Ctrl-C", "read -r a < /dev/tty", false, "\x03", 1, nullptr},
+      {"reads /dev/tty", "read -r a < /dev/tty", false, false, "yes\n", 0, "yes\n"},
+      {"reads standard input", "read -r a", false, false, "yes\n", 0, "yes\n"},
+      {"Ctrl-Z, then continued", "read -r a < /dev/tty", false, true, "yes\n", 0, "yes\n"},
+      {"Ctrl-C", "read -r a < /dev/tty", false, false, "\x03", 1, nullptr},
+      {"in the background, then fg", "read -r a < /dev/tty", true, false, "yes\n", 0, "yes\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -433,7 +447,8 @@ TEST(ExternalBvRuns, ACommandOnTheRunsTerminalPromptsReadsAndStopsWithTheRun) {
                                    "  printf 'answer? ' > /dev/tty\n  ") +
                            c.Read + "\n  echo \"$a\" > typed\nfi\n" + kAnswer);
     dir.Write("r.prm", Control("out"));
-    CTerminalRun run(dir.Path(), "r.prm");
+    CTerminalRun run(dir.Path(), "r.prm", c.Background);
+    if (!run.Started()) GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
     ASSERT_TRUE(run.WaitFor("answer? ", 60)) << run.Screen();
     if (c.Stop) {
       run.Type("\x1a");
@@ -498,6 +513,25 @@ TEST(ExternalBvRuns, ProgramsTheCommandLeftRunningEndWithIt) {
     EXPECT_NE(answer.find("\n1 "), std::string::npos) << answer;
     EXPECT_EQ(orvak_test::ReadFile(dir / "my_bv.txt"), answer);
   }
+}
+
+// A command that starts another run exchanging in the same working folder waits for itself:
+// the inner run waits for the exchange that the outer run holds until its command has ended.
+TEST(ExternalBvRuns, ARunThatTheCommandStartsInItsFolderWaitsForTheExchange) {
+  TempDir dir;
+  dir.Write("seed.txt", e2e::SeedFileText(20261213));
+  dir.Write("inner.sh", kAnswer);
+  dir.Write("bv.sh", std::string("if [ ! -e inner ]; then\n  echo started > inner\n  timeout 3 ") +
+                         ORVAK_BIN + " inner.prm > inner.log 2>&1\n  echo $? > inner\nfi\n" +
+                         kAnswer);
+  dir.Write("r.prm", Control("out"));
+  dir.Write("inner.prm", Control("out_inner", "sh inner.sh"));
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  const orvak_test::RunResult r = orvak_test::RunProgram(ORVAK_BIN, {"r.prm"}, opt);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(orvak_test::ReadFile(dir / "inner"), "124\n")  // ended by timeout
+      << orvak_test::ReadFile(dir / "inner.log");
 }
 
 }  // namespace
