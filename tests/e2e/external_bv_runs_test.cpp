@@ -492,15 +492,17 @@ TEST(ExternalBvRuns, ProgramsTheCommandLeftRunningEndWithIt) {
     SCOPED_TRACE(c.Name);
     TempDir dir;
     dir.Write("seed.txt", e2e::SeedFileText(20261213));
-    dir.Write("bv.sh", std::string("(sleep 0.3; for i in $(seq 400); do echo 'ID BV' > my_bv.txt; "
+    // The background program starts rewriting a second after the command's end.
+    dir.Write("bv.sh", std::string("(while [ ! -e answered ]; do sleep 0.05; done; sleep 1\n"
+                                   " for i in $(seq 400); do echo 'ID BV' > my_bv.txt; "
                                    "sleep 0.05; done) &\necho $! >> background\n") +
-                           kAnswer + c.End + "\n");
+                           kAnswer + "touch answered\n" + c.End + "\n");
     dir.Write("r.prm", Control("out"));
     orvak_test::RunOptions opt;
     opt.WorkDir = dir.Path();
     const orvak_test::RunResult r = orvak_test::RunProgram(ORVAK_BIN, {"r.prm"}, opt);
     const std::string answer = orvak_test::ReadFile(dir / "my_bv.txt");
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     std::vector<pid_t> left;
     std::istringstream pids(orvak_test::ReadFile(dir / "background"));
     for (pid_t pid; pids >> pid;) {
@@ -521,8 +523,15 @@ TEST(ExternalBvRuns, ARunThatTheCommandStartsInItsFolderWaitsForTheExchange) {
   TempDir dir;
   dir.Write("seed.txt", e2e::SeedFileText(20261213));
   dir.Write("inner.sh", kAnswer);
-  dir.Write("bv.sh", std::string("if [ ! -e inner ]; then\n  echo started > inner\n  timeout 3 ") +
-                         ORVAK_BIN + " inner.prm > inner.log 2>&1\n  echo $? > inner\nfi\n" +
+  // The inner run has made its output folder: it is still there a second later.
+  dir.Write("bv.sh", std::string("if [ ! -e inner ]; then\n  ") + ORVAK_BIN +
+                         " inner.prm > inner.log 2>&1 &\n"
+                         "  i=0\n"
+                         "  while [ ! -e out_inner/inner.prm ] && [ $i -lt 600 ]; do\n"
+                         "    sleep 0.1; i=$((i + 1))\n  done\n"
+                         "  sleep 1\n"
+                         "  if kill -0 $! 2> /dev/null; then echo waits; else echo ended; fi > inner\n"
+                         "  kill -9 $!\nfi\n" +
                          kAnswer);
   dir.Write("r.prm", Control("out"));
   dir.Write("inner.prm", Control("out_inner", "sh inner.sh"));
@@ -530,7 +539,7 @@ TEST(ExternalBvRuns, ARunThatTheCommandStartsInItsFolderWaitsForTheExchange) {
   opt.WorkDir = dir.Path();
   const orvak_test::RunResult r = orvak_test::RunProgram(ORVAK_BIN, {"r.prm"}, opt);
   EXPECT_EQ(r.Status, 0) << r.Err;
-  EXPECT_EQ(orvak_test::ReadFile(dir / "inner"), "124\n")  // ended by timeout
+  EXPECT_EQ(orvak_test::ReadFile(dir / "inner"), "waits\n")
       << orvak_test::ReadFile(dir / "inner.log");
 }
 
