@@ -17,19 +17,6 @@
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
-namespace {
-
-// The signal that ended the command, or 0. The shell reports a program of the command that a
-// signal n ended, when the shell itself goes on to its end, as exit status 128 + n.
-int EndingSignal(int status) {
-  if (status == -1) return 0;
-  if (WIFSIGNALED(status)) return WTERMSIG(status);
-  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
-  return code > 128 && code - 128 < NSIG ? code - 128 : 0;
-}
-
-}  // namespace
-
 template <class T>
 void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
   if (g < 1) Abort("Incorrect generation number in InputBV function.\n");
@@ -49,10 +36,15 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
     // A command ended by a signal (the out-of-memory killer's, a file-size limit) may have
     // answered for part of the animals only: its answer is not used.
     const int killedBy = EndingSignal(status);
-    if (killedBy != 0)
+    if (killedBy != 0 && WIFSIGNALED(status))
       StopExchange("The command [%s] of external_bv was ended by signal %d (%s); its answer is "
                    "not used.\n",
                    CurPop->ExternalBvCommand, killedBy, strsignal(killedBy));
+    if (killedBy != 0)
+      StopExchange("The command [%s] of external_bv exited with status %d, which a shell "
+                   "reports for signal %d (%s); its answer is not used.\n",
+                   CurPop->ExternalBvCommand, WEXITSTATUS(status), killedBy,
+                   strsignal(killedBy));
     // A command that ends with a non-zero status may have answered in full (scripts end so by
     // accident); its answer is read all the same, but the run does not end as if nothing had
     // happened.

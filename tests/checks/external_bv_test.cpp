@@ -2,6 +2,7 @@
 // answer, the pairs read back, and the stops on answers that cannot be used.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "breeding/external_bv_stop.h"
 #include "bv_world.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
@@ -216,7 +218,6 @@ TEST(ExternalBV, ACommandEndedByASignalStopsTheRun) {
   } cases[] = {
       {"; kill -9 $$", "9 (Killed)"},
       {"; kill -TERM $$", "15 (Terminated)"},
-      {"; exit 153", "25 (File size limit exceeded)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Tail);
@@ -226,6 +227,37 @@ TEST(ExternalBV, ACommandEndedByASignalStopsTheRun) {
     EXPECT_EQ(x.Run.Err, AbortText("The command [" + command + "] of external_bv was ended by "
                                    "signal " + c.Signal + "; its answer is not used.\n"));
   }
+  // No signal came: the status is what a shell reports for one, and the message says so.
+  const std::string command = Answer("ID BV\\n7 2.5\\n") + "; exit 153";
+  const SExchange x = Exchange<unsigned char>(command, 1, 4, 7, false);
+  EXPECT_EQ(x.Run.Status, 1);
+  EXPECT_EQ(x.Run.Err, AbortText("The command [" + command + "] of external_bv exited with "
+                                 "status 153, which a shell reports for signal 25 (File size "
+                                 "limit exceeded); its answer is not used.\n"));
+}
+
+// The wait statuses taken for a signal's end: a signal's own, and the exit statuses 129 to
+// 128 + the highest signal, which a shell reports for a program that a signal ended.
+TEST(ExternalBV, EndingSignalTellsASignalsEndFromAnExitStatus) {
+  const struct {
+    const char* Name;
+    int Status;
+    int Signal;
+  } cases[] = {
+      {"killed", SIGKILL, SIGKILL},
+      {"terminated", SIGTERM, SIGTERM},
+      {"hung up", SIGHUP, SIGHUP},
+      {"not started", -1, 0},
+      {"exit 0", W_EXITCODE(0, 0), 0},
+      {"exit 1", W_EXITCODE(1, 0), 0},
+      {"exit 128", W_EXITCODE(128, 0), 0},
+      {"exit 129", W_EXITCODE(129, 0), 1},
+      {"exit 137", W_EXITCODE(137, 0), 9},
+      {"exit 192", W_EXITCODE(192, 0), 64},
+      {"exit 193", W_EXITCODE(193, 0), 0},
+      {"exit 255", W_EXITCODE(255, 0), 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EndingSignal(c.Status), c.Signal) << c.Name;
 }
 
 // The warning of a command that failed comes before the stop that its answer causes.

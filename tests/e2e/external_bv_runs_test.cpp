@@ -3,13 +3,25 @@
 // does alone.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "e2e_util.h"
 
@@ -19,10 +31,10 @@ using orvak_test::TempDir;
 
 // The user's program: it waits a little before it reads "data.tmp", so that another run's
 // data would have time to take its place, then answers each animal's true breeding value.
-const char kProgram[] =
-    "sleep 0.2\n"
+const char kAnswer[] =
     "awk 'NR == 1 { print \"ID BV\"; next } { printf \"%d %.6f\\n\", $1, $13 + $14 }' "
     "data.tmp > my_bv.txt\n";
+const std::string kProgram = std::string("sleep 0.2\n") + kAnswer;
 
 std::string Control(const std::string& folder, const std::string& command = "sh bv.sh") {
   e2e::SmallControl c;
@@ -133,7 +145,6 @@ TEST(ExternalBvRuns, ACommandEndedByASignalOrWithoutAnswerStopsTheRunSayingWhy) 
   const std::string part =
       "awk 'NR == 1 { print \"ID BV\"; next } NR <= 4 { printf \"%d %.6f\\n\", $1, $13 + $14 }' "
       "data.tmp > my_bv.txt\n";
-  const std::string killed = "] of external_bv was ended by signal ";
   const struct {
     const char* Name;
     std::string Script;   // bv.sh
@@ -141,15 +152,21 @@ TEST(ExternalBvRuns, ACommandEndedByASignalOrWithoutAnswerStopsTheRunSayingWhy) 
     long FileSizeLimit;
     std::string ErrTail;
   } cases[] = {
+      // The shell that runs the command reports the script's end.
       {"killed as by the out-of-memory killer", part + "kill -9 $$\n", "sh bv.sh", 0,
-       "Error - The command [sh bv.sh" + killed + "9 (Killed); its answer is not used.\n"
-       "Aborted.\n"},
+       "Error - The command [sh bv.sh] of external_bv exited with status 137, which a shell "
+       "reports for signal 9 (Killed); its answer is not used.\nAborted.\n"},
       // Without its default action the command's write would fail, and the command would end
       // with a status as if nothing worse had happened.
+      // A pipeline's status is its last program's; with pipefail, the killed one's.
+      {"a program killed in a pipeline, with pipefail",
+       "set -o pipefail\n" + part + "sh -c 'kill -9 $$' | cat\n", "bash bv.sh", 0,
+       "Error - The command [bash bv.sh] of external_bv exited with status 137, which a shell "
+       "reports for signal 9 (Killed); its answer is not used.\nAborted.\n"},
       {"beyond the file-size limit", part + "head -c 2000000 /dev/zero > big.tmp\n", "sh bv.sh",
        1000000,
-       "Error - The command [sh bv.sh" + killed +
-           "25 (File size limit exceeded); its answer is not used.\nAborted.\n"},
+       "Error - The command [sh bv.sh] of external_bv exited with status 153, which a shell "
+       "reports for signal 25 (File size limit exceeded); its answer is not used.\nAborted.\n"},
       {"a missing script", "", "sh missing.sh", 0,
        "Warning - The command [sh missing.sh] of external_bv ended with status 2.\n"
        "Error - Could not open [my_bv.txt]; No such file or directory\nAborted.\n"},
@@ -269,6 +286,261 @@ TEST(ExternalBvRuns, AnswersThatWouldLoseValuesStopTheRun) {
     EXPECT_EQ(r.Status, 1);
     EXPECT_TRUE(EndsWith(r.Err, c.ErrTail));
   }
+}
+
+// The state letter of process `pid` in /proc ('R', 'S', 'T', 'Z', ...), or 0 when it is gone.
+char ProcessState(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
+// The processes of group `group` that have not ended (ended ones not yet reaped do not count).
+std::vector<pid_t> LiveMembers(pid_t group) {
+  std::vector<pid_t> live;
+  DIR* proc = opendir("/proc");
+  while (const dirent* e = proc ? readdir(proc) : nullptr) {
+    const pid_t pid = std::atoi(e->d_name);
+    if (pid <= 0) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 1));
+    char state = 0;
+    long parent = 0, pgrp = 0;
+    if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z' && state != 'X')
+      live.push_back(pid);
+  }
+  if (proc) closedir(proc);
+  return live;
+}
+
+// The number written in `path`, or 0.
+pid_t PidIn(const std::string& path) { return std::atoi(orvak_test::ReadFile(path).c_str()); }
+
+// A run on a terminal, started as a shell with job control starts it: in a session whose
+// controlling terminal is a pseudo-terminal, the run in a process group of its own that has
+// the terminal, or in the background (&) and then brought to the foreground (fg) once it has
+// stopped. The test is the user at the terminal's other end.
+class CTerminalRun {
+ public:
+  CTerminalRun(const std::string& dir, const std::string& control, bool background)
+      : dir_(dir) {
+    shell_ = forkpty(&master_, nullptr, nullptr, nullptr);
+    if (shell_ == 0) Shell(control, background);
+  }
+  ~CTerminalRun() {
+    // A run that did not end, and all that it started.
+    if (shell_ > 0) {
+      for (const char* file : {"job", "group"})
+        if (const pid_t group = PidIn(dir_ + "/" + file)) kill(-group, SIGKILL);
+      kill(shell_, SIGKILL);
+      waitpid(shell_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  CTerminalRun(const CTerminalRun&) = delete;
+  CTerminalRun& operator=(const CTerminalRun&) = delete;
+
+  // False when no pseudo-terminal could be had.
+  bool Started() const { return shell_ > 0; }
+  // What the terminal showed.
+  const std::string& Screen() const { return screen_; }
+  // Reads the terminal until it has shown `text`; false after `seconds`.
+  bool WaitFor(const std::string& text, int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (screen_.find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      Read();
+    }
+    return true;
+  }
+  void Type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  // The run's exit status as its shell reports it (128 + n for signal n), or -1 when it has
+  // not ended within `seconds`.
+  int Status(int seconds) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+      Read();
+      int status = 0;
+      if (waitpid(shell_, &status, WNOHANG) == shell_) {
+        shell_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+    }
+    return -1;
+  }
+
+ private:
+  // The shell, in the session of the terminal: it starts the run as a job and waits for its
+  // end, through its stops; its exit status is the run's.
+  [[noreturn]] void Shell(const std::string& control, bool background) {
+    signal(SIGTTOU, SIG_IGN);
+    if (chdir(dir_.c_str()) != 0) _exit(120);
+    const pid_t job = fork();
+    if (job == 0) {
+      setpgid(0, 0);
+      if (!background) tcsetpgrp(0, getpid());
+      signal(SIGTTOU, SIG_DFL);
+      execl(ORVAK_BIN, ORVAK_BIN, control.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    setpgid(job, job);
+    if (FILE* f = std::fopen("job", "w")) {
+      std::fprintf(f, "%d\n", static_cast<int>(job));
+      std::fclose(f);
+    }
+    int status = 0;
+    while (waitpid(job, &status, WUNTRACED) == job && WIFSTOPPED(status)) {
+      if (!background) continue;
+      tcsetpgrp(0, job);  // fg
+      kill(-job, SIGCONT);
+    }
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+  }
+  void Read() {
+    pollfd p = {master_, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) return;
+    char buf[4096];
+    const ssize_t n = read(master_, buf, sizeof buf);
+    if (n > 0) screen_.append(buf, static_cast<std::size_t>(n));
+    else std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the terminal is closed
+  }
+
+  std::string dir_;
+  int master_ = -1;
+  pid_t shell_ = -1;
+  std::string screen_;
+};
+
+// On a terminal, the command has it as a job of the run has it: it prompts and reads there
+// and the run goes on with its answer; Ctrl-Z stops the run and the command until the run's
+// job is continued, then both go on; Ctrl-C ends the command, and the run stops as for a
+// command ended by a signal. Nothing of the run or the command is left after the run's end.
+TEST(ExternalBvRuns, ACommandOnTheRunsTerminalPromptsReadsAndStopsWithTheRun) {
+  const struct {
+    const char* Name;
+    const char* Read;  // the command's line that reads the answer
+    bool Background;   // started in the background, brought to the foreground once stopped
+    bool Stop;         // Ctrl-Z after the prompt, then the job continued
+    const char* Keys;  // typed after the prompt
+    int Status;
+    const char* Typed;  // what the command read, as it wrote it; none when it read nothing
+  } cases[] = {
+      {"reads /dev/tty", "read -r a < /dev/tty", false, false, "yes\n", 0, "yes\n"},
+      {"reads standard input", "read -r a", false, false, "yes\n", 0, "yes\n"},
+      {"Ctrl-Z, then continued", "read -r a < /dev/tty", false, true, "yes\n", 0, "yes\n"},
+      {"Ctrl-C", "read -r a < /dev/tty", false, false, "\x03", 1, nullptr},
+      {"in the background, then fg", "read -r a < /dev/tty", true, false, "yes\n", 0, "yes\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    dir.Write("seed.txt", e2e::SeedFileText(20261213));
+    // The first evaluation asks; the command's process group and its own number are kept.
+    dir.Write("bv.sh", std::string("cut -d' ' -f5 /proc/$$/stat > group\necho $$ > command\n"
+                                   "if [ ! -e typed ]; then\n"
+                                   "  printf 'answer? ' > /dev/tty\n  ") +
+                           c.Read + "\n  echo \"$a\" > typed\nfi\n" + kAnswer);
+    dir.Write("r.prm", Control("out"));
+    CTerminalRun run(dir.Path(), "r.prm", c.Background);
+    if (!run.Started()) GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
+    ASSERT_TRUE(run.WaitFor("answer? ", 60)) << run.Screen();
+    if (c.Stop) {
+      run.Type("\x1a");
+      const pid_t job = PidIn(dir / "job"), command = PidIn(dir / "command");
+      bool stopped = false;
+      for (int k = 0; k < 200 && !stopped; ++k) {
+        stopped = ProcessState(job) == 'T' && ProcessState(command) == 'T';
+        if (!stopped) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      EXPECT_TRUE(stopped) << "run " << ProcessState(job) << ", command "
+                           << ProcessState(command);
+      kill(-job, SIGCONT);
+    }
+    run.Type(c.Keys);
+    EXPECT_EQ(run.Status(30), c.Status) << run.Screen();
+    if (c.Typed)
+      EXPECT_EQ(orvak_test::ReadFile(dir / "typed"), c.Typed);
+    else
+      EXPECT_NE(access((dir / "typed").c_str(), F_OK), 0);
+    if (c.Status == 1) {
+      EXPECT_NE(run.Screen().find("The command [sh bv.sh] of external_bv was ended by "
+                                  "signal 2 (Interrupt); its answer is not used."),
+                std::string::npos)
+          << run.Screen();
+    }
+    for (const char* group : {"job", "group"})
+      EXPECT_EQ(LiveMembers(PidIn(dir / group)), std::vector<pid_t>()) << group;
+  }
+}
+
+// Once the command has ended, killed or of itself, nothing that it started in its process
+// group writes on: a program it left in the background rewriting my_bv.txt is ended before
+// the run reads the answer, and my_bv.txt stays as the run left it.
+TEST(ExternalBvRuns, ProgramsTheCommandLeftRunningEndWithIt) {
+  const struct {
+    const char* Name;
+    const char* End;  // the command's last line
+    int Status;
+  } cases[] = {{"exits", "exit 0", 0}, {"killed by a signal", "kill -9 $$", 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    dir.Write("seed.txt", e2e::SeedFileText(20261213));
+    // The background program starts rewriting a second after the command's end.
+    dir.Write("bv.sh", std::string("(while [ ! -e answered ]; do sleep 0.05; done; sleep 1\n"
+                                   " for i in $(seq 400); do echo 'ID BV' > my_bv.txt; "
+                                   "sleep 0.05; done) &\necho $! >> background\n") +
+                           kAnswer + "touch answered\n" + c.End + "\n");
+    dir.Write("r.prm", Control("out"));
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const orvak_test::RunResult r = orvak_test::RunProgram(ORVAK_BIN, {"r.prm"}, opt);
+    const std::string answer = orvak_test::ReadFile(dir / "my_bv.txt");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    std::vector<pid_t> left;
+    std::istringstream pids(orvak_test::ReadFile(dir / "background"));
+    for (pid_t pid; pids >> pid;) {
+      const char state = ProcessState(pid);
+      if (state != 0 && state != 'Z') left.push_back(pid);
+      kill(pid, SIGKILL);
+    }
+    EXPECT_EQ(r.Status, c.Status) << r.Err;
+    EXPECT_EQ(left, std::vector<pid_t>());
+    EXPECT_NE(answer.find("\n1 "), std::string::npos) << answer;
+    EXPECT_EQ(orvak_test::ReadFile(dir / "my_bv.txt"), answer);
+  }
+}
+
+// A command that starts another run exchanging in the same working folder waits for itself:
+// the inner run waits for the exchange that the outer run holds until its command has ended.
+TEST(ExternalBvRuns, ARunThatTheCommandStartsInItsFolderWaitsForTheExchange) {
+  TempDir dir;
+  dir.Write("seed.txt", e2e::SeedFileText(20261213));
+  dir.Write("inner.sh", kAnswer);
+  // The inner run has made its output folder: it is still there a second later.
+  dir.Write("bv.sh", std::string("if [ ! -e inner ]; then\n  ") + ORVAK_BIN +
+                         " inner.prm > inner.log 2>&1 &\n"
+                         "  i=0\n"
+                         "  while [ ! -e out_inner/inner.prm ] && [ $i -lt 600 ]; do\n"
+                         "    sleep 0.1; i=$((i + 1))\n  done\n"
+                         "  sleep 1\n"
+                         "  if kill -0 $! 2> /dev/null; then echo waits; else echo ended; fi > inner\n"
+                         "  kill -9 $!\nfi\n" +
+                         kAnswer);
+  dir.Write("r.prm", Control("out"));
+  dir.Write("inner.prm", Control("out_inner", "sh inner.sh"));
+  orvak_test::RunOptions opt;
+  opt.WorkDir = dir.Path();
+  const orvak_test::RunResult r = orvak_test::RunProgram(ORVAK_BIN, {"r.prm"}, opt);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(orvak_test::ReadFile(dir / "inner"), "waits\n")
+      << orvak_test::ReadFile(dir / "inner.log");
 }
 
 }  // namespace
