@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 
 #include "foundation/console.h"
@@ -110,7 +111,7 @@ int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher
   }
   SRelay relays[2] = {{out[0], stdout}, {err[0], stderr}};
   const int status = Collect(relays, group, terminal);
-  terminal.TakeBack(group.Id);
+  const bool heldTerminal = terminal.TakeBack(group.Id);
   // Nothing that the command started is left to write into the run's files.
   console_command::EndGroup(group);
   // What the command wrote just before it ended.
@@ -119,5 +120,10 @@ int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher
       Relay(r);
       close(r.Fd);
     }
+  // A Ctrl-C typed while the command held the terminal reached the command's group only; had
+  // the run held the terminal, it would have ended the run. So the run ends by it now, as a
+  // shell does after its foreground job, unless it ignores the signal.
+  if (heldTerminal && status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
+    raise(SIGINT);
   return status;
 }

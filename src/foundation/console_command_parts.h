@@ -29,8 +29,8 @@ class CTerminal {
   const sigset_t* CommandMask() const { return fd_ >= 0 ? &before_ : nullptr; }
   // Makes `group` the foreground group when the run's group is.
   void GiveTo(pid_t group);
-  // The run's group becomes the foreground group again when `group` is.
-  void TakeBack(pid_t group);
+  // The run's group becomes the foreground group again when `group` is; true when it was.
+  bool TakeBack(pid_t group);
   // The command's group has stopped (Ctrl-Z, or reading the terminal while in the
   // background): the run takes the terminal back and stops its own group, as the terminal
   // stops a foreground job, so that its shell sees the job stopped. Once continued, it gives

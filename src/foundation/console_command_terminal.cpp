@@ -15,9 +15,12 @@ namespace {
 // The terminal's descriptor for the signal handler; -1 when none is lent.
 volatile std::sig_atomic_t terminalFd = -1;
 
-// The run's group becomes the foreground group when `group` is. SIGTTOU is blocked.
-void TakeBack(int fd, pid_t group) {
-  if (fd >= 0 && group > 0 && tcgetpgrp(fd) == group) tcsetpgrp(fd, getpgrp());
+// The run's group becomes the foreground group when `group` is; true when it was. SIGTTOU is
+// blocked.
+bool TakeBack(int fd, pid_t group) {
+  if (fd < 0 || group <= 0 || tcgetpgrp(fd) != group) return false;
+  tcsetpgrp(fd, getpgrp());
+  return true;
 }
 
 }  // namespace
@@ -49,7 +52,7 @@ void CTerminal::GiveTo(pid_t group) {
   if (fd_ >= 0 && group > 0 && tcgetpgrp(fd_) == getpgrp()) tcsetpgrp(fd_, group);
 }
 
-void CTerminal::TakeBack(pid_t group) { console_command::TakeBack(fd_, group); }
+bool CTerminal::TakeBack(pid_t group) { return console_command::TakeBack(fd_, group); }
 
 void CTerminal::FollowStop(pid_t group) {
   TakeBack(group);

@@ -419,8 +419,9 @@ class CTerminalRun {
 
 // On a terminal, the command has it as a job of the run has it: it prompts and reads there
 // and the run goes on with its answer; Ctrl-Z stops the run and the command until the run's
-// job is continued, then both go on; Ctrl-C ends the command, and the run stops as for a
-// command ended by a signal. Nothing of the run or the command is left after the run's end.
+// job is continued, then both go on; Ctrl-C ends the command and then the run, as it would
+// end the run on its own (its shell reports 130). Nothing of the run or the command is left
+// after the run's end.
 TEST(ExternalBvRuns, ACommandOnTheRunsTerminalPromptsReadsAndStopsWithTheRun) {
   const struct {
     const char* Name;
@@ -434,7 +435,7 @@ TEST(ExternalBvRuns, ACommandOnTheRunsTerminalPromptsReadsAndStopsWithTheRun) {
       {"reads /dev/tty", "read -r a < /dev/tty", false, false, "yes\n", 0, "yes\n"},
       {"reads standard input", "read -r a", false, false, "yes\n", 0, "yes\n"},
       {"Ctrl-Z, then continued", "read -r a < /dev/tty", false, true, "yes\n", 0, "yes\n"},
-      {"Ctrl-C", "read -r a < /dev/tty", false, false, "\x03", 1, nullptr},
+      {"Ctrl-C", "read -r a < /dev/tty", false, false, "\x03", 130, nullptr},
       {"in the background, then fg", "read -r a < /dev/tty", true, false, "yes\n", 0, "yes\n"},
   };
   for (const auto& c : cases) {
@@ -468,12 +469,6 @@ TEST(ExternalBvRuns, ACommandOnTheRunsTerminalPromptsReadsAndStopsWithTheRun) {
       EXPECT_EQ(orvak_test::ReadFile(dir / "typed"), c.Typed);
     else
       EXPECT_NE(access((dir / "typed").c_str(), F_OK), 0);
-    if (c.Status == 1) {
-      EXPECT_NE(run.Screen().find("The command [sh bv.sh] of external_bv was ended by "
-                                  "signal 2 (Interrupt); its answer is not used."),
-                std::string::npos)
-          << run.Screen();
-    }
     for (const char* group : {"job", "group"})
       EXPECT_EQ(LiveMembers(PidIn(dir / group)), std::vector<pid_t>()) << group;
   }
