@@ -114,13 +114,10 @@ TEST(ExternalBvRuns, FileSystemsWithOtherLocksExchangeAsLocally) {
     opt.WorkDir = dir.Path();
     const orvak_test::RunResult alone = orvak_test::RunProgram(ORVAK_BIN, {"r0.prm"}, opt);
     ASSERT_EQ(alone.Status, 0) << alone.Err;
-    std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    // The preloaded library comes before the sanitizer's in the list of libraries.
-    asan += std::string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
     const orvak_test::RunResult r = orvak_test::RunProgram(
         "/usr/bin/env",
         {"LD_PRELOAD=" ORVAK_FLOCK_SHIM, std::string("ORVAK_TEST_FLOCK=") + c.flock,
-         "ASAN_OPTIONS=" + asan, ORVAK_BIN, "r1.prm"},
+         orvak_test::PreloadAsanOptions(), ORVAK_BIN, "r1.prm"},
         opt);
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, c.warnings);

@@ -72,6 +72,10 @@ TEST(HeldLocks, ALockRemovedWhileHeldStopsItsHolderAndLetsNoOtherRunIn) {
   const string system = "system = \"sh once.sh\";\n";
   const string secondInto =
       "(\"$ORVAK\" -o second.prm > second.log 2>&1; echo $? > second.status) &\n";
+  // An external_bv command's group is ended with it: a second run it starts that is to
+  // outlive it leaves the group.
+  const string secondLeaving = "setsid sh -c '\"$0\" -o second.prm > second.log 2>&1; "
+                               "echo $? > second.status' \"$ORVAK\" &\n";
   // Waits until the second run has answered (it did not wait) or waits for the exchange's
   // lock, as a blocked lock of the working folder in the kernel's list shows.
   const string untilSecondWaits =
@@ -109,7 +113,7 @@ TEST(HeldLocks, ALockRemovedWhileHeldStopsItsHolderAndLetsNoOtherRunIn) {
       {"external_bv.lck removed by the command", 1, "", kExternal, "rm external_bv.lck\n",
        exchangeLock, "", ""},
       {"external_bv.lck removed, then a second run exchanges", 1, "", kExternal,
-       "rm external_bv.lck\n" + secondInto + untilSecondWaits, exchangeLock, secondExchange,
+       "rm external_bv.lck\n" + secondLeaving + untilSecondWaits, exchangeLock, secondExchange,
        "0\nafter\n"},
   };
   for (const Case& c : cases) {
@@ -287,13 +291,11 @@ TEST(HeldLocks, LockFilesCanBeLockedByEveryUserWhoMayWriteTheirFolder) {
       }
       ASSERT_EQ(chmod(dir.Path().c_str(), 0777) | chmod((dir / "out").c_str(), 0777), 0);
     }
-    string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    asan += string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
     string script = string("umask ") + c.mask + "\nexec ";
     if (c.otherUser) script += OtherUser::Prefix();
     if (*c.flock)
       script += "env LD_PRELOAD=" + other.Path(ORVAK_FLOCK_SHIM) + " ORVAK_TEST_FLOCK=" +
-                c.flock + " ASAN_OPTIONS=" + asan + " ";
+                c.flock + " " + PreloadAsanOptions() + " ";
     const RunResult r = Shell(dir, script + "\"$0\" -o run.prm",
                               c.otherUser ? other.Path(ORVAK_BIN) : ORVAK_BIN);
     EXPECT_EQ(r.Status, 0) << r.Err;

@@ -280,14 +280,11 @@ TEST(SeedLock, FileSystemsWithOtherLocks) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     dir.Write("run.prm", ControlFile(""));
-    string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
-    // The preloaded library comes before the sanitizer's in the list of libraries.
-    asan += string(asan.empty() ? "" : ":") + "verify_asan_link_order=0";
     RunOptions opt;
     opt.WorkDir = dir.Path();
     const RunResult r = RunProgram(
         "/usr/bin/env", {"LD_PRELOAD=" ORVAK_FLOCK_SHIM, string("ORVAK_TEST_FLOCK=") + c.flock,
-                         "ASAN_OPTIONS=" + asan, ORVAK_BIN, "run.prm"},
+                         PreloadAsanOptions(), ORVAK_BIN, "run.prm"},
         opt);
     EXPECT_EQ(r.Status, 0) << r.Err;
     string err;

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for end-to-end tests: a temporary folder, running the built binary in it with
 // arguments and standard input, and reading or writing whole files.
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,6 +46,14 @@ struct RunOptions {
 // Runs `program` with `args` (not including the program name itself).
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args,
               const RunOptions& options = RunOptions());
+
+// The environment entry "ASAN_OPTIONS=..." for a program run with a library preloaded: the
+// test's own options, with the sanitizer's check that its library comes first turned off.
+inline std::string PreloadAsanOptions() {
+  const char* own = std::getenv("ASAN_OPTIONS");
+  const std::string options = own && *own ? std::string(own) + ":" : std::string();
+  return "ASAN_OPTIONS=" + options + "verify_asan_link_order=0";
+}
 
 // Runs the built orvak binary.
 inline RunResult RunOrvak(const std::vector<std::string>& args,
