@@ -121,9 +121,10 @@ int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher
       close(r.Fd);
     }
   // A Ctrl-C typed while the command held the terminal reached the command's group only; had
-  // the run held the terminal, it would have ended the run. So the run ends by it now, as a
-  // shell does after its foreground job, unless it ignores the signal.
+  // the run's group held the terminal, it would have ended that group: the run and a script
+  // that started it. So the run's group gets it now, as it gets a stop (FollowStop); a process
+  // that ignores the signal goes on.
   if (heldTerminal && status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
-    raise(SIGINT);
+    kill(0, SIGINT);
   return status;
 }

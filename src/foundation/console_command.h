@@ -18,7 +18,7 @@
 // On the run's controlling terminal the group is the run's job as a shell's job is the
 // shell's: it has the terminal while the run has it in the foreground, and a command that
 // stops (Ctrl-Z) stops the run's group with it until both are continued; a command ended by
-// SIGINT while it had the terminal (Ctrl-C) ends the run by SIGINT too.
+// SIGINT while it had the terminal (Ctrl-C) sends SIGINT on to the run's group.
 //
 // The descriptors in `heldByWatcher` (open lock files) are held by the watcher too, so that the
 // locks on them outlive a run killed by SIGKILL until the command's group has been ended.

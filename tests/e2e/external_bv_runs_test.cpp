@@ -320,13 +320,15 @@ pid_t PidIn(const std::string& path) { return std::atoi(orvak_test::ReadFile(pat
 // A run on a terminal, started as a shell with job control starts it: in a session whose
 // controlling terminal is a pseudo-terminal, the run in a process group of its own that has
 // the terminal, or in the background (&) and then brought to the foreground (fg) once it has
-// stopped. The test is the user at the terminal's other end.
+// stopped. With `script` the job is a shell script that starts the run and then goes on to
+// its next line, as a user's script would. The test is the user at the terminal's other end.
 class CTerminalRun {
  public:
-  CTerminalRun(const std::string& dir, const std::string& control, bool background)
+  CTerminalRun(const std::string& dir, const std::string& control, bool background,
+               bool script = false)
       : dir_(dir) {
     shell_ = forkpty(&master_, nullptr, nullptr, nullptr);
-    if (shell_ == 0) Shell(control, background);
+    if (shell_ == 0) Shell(control, background, script);
   }
   ~CTerminalRun() {
     // A run that did not end, and all that it started.
@@ -375,7 +377,7 @@ class CTerminalRun {
  private:
   // The shell, in the session of the terminal: it starts the run as a job and waits for its
   // end, through its stops; its exit status is the run's.
-  [[noreturn]] void Shell(const std::string& control, bool background) {
+  [[noreturn]] void Shell(const std::string& control, bool background, bool script) {
     signal(SIGTTOU, SIG_IGN);
     if (chdir(dir_.c_str()) != 0) _exit(120);
     const pid_t job = fork();
@@ -383,6 +385,9 @@ class CTerminalRun {
       setpgid(0, 0);
       if (!background) tcsetpgrp(0, getpid());
       signal(SIGTTOU, SIG_DFL);
+      if (script)
+        execl("/bin/sh", "sh", "-c", "\"$0\" \"$1\"; touch after", ORVAK_BIN, control.c_str(),
+              static_cast<char*>(nullptr));
       execl(ORVAK_BIN, ORVAK_BIN, control.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -417,23 +422,29 @@ class CTerminalRun {
 // On a terminal, the command has it as a job of the run has it: it prompts and reads there
 // and the run goes on with its answer; Ctrl-Z stops the run and the command until the run's
 // job is continued, then both go on; Ctrl-C ends the command and then the run, as it would
-// end the run on its own (its shell reports 130). Nothing of the run or the command is left
-// after the run's end.
+// end the run on its own (its shell reports 130), and a script that started the run, which
+// shares the run's process group, with it. Nothing of the run or the command is left after the
+// run's end.
 TEST(ExternalBvRuns, ACommandOnTheRunsTerminalPromptsReadsAndStopsWithTheRun) {
   const struct {
     const char* Name;
     const char* Read;  // the command's line that reads the answer
     bool Background;   // started in the background, brought to the foreground once stopped
+    bool Script;       // started by a script, which has a next line
     bool Stop;         // Ctrl-Z after the prompt, then the job continued
     const char* Keys;  // typed after the prompt
     int Status;
     const char* Typed;  // what the command read, as it wrote it; none when it read nothing
   } cases[] = {
-      {"reads /dev/tty", "read -r a < /dev/tty", false, false, "yes\n", 0, "yes\n"},
-      {"reads standard input", "read -r a", false, false, "yes\n", 0, "yes\n"},
-      {"Ctrl-Z, then continued", "read -r a < /dev/tty", false, true, "yes\n", 0, "yes\n"},
-      {"Ctrl-C", "read -r a < /dev/tty", false, false, "\x03", 130, nullptr},
-      {"in the background, then fg", "read -r a < /dev/tty", true, false, "yes\n", 0, "yes\n"},
+      {"reads /dev/tty", "read -r a < /dev/tty", false, false, false, "yes\n", 0, "yes\n"},
+      {"reads standard input", "read -r a", false, false, false, "yes\n", 0, "yes\n"},
+      {"Ctrl-Z, then continued", "read -r a < /dev/tty", false, false, true, "yes\n", 0,
+       "yes\n"},
+      {"Ctrl-C", "read -r a < /dev/tty", false, false, false, "\x03", 130, nullptr},
+      {"Ctrl-C, the run started by a script", "read -r a < /dev/tty", false, true, false,
+       "\x03", 130, nullptr},
+      {"in the background, then fg", "read -r a < /dev/tty", true, false, false, "yes\n", 0,
+       "yes\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -445,7 +456,7 @@ TEST(ExternalBvRuns, ACommandOnTheRunsTerminalPromptsReadsAndStopsWithTheRun) {
                                    "  printf 'answer? ' > /dev/tty\n  ") +
                            c.Read + "\n  echo \"$a\" > typed\nfi\n" + kAnswer);
     dir.Write("r.prm", Control("out"));
-    CTerminalRun run(dir.Path(), "r.prm", c.Background);
+    CTerminalRun run(dir.Path(), "r.prm", c.Background, c.Script);
     if (!run.Started()) GTEST_SKIP() << "no pseudo-terminal: " << std::strerror(errno);
     ASSERT_TRUE(run.WaitFor("answer? ", 60)) << run.Screen();
     if (c.Stop) {
