@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame_util.h"
+#include "support/other_user.h"
 #include "support/run_binary.h"
 
 using namespace orvak_test;
@@ -20,7 +21,7 @@ using std::string;
 namespace {
 
 // The superuser writes everywhere: a run of the superuser runs as this user instead.
-constexpr uid_t kOtherUser = 65534;
+constexpr uid_t kOtherUser = OtherUser::kId;
 
 bool AsOtherUser() { return geteuid() == 0; }
 
@@ -31,8 +32,7 @@ RunResult RunAsUser(const std::vector<string>& args, const string& workDir) {
   opt.WorkDir = workDir;
   opt.TimeoutSeconds = 60;
   if (!AsOtherUser()) return RunProgram(args[0], {args.begin() + 1, args.end()}, opt);
-  std::vector<string> all = {"--reuid=" + std::to_string(kOtherUser),
-                             "--regid=" + std::to_string(kOtherUser), "--clear-groups"};
+  std::vector<string> all = OtherUser::SetprivArgs();
   all.insert(all.end(), args.begin(), args.end());
   return RunProgram("/usr/bin/setpriv", all, opt);
 }
@@ -69,16 +69,16 @@ TEST(FolderPermission, OnlyTheFoldersWhereTheRunMakesSomethingMustBeWritable) {
       {"an output folder the user may not write", "wd", "T/theirs", "",
        "Error - Do not have permission to create files in [T/theirs]\n"},
   };
+  // The program as the other user reaches it: itself, or a copy.
+  const OtherUser other({ORVAK_BIN});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
     const string t = dir / "t";
     ASSERT_EQ(mkdir(t.c_str(), 0755), 0);
     ASSERT_EQ(chmod(dir.Path().c_str(), 0755), 0);
-    // A copy of the program that the other user can start.
-    const string bin = t + "/orvak";
-    WriteFile(bin, ReadFile(ORVAK_BIN));
-    ASSERT_EQ(chmod(bin.c_str(), 0755), 0);
+    if (AsOtherUser() && !other.Ready()) GTEST_SKIP() << other.WhyNot();
+    const string bin = AsOtherUser() ? other.Path(ORVAK_BIN) : string(ORVAK_BIN);
     MakeFolder(t + "/ro", 0700, false);
     MakeFolder(t + "/theirs", AsOtherUser() ? 0755 : 0555, false);
     MakeFolder(t + "/" + c.wd, 0755, true);
