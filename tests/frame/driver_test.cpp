@@ -23,6 +23,7 @@ using std::string;
 namespace {
 
 using frame_test::ControlFile;
+using frame_test::EndsWith;
 
 RunResult RunIn(const TempDir& dir, const std::vector<string>& args, const string& input = "") {
   RunOptions opt;
@@ -39,10 +40,6 @@ string Plain(const std::function<void(FILE*)>& write) { return frame_test::Captu
 string BannerBox(bool sixteenBit) {
   std::unique_ptr<char[]> banner(MakeBanner(sixteenBit));
   return Plain([&](FILE* f) { PrintTextInBox(0, banner.get(), f); });
-}
-
-bool EndsWith(const string& s, const string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 const std::regex kDateLine(

@@ -11,6 +11,7 @@
 
 #include "foundation/globals.h"
 #include "foundation/output_folder.h"
+#include "frame/frame_util.h"
 #include "support/run_binary.h"
 
 using namespace orvak_test;
@@ -36,11 +37,6 @@ RunResult MkTree(const string& dir, const string& path, int ask, const string& i
         return 10 + ok;
       },
       opt);
-}
-
-int Mode(const string& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
 }
 
 const char kQuestion[] =
@@ -93,7 +89,7 @@ TEST(OutputFolder, PathIsNormalisedAndNewFoldersAreOwnerOnly) {
     string rel = string(c.want).substr(1, std::strlen(c.want) - 3);
     for (std::size_t p = 0; p != string::npos; p = rel.find('/', p + 1)) {
       string comp = dir / rel.substr(0, rel.find('/', p + 1));
-      EXPECT_EQ(Mode(comp), 0700) << comp;
+      EXPECT_EQ(frame_test::FileMode(comp), 0700) << comp;
     }
   }
 }
