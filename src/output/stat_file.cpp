@@ -144,8 +144,8 @@ void SimClass<T>::SaveStatStructure(FILE* fp) {
 }
 
 // Percentages of genotypes written as missing (errors false) or with an error (errors true), for
-// the generations whose genotypes are written; every genotype written is the denominator, the
-// missing ones too, of the animals of the sexes written (`genotype /male` writes males only).
+// the generations whose genotypes are written; the genotypes of all animals of the generation are
+// the denominator, the missing ones too, whichever sexes' genotypes are written.
 template <class T>
 void SimClass<T>::SaveStatGenotypeRates(FILE* fp, bool errors) {
   const CPopulation<T>& p = *CurPop;
@@ -165,7 +165,7 @@ void SimClass<T>::SaveStatGenotypeRates(FILE* fp, bool errors) {
   for (int k = 0; k <= p.NoGen; ++k) {
     if (!p.OutGenoGen[k]) continue;
     const SGenStat& s = p.Stat[k];
-    const double n = (p.OutGenoMale ? s.NMale : 0) + (p.OutGenoFemale ? s.NFemale : 0);
+    const double n = s.NMale + s.NFemale;
     auto percent = [n](unsigned long long count, int loci) {
       return n > 0 ? 100.0 * static_cast<double>(count) / n / loci : 0.0;
     };

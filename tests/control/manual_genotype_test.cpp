@@ -1,6 +1,7 @@
 // The manual's figures for missing genotypes and genotyping errors: rates are probabilities per
 // genotype, so an animal's share varies around them, and the statistics file's percentages are
-// of all genotypes written, the missing ones included, of the sex written.
+// of the genotypes of all animals of the generation, the missing ones included, whichever sexes
+// are written.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -66,7 +67,7 @@ double StatFigure(const string& stat, const string& title) {
 
 }  // namespace
 
-TEST(Manual, GenotypingErrorsArePerGenotypeAndCountedOverAllGenotypesWritten) {
+TEST(Manual, GenotypingErrorsArePerGenotypeAndCountedOverEveryAnimalsGenotypes) {
   // Two runs from one seed, with and without missing genotypes and errors: the founders'
   // genotypes are drawn before any is written, so the run without gives the true ones.
   orvak_test::TempDir dir;
@@ -115,9 +116,14 @@ TEST(Manual, GenotypingErrorsArePerGenotypeAndCountedOverAllGenotypesWritten) {
   EXPECT_LT(*range.first, 2.5);
   EXPECT_GT(*range.second, 3.5);
 
-  // The statistics file: percentages of all genotypes written (the males'), missing included.
+  // "About 10 % missing and 2.7 % wrong" of the genotypes written.
+  EXPECT_NEAR(100.0 * wrong / all, 2.7, 0.2);
+  // The statistics file: percentages of the genotypes of all 200 animals, missing included,
+  // though only the males' are written: half the shares of the written genotypes.
   const string stat = ReadFile(dir / "r_spoilt/p_stat_001.txt");
-  EXPECT_NEAR(StatFigure(stat, "Percentage of missing genotypes"), 100.0 * missing / all, 1e-6);
-  EXPECT_NEAR(StatFigure(stat, "Percentage of genotyping errors"), 100.0 * wrong / all, 1e-6);
-  EXPECT_NEAR(StatFigure(stat, "Percentage of genotyping errors"), 2.7, 0.2);
+  const double everyAnimal = 2 * all;
+  EXPECT_NEAR(StatFigure(stat, "Percentage of missing genotypes"), 100.0 * missing / everyAnimal,
+              1e-6);
+  EXPECT_NEAR(StatFigure(stat, "Percentage of genotyping errors"), 100.0 * wrong / everyAnimal,
+              1e-6);
 }

@@ -177,8 +177,9 @@ TEST(SaveStat, SectionsFollowTheSettings) {
   }
 }
 
-// Missing-genotype and error percentages are of all genotypes written, of the animals of the
-// sexes written, and only the generations whose genotypes are written are listed.
+// Missing-genotype and error percentages are of the genotypes of all animals of the
+// generation, whichever sexes' genotypes are written, and only the generations whose genotypes
+// are written are listed.
 TEST(SaveStat, GenotypeRatePercentages) {
   const struct {
     const char* what;
@@ -187,10 +188,10 @@ TEST(SaveStat, GenotypeRatePercentages) {
   } cases[] = {
       {"both sexes: 10 animals", true, true,
        "1              12.50000000         7.50000000\n"},
-      {"males only: 4 animals", true, false,
-       "1              31.25000000        18.75000000\n"},
-      {"females only: 6 animals", false, true,
-       "1              20.83333333        12.50000000\n"},
+      {"males only: still 10 animals", true, false,
+       "1              12.50000000         7.50000000\n"},
+      {"females only: still 10 animals", false, true,
+       "1              12.50000000         7.50000000\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
