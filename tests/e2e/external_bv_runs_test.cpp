@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,37 +18,28 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "e2e_util.h"
+#include "external_bv_util.h"
+#include "support/other_user.h"
 
 namespace {
 
+using external_bv_test::Control;
+using external_bv_test::kAnswer;
+using external_bv_test::kFindRun;
 using orvak_test::TempDir;
 
 // The user's program: it waits a little before it reads "data.tmp", so that another run's
 // data would have time to take its place, then answers each animal's true breeding value.
-const char kAnswer[] =
-    "awk 'NR == 1 { print \"ID BV\"; next } { printf \"%d %.6f\\n\", $1, $13 + $14 }' "
-    "data.tmp > my_bv.txt\n";
 const std::string kProgram = std::string("sleep 0.2\n") + kAnswer;
-
-std::string Control(const std::string& folder, const std::string& command = "sh bv.sh") {
-  e2e::SmallControl c;
-  c.HgSize = "60 [0] 60 [3]";
-  c.Pop = "  ng = 2;\n  begin_founder;\n    male [n = 4, pop = \"hp\"];\n"
-          "    female [n = 8, pop = \"hp\"];\n  end_founder;\n  ls = 2;\n"
-          "  ebv_est = external_bv \"" + command + "\";\n  sd = ebv;\n";
-  c.PopOutput = "    data;\n";
-  c.Chroms = {e2e::ChrBlock()};
-  std::string text = c.Text();
-  text.replace(text.find("\"out\""), 5, "\"" + folder + "\"");
-  return text;
-}
 
 TEST(ExternalBvRuns, RunsStartedTogetherInOneDirectoryEachEndAsAlone) {
   TempDir dir;
@@ -201,9 +193,8 @@ TEST(ExternalBvRuns, TheCommandDoesNotOutliveAKilledRun) {
     if (c.Signal != SIGKILL && here.sa_handler == SIG_IGN) continue;
     TempDir dir;
     dir.Write("seed.txt", e2e::SeedFileText(20261213));
-    dir.Write("bv.sh", std::string("(sleep 10; echo outlived >&3) &\nkill -") + c.Name +
-                           " \"$1\"\nwait\n");
-    // $PPID, expanded by the shell that runs the command, is the run.
+    dir.Write("bv.sh", std::string(kFindRun) + "(sleep 10; echo outlived >&3) &\nkill -" +
+                           c.Name + " \"$run\"\nwait\n");
     dir.Write("r.prm", Control("out", "sh bv.sh $PPID"));
     orvak_test::RunOptions opt;
     opt.WorkDir = dir.Path();
@@ -218,21 +209,20 @@ TEST(ExternalBvRuns, TheCommandDoesNotOutliveAKilledRun) {
 }
 
 // A run killed by SIGKILL cannot end its command itself: the exchange stays locked until the
-// command's group has been ended, so that no waiting run exchanges beside it. The command stops
-// the watcher that leads its group, then kills the run: while the watcher stands still the lock
-// must hold; once it goes on, it ends the group and lets the lock go. The test takes in the
-// run's orphans, so that their group, with a parent outside it, is not continued by the kernel
-// as an orphaned group with a stopped member would be.
+// command and all it started have been ended, so that no waiting run exchanges beside them.
+// The command stops its parent, the run's watcher, then kills the run: while the watcher stands
+// still the lock must hold; once it goes on, it ends the command and lets the lock go. The test
+// takes in the run's orphans: the stopped watcher's new parent is then in its process group,
+// which the kernel would otherwise continue once orphaned.
 TEST(ExternalBvRuns, AKilledRunsExchangeStaysLockedUntilItsCommandHasEnded) {
   TempDir dir;
   dir.Write("seed.txt", e2e::SeedFileText(20261213));
-  dir.Write("bv.sh",
-            "g=$(cut -d' ' -f5 /proc/$$/stat)\n"
-            "[ \"$g\" != $$ ] || exit 3\n"  // no watcher: nothing to stop
-            "echo \"$g\" > watcher\n"
-            "kill -STOP \"$g\"\n"
-            "kill -KILL \"$1\"\n"
-            "sleep 30\n");
+  dir.Write("bv.sh", std::string(kFindRun) +
+                         "[ \"$run\" != \"$1\" ] || exit 3\n"  // no watcher: nothing to stop
+                         "echo \"$1\" > watcher\n"
+                         "kill -STOP \"$1\"\n"
+                         "kill -KILL \"$run\"\n"
+                         "sleep 30\n");
   dir.Write("r.prm", Control("out", "sh bv.sh $PPID"));
   orvak_test::RunOptions opt;
   opt.WorkDir = dir.Path();
@@ -293,8 +283,9 @@ char ProcessState(pid_t pid) {
   return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
 }
 
-// The processes of group `group` that have not ended (ended ones not yet reaped do not count).
-std::vector<pid_t> LiveMembers(pid_t group) {
+// The processes of group `group` that have not ended (ended ones not yet reaped do not count),
+// or only those that are stopped.
+std::vector<pid_t> LiveMembers(pid_t group, bool stoppedOnly = false) {
   std::vector<pid_t> live;
   DIR* proc = opendir("/proc");
   while (const dirent* e = proc ? readdir(proc) : nullptr) {
@@ -307,7 +298,8 @@ std::vector<pid_t> LiveMembers(pid_t group) {
     std::istringstream rest(text.substr(close + 1));
     char state = 0;
     long parent = 0, pgrp = 0;
-    if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z' && state != 'X')
+    if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z' && state != 'X' &&
+        (!stoppedOnly || state == 'T'))
       live.push_back(pid);
   }
   if (proc) closedir(proc);
@@ -319,8 +311,8 @@ pid_t PidIn(const std::string& path) { return std::atoi(orvak_test::ReadFile(pat
 
 // A run on a terminal, started as a shell with job control starts it: in a session whose
 // controlling terminal is a pseudo-terminal, the run in a process group of its own that has
-// the terminal, or in the background (&) and then brought to the foreground (fg) once it has
-// stopped. With `script` the job is a shell script that starts the run and then goes on to
+// the terminal, or in the background (&) and then brought to the foreground (fg) once it or a
+// process of its group has stopped. With `script` the job is a shell script that starts the run and then goes on to
 // its next line, as a user's script would. The test is the user at the terminal's other end.
 class CTerminalRun {
  public:
@@ -397,10 +389,17 @@ class CTerminalRun {
       std::fclose(f);
     }
     int status = 0;
-    while (waitpid(job, &status, WUNTRACED) == job && WIFSTOPPED(status)) {
-      if (!background) continue;
-      tcsetpgrp(0, job);  // fg
-      kill(-job, SIGCONT);
+    for (;;) {
+      const pid_t done = waitpid(job, &status, WUNTRACED | WNOHANG);
+      if (done < 0 && errno != EINTR) _exit(126);
+      if (done == job && !WIFSTOPPED(status)) break;
+      // A user sees a job in the background stop when it reads the terminal, or sees it wait
+      // for the answer to its prompt: either way, fg.
+      if (background && ((done == job && WIFSTOPPED(status)) || !LiveMembers(job, true).empty())) {
+        tcsetpgrp(0, job);
+        kill(-job, SIGCONT);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   }
@@ -482,41 +481,64 @@ TEST(ExternalBvRuns, ACommandOnTheRunsTerminalPromptsReadsAndStopsWithTheRun) {
   }
 }
 
-// Once the command has ended, killed or of itself, nothing that it started in its process
-// group writes on: a program it left in the background rewriting my_bv.txt is ended before
-// the run reads the answer, and my_bv.txt stays as the run left it.
+// Once the command has ended, killed or of itself, nothing that it started writes on, however
+// it was started: a program it left in the background rewriting my_bv.txt is ended before the
+// run reads the answer, and my_bv.txt stays as the run left it. Only a program that left the
+// run's session (setsid) is left running.
 TEST(ExternalBvRuns, ProgramsTheCommandLeftRunningEndWithIt) {
   const struct {
     const char* Name;
-    const char* End;  // the command's last line
+    const char* Start;  // the command's line that starts rewrite.sh
+    const char* Then;   // the command's line once rewrite.sh runs
+    const char* End;    // the command's last line
     int Status;
-  } cases[] = {{"exits", "exit 0", 0}, {"killed by a signal", "kill -9 $$", 1}};
+    bool Left;  // the programs are left running
+  } cases[] = {
+      {"exits", "sh rewrite.sh &", "", "exit 0", 0, false},
+      {"killed by a signal", "sh rewrite.sh &", "", "kill -9 $$", 1, false},
+      {"a double fork", "(sh rewrite.sh &)", "", "exit 0", 0, false},
+      {"a program ignoring SIGTERM", "(trap '' TERM; exec sh rewrite.sh) &", "", "exit 0", 0,
+       false},
+      {"a stopped program", "sh rewrite.sh &", "kill -STOP $!", "exit 0", 0, false},
+      {"nohup", "nohup sh rewrite.sh > nohup.log 2>&1 &", "", "exit 0", 0, false},
+      {"setsid", "setsid sh rewrite.sh > setsid.log 2>&1 &", "", "exit 0", 0, true},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TempDir dir;
     dir.Write("seed.txt", e2e::SeedFileText(20261213));
-    // The background program starts rewriting a second after the command's end.
-    dir.Write("bv.sh", std::string("(while [ ! -e answered ]; do sleep 0.05; done; sleep 1\n"
-                                   " for i in $(seq 400); do echo 'ID BV' > my_bv.txt; "
-                                   "sleep 0.05; done) &\necho $! >> background\n") +
-                           kAnswer + "touch answered\n" + c.End + "\n");
+    // The program starts rewriting a second after the command's end.
+    dir.Write("rewrite.sh",
+              "echo $$ >> background\n"
+              "while [ ! -e answered ]; do sleep 0.05; done\nsleep 1\n"
+              "for i in $(seq 400); do echo 'ID BV' > my_bv.txt; sleep 0.05; done\n");
+    dir.Write("bv.sh", std::string("n=$(cat background 2> /dev/null | wc -l)\n") + c.Start +
+                           "\ni=0\n"
+                           "while [ \"$(cat background 2> /dev/null | wc -l)\" -le \"$n\" ] && "
+                           "[ $i -lt 600 ]; do\n  sleep 0.05; i=$((i + 1))\ndone\n" +
+                           c.Then + "\n" + kAnswer + "touch answered\n" + c.End + "\n");
     dir.Write("r.prm", Control("out"));
     orvak_test::RunOptions opt;
     opt.WorkDir = dir.Path();
     const orvak_test::RunResult r = orvak_test::RunProgram(ORVAK_BIN, {"r.prm"}, opt);
     const std::string answer = orvak_test::ReadFile(dir / "my_bv.txt");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    std::vector<pid_t> left;
+    std::vector<pid_t> started, left;
     std::istringstream pids(orvak_test::ReadFile(dir / "background"));
     for (pid_t pid; pids >> pid;) {
+      started.push_back(pid);
       const char state = ProcessState(pid);
       if (state != 0 && state != 'Z') left.push_back(pid);
-      kill(pid, SIGKILL);
+      // A program that left the session leads a group of its own, with its sleep.
+      kill(c.Left ? -pid : pid, SIGKILL);
     }
     EXPECT_EQ(r.Status, c.Status) << r.Err;
-    EXPECT_EQ(left, std::vector<pid_t>());
+    EXPECT_FALSE(started.empty());
+    EXPECT_EQ(left, c.Left ? started : std::vector<pid_t>());
     EXPECT_NE(answer.find("\n1 "), std::string::npos) << answer;
-    EXPECT_EQ(orvak_test::ReadFile(dir / "my_bv.txt"), answer);
+    if (!c.Left) {
+      EXPECT_EQ(orvak_test::ReadFile(dir / "my_bv.txt"), answer);
+    }
   }
 }
 
@@ -544,6 +566,142 @@ TEST(ExternalBvRuns, ARunThatTheCommandStartsInItsFolderWaitsForTheExchange) {
   EXPECT_EQ(r.Status, 0) << r.Err;
   EXPECT_EQ(orvak_test::ReadFile(dir / "inner"), "waits\n")
       << orvak_test::ReadFile(dir / "inner.log");
+}
+
+// Programs the command left running that the run cannot end or that keep writing do not hold
+// it: a program the run may not signal (a set-user-ID program that made the superuser its real
+// user, as `sudo program &` leaves one) costs no wait at each evaluation and is named in a
+// warning; a program that writes to the console without pause does not hide the command's end
+// from a run whose output is read slowly. Each run is ended after 60 s at most.
+TEST(ExternalBvRuns, ProgramsTheRunCannotEndOrThatKeepWritingDoNotHoldIt) {
+  const struct {
+    const char* Name;
+    const char* Start;  // the command's line that starts the program in the background
+    bool Setuid;        // keep_root, set-user-ID root, run by the other user
+    int Seconds;        // the run's time limit
+  } cases[] = {
+      {"a set-user-ID program", "./keep_root &", true, 20},
+      {"a program writing without pause", "yes &", false, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    dir.Write("seed.txt", e2e::SeedFileText(20261213));
+    dir.Write("bv.sh", std::string(c.Start) + "\necho $! >> started\n" + kAnswer);
+    dir.Write("r.prm", Control("out"));
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
+    // Whatever happens, nothing the row started is left.
+    struct SEnd {
+      std::string File;
+      ~SEnd() {
+        std::ifstream in(File);
+        for (long pid; in >> pid;) kill(static_cast<pid_t>(pid), SIGKILL);
+      }
+    } end{dir / "started"};
+    std::string run = "timeout -s KILL " + std::to_string(c.Seconds) + " \"$0\" r.prm";
+    std::unique_ptr<orvak_test::OtherUser> other;
+    if (c.Setuid) {
+      const std::string program = dir / "keep_root";
+      std::error_code ec;
+      std::filesystem::copy_file(ORVAK_KEEP_ROOT, program, ec);
+      if (ec || geteuid() != 0 || chown(program.c_str(), 0, 0) != 0 ||
+          chmod(program.c_str(), 04755) != 0) {
+        orvak_test::SkipRow(c.Name, "only the superuser can make a set-user-ID root program");
+        continue;
+      }
+      other = std::make_unique<orvak_test::OtherUser>(std::vector<std::string>{ORVAK_BIN});
+      if (!other->Ready()) {
+        orvak_test::SkipRow(c.Name, other->WhyNot());
+        continue;
+      }
+      orvak_test::RunOptions probe;
+      probe.WorkDir = dir.Path();
+      std::vector<std::string> args = orvak_test::OtherUser::SetprivArgs();
+      args.insert(args.end(), {program, "probe"});
+      if (orvak_test::RunProgram("/usr/bin/setpriv", args, probe).Status != 0) {
+        orvak_test::SkipRow(c.Name, "set-user-ID programs do not get their owner's rights in " +
+                                        dir.Path());
+        continue;
+      }
+      run = "timeout -s KILL " + std::to_string(c.Seconds) + " " +
+            orvak_test::OtherUser::Prefix() + "\"$0\" r.prm";
+    }
+    const std::string binary = other ? other->Path(ORVAK_BIN) : ORVAK_BIN;
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    opt.TimeoutSeconds = c.Seconds + 60;
+    const auto start = std::chrono::steady_clock::now();
+    // The run's output is read at 400 kB/s.
+    const orvak_test::RunResult r = orvak_test::RunProgram(
+        "/bin/sh",
+        {"-c",
+         "{ " + run + " 2> err; echo $? > status; } | "
+         "{ while [ \"$(head -c 40000 | wc -c)\" -gt 0 ]; do sleep 0.1; done; }",
+         binary},
+        opt);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string err = orvak_test::ReadFile(dir / "err");
+    EXPECT_EQ(orvak_test::ReadFile(dir / "status"), "0\n") << err;
+    std::vector<pid_t> started;
+    std::istringstream pids(orvak_test::ReadFile(dir / "started"));
+    for (pid_t pid; pids >> pid;) started.push_back(pid);
+    EXPECT_EQ(started.size(), 3u);  // one at each evaluation
+    if (!c.Setuid) {
+      for (pid_t pid : started) {
+        const char state = ProcessState(pid);
+        EXPECT_TRUE(state == 0 || state == 'Z') << pid << " left running: " << state;
+      }
+      continue;
+    }
+    // Not waited for: the three evaluations take a few seconds at most on a loaded machine,
+    // where a wait of seconds at each would take more.
+    EXPECT_LT(seconds, 9.0) << err;
+    // Each program the run could not end is named, by number and program.
+    for (pid_t pid : started) {
+      bool named = false;
+      std::istringstream lines(err);
+      for (std::string line; std::getline(lines, line) && !named;)
+        named = line.find("could not be ended") != std::string::npos &&
+                line.find(std::to_string(pid)) != std::string::npos &&
+                line.find("keep_root") != std::string::npos;
+      EXPECT_TRUE(named) << pid << " is not named:\n" << err;
+    }
+  }
+}
+
+// What the run was started with reaches its command: its standard input, a pipe whose lines
+// the command reads, and a signal that the run ignores (a SIGHUP under nohup) changes nothing.
+TEST(ExternalBvRuns, TheCommandGetsTheRunsInputAndIgnoredSignals) {
+  const struct {
+    const char* Name;
+    const char* Before;  // the program that starts the run; "" for none
+    const char* Input;
+    std::string Script;  // writes "line" at the first evaluation
+  } cases[] = {
+      {"standard input, a pipe", "", "first line\nsecond line\n",
+       std::string("[ -e line ] || { read -r a; echo \"$a\" > line; }\n")},
+      {"SIGHUP under nohup", "nohup", "",
+       std::string(kFindRun) +
+           "[ -e line ] || { kill -HUP \"$run\"; sleep 0.5; echo first line > line; }\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    dir.Write("seed.txt", e2e::SeedFileText(20261213));
+    dir.Write("bv.sh", c.Script + kAnswer);
+    dir.Write("r.prm", Control("out", "sh bv.sh $PPID"));
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    opt.Input = c.Input;
+    const orvak_test::RunResult r =
+        *c.Before ? orvak_test::RunProgram(std::string("/usr/bin/") + c.Before, {ORVAK_BIN, "r.prm"},
+                                           opt)
+                  : orvak_test::RunProgram(ORVAK_BIN, {"r.prm"}, opt);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(orvak_test::ReadFile(dir / "line"), "first line\n");
+  }
 }
 
 }  // namespace
