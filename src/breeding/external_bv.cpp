@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include <sys/wait.h>
 
@@ -31,8 +33,18 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
     std::remove("my_bv.txt");
     // Whatever the command prints starts on a line of its own; a silent command leaves the
     // progress line whole. The command's watcher holds the lock too: a run killed by SIGKILL
-    // leaves the exchange locked until its command has been ended.
-    const int status = RunConsoleCommand(CurPop->ExternalBvCommand, lock.Descriptors());
+    // leaves the exchange locked until the command and what it started have been ended.
+    std::vector<std::string> unended;
+    const int status =
+        RunConsoleCommand(CurPop->ExternalBvCommand, lock.Descriptors(), &unended);
+    // A program that the run may not signal (one that changed its user) goes on beside the
+    // run's next exchanges; the user is told which.
+    for (const std::string& p : unended) {
+      PW.Warn("%s - The program %s that the command [%s] of external_bv left running could not "
+              "be ended.\n",
+              WarnTag, p.c_str(), CurPop->ExternalBvCommand);
+      ++NoWarn;
+    }
     // A command ended by a signal (the out-of-memory killer's, a file-size limit) may have
     // answered for part of the animals only: its answer is not used.
     const int killedBy = EndingSignal(status);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include "foundation/console.h"
 #include "foundation/console_command_parts.h"
@@ -17,8 +18,7 @@
 
 namespace {
 
-using console_command::CTerminal;
-using console_command::SGroup;
+using console_command::SWatcherReport;
 
 // One pipe from the command to one of the run's streams.
 struct SRelay {
@@ -26,105 +26,151 @@ struct SRelay {
   FILE* To;
 };
 
-// Passes on what the pipe holds now; false at its end. A console write that fails is dropped.
-bool Relay(SRelay& r) {
-  char buf[4096];
-  for (;;) {
-    const ssize_t n = read(r.Fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
-    if (n <= 0) return false;
-    // The command's first words start on a line of their own.
-    EndProgressLine();
-    std::fflush(stdout);
-    std::fwrite(buf, 1, static_cast<std::size_t>(n), r.To);
-    std::fflush(r.To);
-    DropBrokenConsole();
-  }
+enum class ERelay { Passed, Empty, End };
+
+// Passes on one read's worth of what the pipe holds: a program that writes without pause must
+// not keep the run from seeing the command's end. A console write that fails is dropped.
+ERelay Relay(SRelay& r) {
+  char buf[65536];
+  ssize_t n;
+  do n = read(r.Fd, buf, sizeof buf);
+  while (n < 0 && errno == EINTR);
+  if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ERelay::Empty;
+  if (n <= 0) return ERelay::End;
+  // The command's first words start on a line of their own.
+  EndProgressLine();
+  std::fflush(stdout);
+  std::fwrite(buf, 1, static_cast<std::size_t>(n), r.To);
+  std::fflush(r.To);
+  DropBrokenConsole();
+  return ERelay::Passed;
 }
 
-void ClosePipe(int p[2]) {
+void ClosePair(int p[2]) {
   for (int i = 0; i < 2; ++i)
     if (p[i] >= 0) close(p[i]);
 }
 
-// Relays the command's output until the command has ended and returns its wait status (-1
-// when it could not be waited for). A command that stops takes the run with it (FollowStop).
-int Collect(SRelay (&relays)[2], SGroup& g, CTerminal& terminal) {
+// Reads the watcher's report; false when the watcher ended without one.
+bool ReadReport(int fd, SWatcherReport& report) {
+  char* p = reinterpret_cast<char*>(&report);
+  std::size_t got = 0;
+  while (got < sizeof report) {
+    const ssize_t n = read(fd, p + got, sizeof report - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Relays the command's output until the watcher reports, then what the pipes hold at that
+// moment: a program that could not be ended may write on, and is not waited for.
+bool Collect(SRelay (&relays)[2], int reportFd, SWatcherReport& report) {
   for (SRelay& r : relays) fcntl(r.Fd, F_SETFL, fcntl(r.Fd, F_GETFL) | O_NONBLOCK);
-  const int stops = terminal.Present() ? WUNTRACED : 0;
+  bool reported = false;
   for (;;) {
-    pollfd fds[2];
-    int n = 0;
+    pollfd fds[3] = {{reportFd, POLLIN, 0}};
+    int n = 1;
     for (const SRelay& r : relays)
       if (r.Fd >= 0) fds[n++] = {r.Fd, POLLIN, 0};
-    // Both pipes at their end, or a look at the command every tenth of a second: a program
-    // it left in the background may keep the pipes open.
-    if (n > 0) poll(fds, static_cast<nfds_t>(n), 100);
-    for (SRelay& r : relays)
-      if (r.Fd >= 0 && !Relay(r)) {
-        close(r.Fd);
-        r.Fd = -1;
-      }
-    const bool open = relays[0].Fd >= 0 || relays[1].Fd >= 0;
-    int status = 0;
-    pid_t done;
-    do done = waitpid(g.Command, &status, stops | (open ? WNOHANG : 0));
-    while (done < 0 && errno == EINTR);
-    if (done < 0) return -1;
-    if (done == g.Command && WIFSTOPPED(status))
-      terminal.FollowStop(g.Id);
-    else if (done == g.Command)
-      return status;
+    if (poll(fds, static_cast<nfds_t>(n), -1) < 0 && errno != EINTR) break;
+    if (fds[0].revents != 0) {
+      reported = ReadReport(reportFd, report);
+      break;
+    }
+    for (int i = 1; i < n; ++i)
+      if (fds[i].revents != 0)
+        for (SRelay& r : relays)
+          if (r.Fd == fds[i].fd && Relay(r) == ERelay::End) {
+            close(r.Fd);
+            r.Fd = -1;
+          }
   }
+  for (SRelay& r : relays) {
+    // At most a pipe's fill or two: what was written before the end.
+    for (int k = 0; k < 32 && r.Fd >= 0 && Relay(r) == ERelay::Passed; ++k) {
+    }
+    if (r.Fd >= 0) close(r.Fd);
+    r.Fd = -1;
+  }
+  return reported;
 }
 
 }  // namespace
 
-int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher) {
-  int out[2] = {-1, -1}, err[2] = {-1, -1};
-  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
-    ClosePipe(out);
-    ClosePipe(err);
+int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher,
+                      std::vector<std::string>* unended) {
+  int out[2] = {-1, -1}, err[2] = {-1, -1}, alive[2] = {-1, -1}, report[2] = {-1, -1};
+  if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 ||
+      pipe2(alive, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0) {
+    for (int* p : {out, err, alive, report}) ClosePair(p);
     return -1;
   }
-  CTerminal terminal;
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  // A terminal other than the run's own would keep the command waiting for ever.
-  if (isatty(0) && !terminal.IsStandardInput())
+  if (console_command::StandardInputIsOtherTerminal())
     posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&files, out[1], 1);
   posix_spawn_file_actions_adddup2(&files, err[1], 2);
 
-  const console_command::CEndCommandWithRun endWithRun;
-  SGroup group;
-  const bool started = console_command::StartInGroup(command, &files, heldByWatcher,
-                                                     terminal.CommandMask(), terminal, group);
-  posix_spawn_file_actions_destroy(&files);
-  close(out[1]);
-  close(err[1]);
-  if (!started) {
-    close(out[0]);
-    close(err[0]);
-    return -1;
+  // The command gets the signals that the watcher ignores at their default actions, unless the
+  // run ignores them too (nohup, a background job of a script); SIGPIPE and SIGXFSZ always, so
+  // that past a file-size limit it ends as it would when started from a shell.
+  sigset_t all, mask, defaults;
+  sigfillset(&all);
+  sigemptyset(&defaults);
+  for (int i = 0; i < console_command::kWatcherIgnoresCount; ++i) {
+    const int sig = console_command::kWatcherIgnores[i];
+    struct sigaction now;
+    if (sigaction(sig, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0 ||
+        now.sa_handler != SIG_IGN)
+      sigaddset(&defaults, sig);
   }
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
+  // No signal reaches the watcher before it has set its own actions; the command gets the
+  // run's mask.
+  pthread_sigmask(SIG_BLOCK, &all, &mask);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &mask);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  char sh[] = "sh", c[] = "-c";
+  char* argv[] = {sh, c, const_cast<char*>(command), nullptr};
+  const console_command::SWatchPlan plan = {argv,      &files,         &attr,
+                                            alive[0],  report[1],      heldByWatcher.data(),
+                                            static_cast<int>(heldByWatcher.size())};
+  const console_command::CTerminalModes modes;
+
+  const pid_t watcher = fork();
+  if (watcher == 0) console_command::Watch(plan);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&files);
+  for (int fd : {out[1], err[1], alive[0], report[1]}) close(fd);
+  SWatcherReport got;
   SRelay relays[2] = {{out[0], stdout}, {err[0], stderr}};
-  const int status = Collect(relays, group, terminal);
-  const bool heldTerminal = terminal.TakeBack(group.Id);
-  // Nothing that the command started is left to write into the run's files.
-  console_command::EndGroup(group);
-  // What the command wrote just before it ended.
-  for (SRelay& r : relays)
-    if (r.Fd >= 0) {
-      Relay(r);
-      close(r.Fd);
+  bool reported = false;
+  if (watcher > 0) {
+    reported = Collect(relays, report[0], got);
+    while (waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) {
     }
-  // A Ctrl-C typed while the command held the terminal reached the command's group only; had
-  // the run's group held the terminal, it would have ended that group: the run and a script
-  // that started it. So the run's group gets it now, as it gets a stop (FollowStop); a process
-  // that ignores the signal goes on.
-  if (heldTerminal && status != -1 && WIFSIGNALED(status) && WTERMSIG(status) == SIGINT)
-    kill(0, SIGINT);
+  } else {
+    for (const SRelay& r : relays) close(r.Fd);
+  }
+  close(report[0]);
+  close(alive[1]);
+  if (!reported || !got.Started) return -1;
+
+  const int status = got.Status;
+  const bool bySignal =
+      WIFSIGNALED(status) ||
+      (WIFEXITED(status) && WEXITSTATUS(status) > 128 && WEXITSTATUS(status) - 128 < NSIG);
+  if (bySignal) modes.Restore();
+  if (unended)
+    for (int i = 0; i < got.LeftCount && i < SWatcherReport::kMaxLeft; ++i)
+      unended->push_back(std::to_string(got.Left[i].Pid) + " (" + got.Left[i].Name + ")");
   return status;
 }

@@ -1,28 +1,33 @@
 #pragma once
+#include <string>
 #include <vector>
 
 // Runs a user's command with "/bin/sh -c", as system() would, but passes its standard output
 // and standard error on to the run's own through pipes. An open progress line is ended only
 // when the command prints something, so that a silent command leaves the line whole; output
 // that the console cannot take is dropped without troubling the command. The command gets the
-// run's environment and working directory, and its standard input unless that is a terminal
-// other than the run's controlling terminal (then /dev/null), with SIGPIPE and SIGXFSZ at their
-// default actions.
+// run's environment, working directory, process group and signal mask, and its standard input
+// unless that is a terminal other than the run's controlling terminal (then /dev/null); the
+// signals the run ignores stay ignored, the others are at their default actions, SIGPIPE and
+// SIGXFSZ always.
 //
-// The command runs in a process group of its own, which does not outlive the run: a SIGHUP,
-// SIGINT or SIGTERM that ends the run while the command runs ends the group first, and a
-// watcher in the group ends it when the run ends in any other way (SIGKILL). When the command
-// has ended, however it ended, the programs it left running in its group are ended too before
-// this returns. Programs that leave the group (setsid) are not reached.
-//
-// On the run's controlling terminal the group is the run's job as a shell's job is the
-// shell's: it has the terminal while the run has it in the foreground, and a command that
-// stops (Ctrl-Z) stops the run's group with it until both are continued; a command ended by
-// SIGINT while it had the terminal (Ctrl-C) sends SIGINT on to the run's group.
+// The command stays in the run's job, as a shell runs it: Ctrl-C, Ctrl-Z and the terminal's
+// other signals reach the run and the command alike. A watcher, a child of the run, starts the
+// command and takes in the programs that the command leaves behind. Once the command has ended,
+// however it ended, or once the run has gone, SIGKILL included, the watcher ends every program
+// the command started that is still in the run's session (a program leaves it only with setsid)
+// and waits for their end, kEndWaitSeconds at most, before this returns.
 //
 // The descriptors in `heldByWatcher` (open lock files) are held by the watcher too, so that the
-// locks on them outlive a run killed by SIGKILL until the command's group has been ended.
+// locks on them outlive a run killed by SIGKILL until what the command started has ended.
 //
 // Returns the command's wait status as system() does (decode with WIFEXITED and the like), or
-// -1 when it could not be started. Main thread only.
-int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher = {});
+// -1 when it could not be started. `unended`, when given, receives "pid (program)" of every
+// program that could not be ended: one the run may not signal, or one still there after the
+// wait. When the command was ended by a signal, the terminal's modes are those it had before
+// the command, as a shell leaves them after a job killed by a signal. Main thread only.
+int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher = {},
+                      std::vector<std::string>* unended = nullptr);
+
+// How long the programs left by a command are waited for once they have been sent SIGKILL.
+constexpr int kEndWaitSeconds = 5;

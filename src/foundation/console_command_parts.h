@@ -1,85 +1,69 @@
 #pragma once
-// The parts of RunConsoleCommand, one job each: the terminal lent to the command, the command
-// started in a process group with its watcher, and that group ended. Main thread only.
+// The parts of RunConsoleCommand, one job each: the watcher process that starts the command and
+// ends what it leaves, and the terminal's modes kept across the command. Main thread only.
 #include <signal.h>
 #include <spawn.h>
 #include <sys/types.h>
-
-#include <vector>
+#include <termios.h>
 
 namespace console_command {
 
-// The run's controlling terminal while a command runs. A shell hands the terminal to the job
-// it runs in the foreground; the command's group is such a job of the run: it gets the
-// terminal while the run has it, so that it may prompt and read there, and the run takes it
-// back when the command has stopped or ended. SIGTTOU is blocked in the run meanwhile: as a
-// background process it still sets the foreground group and writes the command's output.
-class CTerminal {
- public:
-  CTerminal();   // no terminal when the run has no controlling terminal
-  ~CTerminal();  // takes the terminal back from the command's group
-  CTerminal(const CTerminal&) = delete;
-  CTerminal& operator=(const CTerminal&) = delete;
+// What the watcher tells the run once the command and what it left have ended: one write,
+// shorter than a pipe's atomic size.
+struct SWatcherReport {
+  static constexpr int kMaxLeft = 16;
+  int Started = 0;  // 1 when the command was started
+  int Status = 0;   // its wait status
+  int LeftCount = 0;  // programs that could not be ended; the first kMaxLeft are listed
+  struct {
+    pid_t Pid;
+    char Name[16];  // the program's name as the kernel keeps it (at most 15 characters)
+  } Left[kMaxLeft];
+};
+static_assert(sizeof(SWatcherReport) <= 512, "the report must reach the run in one write");
 
-  bool Present() const { return fd_ >= 0; }
-  // The command reads standard input when it is this terminal; a terminal that is not the
-  // run's controlling terminal would keep it waiting for ever.
-  bool IsStandardInput() const;
-  // The signal mask that the command starts with: the run's own, SIGTTOU unblocked.
-  const sigset_t* CommandMask() const { return fd_ >= 0 ? &before_ : nullptr; }
-  // Makes `group` the foreground group when the run's group is.
-  void GiveTo(pid_t group);
-  // The run's group becomes the foreground group again when `group` is; true when it was.
-  bool TakeBack(pid_t group);
-  // The command's group has stopped (Ctrl-Z, or reading the terminal while in the
-  // background): the run takes the terminal back and stops its own group, as the terminal
-  // stops a foreground job, so that its shell sees the job stopped. Once continued, it gives
-  // the terminal back when it is in the foreground again, and continues the command's group.
-  void FollowStop(pid_t group);
+// Everything the watcher needs, made ready before the fork: a forked copy of a process with
+// threads may only make system calls until it executes a program, so it allocates nothing.
+struct SWatchPlan {
+  char* const* Argv;                        // "sh", "-c", the command
+  const posix_spawn_file_actions_t* Files;  // the command's standard streams
+  const posix_spawnattr_t* Attr;            // its signal actions and mask
+  int RunAlive;                             // read end of a pipe whose write end only the run holds
+  int Report;                               // write end for the SWatcherReport
+  const int* Keep;                          // further descriptors the watcher holds (locks)
+  int KeepCount;
+};
+
+// The watcher's whole life, in the forked child: starts the command, waits for its end or the
+// run's, ends every program the command left in the run's session, reports, and exits.
+[[noreturn]] void Watch(const SWatchPlan& plan);
+
+// The signals that the watcher ignores so that the terminal's and a job's signals cannot end it
+// before it has ended what the command left; the command gets them at their default actions
+// unless the run ignores them.
+extern const int kWatcherIgnores[];
+extern const int kWatcherIgnoresCount;
+
+// Standard input is a terminal other than the run's controlling terminal: nobody answers a
+// command there, which would wait for ever.
+bool StandardInputIsOtherTerminal();
+
+// The terminal's modes before a command, put back after a command that a signal ended, as a
+// shell does after a job killed by a signal: a password prompt ended by Ctrl-\ or SIGKILL does
+// not leave the terminal without echo. Only while the run is in the terminal's foreground.
+class CTerminalModes {
+ public:
+  CTerminalModes();  // keeps the modes of standard input, or else of the controlling terminal
+  ~CTerminalModes();
+  CTerminalModes(const CTerminalModes&) = delete;
+  CTerminalModes& operator=(const CTerminalModes&) = delete;
+  void Restore() const;
 
  private:
   int fd_ = -1;
-  sigset_t before_;  // the mask before SIGTTOU was blocked
-};
-
-// The terminal back to the run's group from a signal handler, when `group` holds it.
-void TakeTerminalBackInHandler(pid_t group);
-
-// A command running in a process group of its own.
-struct SGroup {
-  pid_t Command = -1;
-  pid_t Id = 0;          // the group
-  pid_t Watcher = -1;    // leads the group; -1 without one
-  int WatcherPipe = -1;  // its end held by the run
-};
-
-// Starts the command ("/bin/sh -c command") in a group led by a watcher that ends the group
-// when the run ends, or in a group of its own when no watcher could be started. The
-// descriptors `held` are held by the watcher too. `mask`, when given, is the command's signal
-// mask. Before the command starts, the group gets the terminal. False when the command could
-// not be started.
-bool StartInGroup(const char* command, const posix_spawn_file_actions_t* files,
-                  const std::vector<int>& held, const sigset_t* mask, CTerminal& terminal,
-                  SGroup& g);
-
-// Ends every process left in the group (programs the command left in the background, the
-// watcher) and waits, a few seconds at most, until none of them lives.
-void EndGroup(SGroup& g);
-
-// While it lives, a signal that ends the run (SIGHUP, SIGINT, SIGTERM) ends the command's
-// group first and takes the terminal back. A signal that the run ignores (nohup) stays
-// ignored, for the command too.
-class CEndCommandWithRun {
- public:
-  CEndCommandWithRun();
-  ~CEndCommandWithRun();
-  CEndCommandWithRun(const CEndCommandWithRun&) = delete;
-  CEndCommandWithRun& operator=(const CEndCommandWithRun&) = delete;
-  // The group that the handler ends; 0 for none.
-  static void SetGroup(pid_t group);
-
- private:
-  bool set_[3];
+  bool own_ = false;  // fd_ was opened here
+  bool kept_ = false;
+  termios modes_{};
 };
 
 }  // namespace console_command

@@ -204,7 +204,7 @@ TEST(ExternalBvRuns, TheCommandDoesNotOutliveAKilledRun) {
     dir.Write("bv.sh", std::string("(sleep 10; echo outlived >&3) &\nkill -") + c.Name +
                            " \"$1\"\nwait\n");
     // $PPID, expanded by the shell that runs the command, is the run.
-    dir.Write("r.prm", Control("out", "sh bv.sh $PPID"));
+    dir.Write("r.prm", Control("out", "sh bv.sh $(cut -d' ' -f4 /proc/$PPID/stat)"));
     orvak_test::RunOptions opt;
     opt.WorkDir = dir.Path();
     const orvak_test::RunResult r = orvak_test::RunProgram(
@@ -227,11 +227,10 @@ TEST(ExternalBvRuns, AKilledRunsExchangeStaysLockedUntilItsCommandHasEnded) {
   TempDir dir;
   dir.Write("seed.txt", e2e::SeedFileText(20261213));
   dir.Write("bv.sh",
-            "g=$(cut -d' ' -f5 /proc/$$/stat)\n"
-            "[ \"$g\" != $$ ] || exit 3\n"  // no watcher: nothing to stop
-            "echo \"$g\" > watcher\n"
-            "kill -STOP \"$g\"\n"
-            "kill -KILL \"$1\"\n"
+            "run=$(cut -d' ' -f4 /proc/$1/stat)\n"
+            "echo \"$1\" > watcher\n"
+            "kill -STOP \"$1\"\n"
+            "kill -KILL \"$run\"\n"
             "sleep 30\n");
   dir.Write("r.prm", Control("out", "sh bv.sh $PPID"));
   orvak_test::RunOptions opt;
