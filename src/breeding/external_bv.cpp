@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include <sys/wait.h>
 
@@ -34,15 +32,21 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
     // Whatever the command prints starts on a line of its own; a silent command leaves the
     // progress line whole. The command's watcher holds the lock too: a run killed by SIGKILL
     // leaves the exchange locked until the command and what it started have been ended.
-    std::vector<std::string> unended;
+    SUnended unended;
     const int status =
         RunConsoleCommand(CurPop->ExternalBvCommand, lock.Descriptors(), &unended);
     // A program that the run may not signal (one that changed its user) goes on beside the
     // run's next exchanges; the user is told which.
-    for (const std::string& p : unended) {
+    for (const std::string& p : unended.Listed) {
       PW.Warn("%s - The program %s that the command [%s] of external_bv left running could not "
               "be ended.\n",
               WarnTag, p.c_str(), CurPop->ExternalBvCommand);
+      ++NoWarn;
+    }
+    if (unended.More > 0) {
+      PW.Warn("%s - %d more programs that the command [%s] of external_bv left running could "
+              "not be ended.\n",
+              WarnTag, unended.More, CurPop->ExternalBvCommand);
       ++NoWarn;
     }
     // A command ended by a signal (the out-of-memory killer's, a file-size limit) may have

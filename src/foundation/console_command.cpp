@@ -100,7 +100,7 @@ bool Collect(SRelay (&relays)[2], int reportFd, SWatcherReport& report) {
 }  // namespace
 
 int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher,
-                      std::vector<std::string>* unended) {
+                      SUnended* unended) {
   int out[2] = {-1, -1}, err[2] = {-1, -1}, alive[2] = {-1, -1}, report[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0 ||
       pipe2(alive, O_CLOEXEC) != 0 || pipe2(report, O_CLOEXEC) != 0) {
@@ -169,8 +169,10 @@ int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher
       WIFSIGNALED(status) ||
       (WIFEXITED(status) && WEXITSTATUS(status) > 128 && WEXITSTATUS(status) - 128 < NSIG);
   if (bySignal) modes.Restore();
-  if (unended)
+  if (unended) {
     for (int i = 0; i < got.LeftCount && i < SWatcherReport::kMaxLeft; ++i)
-      unended->push_back(std::to_string(got.Left[i].Pid) + " (" + got.Left[i].Name + ")");
+      unended->Listed.push_back(std::to_string(got.Left[i].Pid) + " (" + got.Left[i].Name + ")");
+    unended->More = got.LeftCount - static_cast<int>(unended->Listed.size());
+  }
   return status;
 }

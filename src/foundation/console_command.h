@@ -22,12 +22,16 @@
 // locks on them outlive a run killed by SIGKILL until what the command started has ended.
 //
 // Returns the command's wait status as system() does (decode with WIFEXITED and the like), or
-// -1 when it could not be started. `unended`, when given, receives "pid (program)" of every
-// program that could not be ended: one the run may not signal, or one still there after the
+// -1 when it could not be started. `unended`, when given, receives every program that could not
+// be ended: one the run may not signal, or one still there after the
 // wait. When the command was ended by a signal, the terminal's modes are those it had before
 // the command, as a shell leaves them after a job killed by a signal. Main thread only.
+struct SUnended {
+  std::vector<std::string> Listed;  // "pid (program)"
+  int More = 0;                     // beyond those listed
+};
 int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher = {},
-                      std::vector<std::string>* unended = nullptr);
+                      SUnended* unended = nullptr);
 
 // How long the programs left by a command are waited for once they have been sent SIGKILL.
 constexpr int kEndWaitSeconds = 5;

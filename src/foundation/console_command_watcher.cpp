@@ -169,6 +169,8 @@ int KillChildren(long self, long session, SLeft& left, bool final) {
 void EndChildren(pid_t command, bool& commandDone, int& status, SWatcherReport& report) {
   const long self = getpid(), session = getsid(0);
   SLeft left{report};
+  // The command itself ends with the run even when it has left the run's session.
+  if (!commandDone) kill(command, SIGKILL);
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   const timespec pause = {0, 2000000};
