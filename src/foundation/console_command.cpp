@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "foundation/console.h"
@@ -45,6 +46,55 @@ ERelay Relay(SRelay& r) {
   DropBrokenConsole();
   return ERelay::Passed;
 }
+
+// While a command runs, a signal that ends the run (HUP, INT, QUIT, TERM at their default
+// actions) first tells the watcher that the run is going and waits for it to have ended what
+// the command started: a shell that waits for the run finds nothing of it left. The signal then
+// ends the run as it would have.
+class CEndWithRun {
+ public:
+  CEndWithRun(pid_t watcher, int aliveFd) {
+    aliveFd_ = aliveFd;
+    watcher_ = watcher;
+    struct sigaction sa = {};
+    sa.sa_handler = Handle;
+    sigfillset(&sa.sa_mask);
+    for (int i = 0; i < kCount; ++i) {
+      set_[i] = sigaction(kSignals[i], nullptr, &before_[i]) == 0 &&
+                (before_[i].sa_flags & SA_SIGINFO) == 0 && before_[i].sa_handler == SIG_DFL;
+      if (set_[i]) sigaction(kSignals[i], &sa, nullptr);
+    }
+  }
+  ~CEndWithRun() {
+    for (int i = 0; i < kCount; ++i)
+      if (set_[i]) sigaction(kSignals[i], &before_[i], nullptr);
+    watcher_ = -1;
+    aliveFd_ = -1;
+  }
+  CEndWithRun(const CEndWithRun&) = delete;
+  CEndWithRun& operator=(const CEndWithRun&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
+  static constexpr int kCount = sizeof kSignals / sizeof kSignals[0];
+  static void Handle(int sig) {
+    if (aliveFd_ >= 0) close(aliveFd_);
+    // A watcher that cannot go on (stopped) is not waited for beyond its own bound.
+    const timespec pause = {0, 2000000};
+    for (int k = 0; watcher_ > 0 && k < (kEndWaitSeconds + 2) * 500; ++k) {
+      const pid_t done = waitpid(watcher_, nullptr, WNOHANG);
+      if (done == watcher_ || (done < 0 && errno != EINTR)) break;
+      nanosleep(&pause, nullptr);
+    }
+    signal(sig, SIG_DFL);
+    raise(sig);  // delivered once the handler returns
+  }
+  static volatile std::sig_atomic_t watcher_, aliveFd_;
+  struct sigaction before_[kCount];
+  bool set_[kCount];
+};
+volatile std::sig_atomic_t CEndWithRun::watcher_ = -1;
+volatile std::sig_atomic_t CEndWithRun::aliveFd_ = -1;
 
 void ClosePair(int p[2]) {
   for (int i = 0; i < 2; ++i)
@@ -154,6 +204,7 @@ int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher
   SRelay relays[2] = {{out[0], stdout}, {err[0], stderr}};
   bool reported = false;
   if (watcher > 0) {
+    const CEndWithRun endWithRun(watcher, alive[1]);
     reported = Collect(relays, report[0], got);
     while (waitpid(watcher, nullptr, 0) < 0 && errno == EINTR) {
     }
