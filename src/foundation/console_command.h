@@ -16,7 +16,8 @@
 // command and takes in the programs that the command leaves behind. Once the command has ended,
 // however it ended, or once the run has gone, SIGKILL included, the watcher ends every program
 // the command started that is still in the run's session (a program leaves it only with setsid)
-// and waits for their end, kEndWaitSeconds at most, before this returns.
+// and waits for their end, kEndWaitSeconds at most, before this returns. A signal that ends the
+// run meanwhile (HUP, INT, QUIT, TERM at their default actions) ends it once the watcher is done.
 //
 // The descriptors in `heldByWatcher` (open lock files) are held by the watcher too, so that the
 // locks on them outlive a run killed by SIGKILL until what the command started has ended.
