@@ -17,6 +17,8 @@
 #include "foundation/console_command_parts.h"
 #include "foundation/messages.h"
 
+extern char** environ;
+
 namespace {
 
 using console_command::SWatcherReport;
@@ -157,46 +159,45 @@ int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher
     for (int* p : {out, err, alive, report}) ClosePair(p);
     return -1;
   }
+  // The watcher's descriptors pass to it (a dup2 onto itself clears close-on-exec in the child
+  // only); the run's other descriptors pass as they pass to any program it starts.
+  std::vector<int> passed = {alive[0], report[1], out[1], err[1]};
+  passed.insert(passed.end(), heldByWatcher.begin(), heldByWatcher.end());
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  if (console_command::StandardInputIsOtherTerminal())
-    posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&files, out[1], 1);
-  posix_spawn_file_actions_adddup2(&files, err[1], 2);
-
-  // The command gets the signals that the watcher ignores at their default actions, unless the
-  // run ignores them too (nohup, a background job of a script); SIGPIPE and SIGXFSZ always, so
-  // that past a file-size limit it ends as it would when started from a shell.
-  sigset_t all, mask, defaults;
+  for (int fd : passed) posix_spawn_file_actions_adddup2(&files, fd, fd);
+  // The watcher starts with every signal blocked and passes the run's mask on to the command.
+  sigset_t all, mask;
   sigfillset(&all);
-  sigemptyset(&defaults);
-  for (int i = 0; i < console_command::kWatcherIgnoresCount; ++i) {
-    const int sig = console_command::kWatcherIgnores[i];
-    struct sigaction now;
-    if (sigaction(sig, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) != 0 ||
-        now.sa_handler != SIG_IGN)
-      sigaddset(&defaults, sig);
-  }
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  // No signal reaches the watcher before it has set its own actions; the command gets the
-  // run's mask.
-  pthread_sigmask(SIG_BLOCK, &all, &mask);
+  pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+  unsigned long long maskBits = 0;
+  for (int sig = 1; sig <= 64 && sig < NSIG; ++sig)
+    if (sigismember(&mask, sig) == 1) maskBits |= 1ULL << (sig - 1);
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setsigmask(&attr, &mask);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-  char sh[] = "sh", c[] = "-c";
-  char* argv[] = {sh, c, const_cast<char*>(command), nullptr};
-  const console_command::SWatchPlan plan = {argv,      &files,         &attr,
-                                            alive[0],  report[1],      heldByWatcher.data(),
-                                            static_cast<int>(heldByWatcher.size())};
+  posix_spawnattr_setsigmask(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK);
+  char maskText[24];
+  std::snprintf(maskText, sizeof maskText, "%llx", maskBits);
+  std::vector<std::string> args = {console_command::kWatcherName,
+                                   console_command::kWatcherMark,
+                                   std::to_string(alive[0]),
+                                   std::to_string(report[1]),
+                                   std::to_string(out[1]),
+                                   std::to_string(err[1]),
+                                   console_command::StandardInputIsOtherTerminal() ? "1" : "0",
+                                   maskText,
+                                   std::to_string(heldByWatcher.size())};
+  for (int fd : heldByWatcher) args.push_back(std::to_string(fd));
+  args.push_back(command);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(&a[0]);
+  argv.push_back(nullptr);
   const console_command::CTerminalModes modes;
 
-  const pid_t watcher = fork();
-  if (watcher == 0) console_command::Watch(plan);
-  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  pid_t watcher = -1;
+  if (posix_spawn(&watcher, "/proc/self/exe", &files, &attr, argv.data(), environ) != 0)
+    watcher = -1;
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&files);
   for (int fd : {out[1], err[1], alive[0], report[1]}) close(fd);

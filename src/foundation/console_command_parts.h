@@ -22,21 +22,18 @@ struct SWatcherReport {
 };
 static_assert(sizeof(SWatcherReport) <= 512, "the report must reach the run in one write");
 
-// Everything the watcher needs, made ready before the fork: a forked copy of a process with
-// threads may only make system calls until it executes a program, so it allocates nothing.
-struct SWatchPlan {
-  char* const* Argv;                        // "sh", "-c", the command
-  const posix_spawn_file_actions_t* Files;  // the command's standard streams
-  const posix_spawnattr_t* Attr;            // its signal actions and mask
-  int RunAlive;                             // read end of a pipe whose write end only the run holds
-  int Report;                               // write end for the SWatcherReport
-  const int* Keep;                          // further descriptors the watcher holds (locks)
-  int KeepCount;
-};
+// The watcher is this program started anew ("/proc/self/exe"), not a copy of the run: a copy
+// of a run that holds gigabytes would cost a page-table copy at every command. Its arguments:
+// argv[0] kWatcherName, argv[1] kWatcherMark, then the descriptors of the pipe whose write end
+// only the run holds, of the report's write end, of the command's standard output and error,
+// 1 when the command's standard input is /dev/null, the run's signal mask (signals 1 to 64 as
+// a hexadecimal bit set), the number of held descriptors, the held descriptors, and the command.
+extern const char kWatcherName[];
+extern const char kWatcherMark[];
 
-// The watcher's whole life, in the forked child: starts the command, waits for its end or the
-// run's, ends every program the command left in the run's session, reports, and exits.
-[[noreturn]] void Watch(const SWatchPlan& plan);
+// The watcher's whole life: starts the command, waits for its end or the run's, ends every
+// program the command left in the run's session, reports, and exits.
+[[noreturn]] void Watch(int argc, char** argv);
 
 // The signals that the watcher ignores so that the terminal's and a job's signals cannot end it
 // before it has ended what the command left; the command gets them at their default actions

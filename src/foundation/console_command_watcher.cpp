@@ -1,7 +1,7 @@
-// The watcher of a user's command: a forked copy of the run that starts the command, takes in
-// the programs the command leaves behind (a child subreaper), and ends them all once the
-// command has ended or the run has gone. It runs in a copy of a process with threads, so it only
-// makes system calls: no allocation, no C library streams, no locks.
+// The watcher of a user's command: this program started anew by the run, it starts the command,
+// takes in the programs the command leaves behind (a child subreaper), and ends them all once
+// the command has ended or the run has gone. It starts before the program's own static objects
+// are made and uses none of them: system calls and a few C library routines only.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -12,6 +12,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "foundation/console_command.h"
@@ -21,6 +23,8 @@ extern char** environ;
 
 namespace console_command {
 
+const char kWatcherName[] = "orvak-watcher";
+const char kWatcherMark[] = "\x01watch";
 const int kWatcherIgnores[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU};
 const int kWatcherIgnoresCount = sizeof kWatcherIgnores / sizeof kWatcherIgnores[0];
 
@@ -187,13 +191,9 @@ void EndChildren(pid_t command, bool& commandDone, int& status, SWatcherReport& 
   Reap(command, commandDone, status);
 }
 
-// Closes every descriptor but the plan's own.
-void CloseOthers(const SWatchPlan& plan) {
-  int keep[64];
-  int count = 0;
-  keep[count++] = plan.RunAlive;
-  keep[count++] = plan.Report;
-  for (int i = 0; i < plan.KeepCount && count < 64; ++i) keep[count++] = plan.Keep[i];
+// Closes every descriptor but the `count` in `keep` (sorted here), and puts /dev/null under the
+// standard streams: a pager reading the run's output sees its end with the run.
+void CloseOthers(int* keep, int count) {
   for (int i = 1; i < count; ++i)  // insertion sort: a handful of numbers
     for (int j = i; j > 0 && keep[j - 1] > keep[j]; --j) {
       const int t = keep[j];
@@ -217,7 +217,6 @@ void CloseOthers(const SWatchPlan& plan) {
     }
     if (i < count && keep[i] + 1 > from) from = keep[i] + 1;
   }
-  // The run's console is not held: a pager reading the run's output sees its end with the run.
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   for (int fd = 0; fd <= 2; ++fd)
     if (null >= 0) dup2(null, fd);
@@ -239,38 +238,78 @@ void WriteReport(int fd, const SWatcherReport& report) {
 
 }  // namespace
 
-void Watch(const SWatchPlan& plan) {
-  // The run blocked every signal before the fork; the watcher ignores the terminal's and a
-  // job's signals, and a run that has gone may not take its report (SIGPIPE).
+void Watch(int argc, char** argv) {
+  constexpr int kFixed = 9;  // the arguments before the held descriptors
+  if (argc < kFixed + 1) _exit(2);
+  const int runAlive = std::atoi(argv[2]), reportFd = std::atoi(argv[3]);
+  const int out = std::atoi(argv[4]), err = std::atoi(argv[5]);
+  const bool nullInput = std::atoi(argv[6]) != 0;
+  const unsigned long long runMask = std::strtoull(argv[7], nullptr, 16);
+  const int held = std::atoi(argv[8]);
+  if (held < 0 || held > 32 || argc != kFixed + held + 1) _exit(2);
+  char* commandText = argv[kFixed + held];
+
+  // Started with every signal blocked: the watcher ignores the terminal's and a job's signals
+  // before it takes any, and a run that has gone may not take its report (SIGPIPE). Signals
+  // that the run ignores stay ignored for the command; it gets the others at their defaults,
+  // SIGPIPE and SIGXFSZ always.
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGPIPE);
+  sigaddset(&defaults, SIGXFSZ);
   struct sigaction ignore = {};
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
-  for (int i = 0; i < kWatcherIgnoresCount; ++i) sigaction(kWatcherIgnores[i], &ignore, nullptr);
-  sigaction(SIGPIPE, &ignore, nullptr);
-  // Any other signal ends the watcher as it would end the run.
-  struct sigaction fallback = {};
-  fallback.sa_handler = SIG_DFL;
-  sigemptyset(&fallback.sa_mask);
-  for (int sig = 1; sig < NSIG; ++sig) {
-    struct sigaction now;
-    if (sigaction(sig, nullptr, &now) == 0 && now.sa_handler != SIG_IGN &&
-        now.sa_handler != SIG_DFL)
-      sigaction(sig, &fallback, nullptr);
+  for (int i = 0; i < kWatcherIgnoresCount; ++i) {
+    struct sigaction before;
+    if (sigaction(kWatcherIgnores[i], &ignore, &before) == 0 && before.sa_handler != SIG_IGN)
+      sigaddset(&defaults, kWatcherIgnores[i]);
   }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-  prctl(PR_SET_NAME, "orvak-watcher", 0, 0, 0);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  sigset_t mask;
+  sigemptyset(&mask);
+  for (int sig = 1; sig <= 64 && sig < NSIG; ++sig)
+    if (runMask >> (sig - 1) & 1) sigaddset(&mask, sig);
+  prctl(PR_SET_NAME, kWatcherName, 0, 0, 0);
   prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
 
+  int keep[2 + 32];
+  int kept = 0;
+  keep[kept++] = runAlive;
+  keep[kept++] = reportFd;
+  for (int i = 0; i < held; ++i) keep[kept++] = std::atoi(argv[kFixed + i]);
+  // The command holds none of the watcher's own descriptors.
+  for (int i = 0; i < kept; ++i) fcntl(keep[i], F_SETFD, FD_CLOEXEC);
+
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  if (nullInput) posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&files, out, 1);
+  posix_spawn_file_actions_adddup2(&files, err, 2);
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setsigmask(&attr, &mask);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  char sh[] = "sh", c[] = "-c";
+  char* shArgv[] = {sh, c, commandText, nullptr};
   SWatcherReport report;
-  pid_t command = -1;
-  if (posix_spawn(&command, "/bin/sh", plan.Files, plan.Attr, plan.Argv, environ) != 0) {
-    WriteReport(plan.Report, report);
+  pid_t child = -1;
+  const bool started = posix_spawn(&child, "/bin/sh", &files, &attr, shArgv, environ) == 0;
+  posix_spawnattr_destroy(&attr);
+  posix_spawn_file_actions_destroy(&files);
+  close(out);
+  close(err);
+  if (!started) {
+    WriteReport(reportFd, report);
     _exit(0);
   }
   report.Started = 1;
-  CloseOthers(plan);
+  const pid_t command = child;
+  CloseOthers(keep, kept);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
 
   int commandFd = -1;
 #ifdef SYS_pidfd_open
@@ -278,7 +317,7 @@ void Watch(const SWatchPlan& plan) {
 #endif
   bool commandDone = false;
   for (;;) {
-    pollfd fds[2] = {{plan.RunAlive, POLLIN, 0}, {commandFd, POLLIN, 0}};
+    pollfd fds[2] = {{runAlive, POLLIN, 0}, {commandFd, POLLIN, 0}};
     // Without a descriptor for the command, a look every 20 ms; with one, a look every second
     // still reaps the orphans taken in meanwhile.
     const int ready = poll(fds, commandFd >= 0 ? 2 : 1, commandFd >= 0 ? 1000 : 20);
@@ -288,8 +327,16 @@ void Watch(const SWatchPlan& plan) {
     if (commandDone || runGone) break;
   }
   EndChildren(command, commandDone, report.Status, report);
-  WriteReport(plan.Report, report);
+  WriteReport(reportFd, report);
   _exit(0);
+}
+
+// This program started as a watcher is one before anything else of it starts: the C library
+// passes the arguments to the functions it calls before main.
+__attribute__((constructor)) void StartAsWatcher(int argc, char** argv, char**) {
+  if (argc > 1 && std::strcmp(argv[0], kWatcherName) == 0 &&
+      std::strcmp(argv[1], kWatcherMark) == 0)
+    Watch(argc, argv);
 }
 
 }  // namespace console_command
