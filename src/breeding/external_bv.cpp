@@ -1,6 +1,7 @@
 // Breeding values from the user's own program: the population's animals go to "data.tmp", the
 // population's external_bv command runs, and its answers come back from "my_bv.txt". Both
 // files are in the working directory of the process.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -27,8 +28,10 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
     CExchangeLock lock;
     WriteBVData(g, first, last, founders);
 
-    // A file left by an earlier call must not pass for this call's answer.
-    std::remove("my_bv.txt");
+    // A file left by an earlier call must not pass for this call's answer: one that stays
+    // (immutable, another user's in a folder with the sticky bit) stops the run.
+    if (std::remove("my_bv.txt") != 0 && errno != ENOENT)
+      StopExchange("Could not remove [my_bv.txt]; %s\n", std::strerror(errno));
     // Whatever the command prints starts on a line of its own; a silent command leaves the
     // progress line whole. The command's watcher holds the lock too: a run killed by SIGKILL
     // leaves the exchange locked until the command and what it started have been ended.

@@ -309,6 +309,15 @@ void CMyRnd::RecordPreviousSeed() {
     prevSeedError_ = "not a regular file";
     return;
   }
+  // Another user's file that may be written but not replaced (a shared folder with the sticky
+  // bit) is that user's record: it is left as it is.
+  uid_t owner = 0;
+  if (StickyFolderKeeps(kPrevSeedFile, &owner)) {
+    prevSeedError_ = Text("it belongs to user %u, and in its folder (a folder with the sticky "
+                          "bit) only its owner may replace it",
+                          static_cast<unsigned>(owner));
+    return;
+  }
   if (!ReplaceFile(kPrevSeedFile, st.st_mode & 07777,
                    [this](FILE* out) { WriteSeedState(out, state_); })) {
     // Written through a checked file: a "seed.prv" cut short (a full disk) would let the next

@@ -102,6 +102,15 @@ TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
        "Error - Could not replace [data.tmp]; it belongs to user 0, and in this working "
        "directory (a folder with the sticky bit) only its owner may replace it." + exchange,
        nullptr},
+      // The owner of a folder with the sticky bit may replace any file in it.
+      {"data.tmp of another user in the user's own folder with the sticky bit",
+       [](const TempDir& d) {
+         d.Write("data.tmp", "old\n");
+         if (chmod((d / "data.tmp").c_str(), 0644) != 0) return -1;
+         return chown(d.Path().c_str(), kOtherUser, kOtherUser);
+       },
+       true, true, 01777, "",
+       [](const TempDir& d) { EXPECT_EQ(Owner(d / "data.tmp"), static_cast<uid_t>(kOtherUser)); }},
       {"my_bv.txt of another user in a shared folder with the sticky bit",
        [](const TempDir& d) {
          d.Write("my_bv.txt", "id ebv\n");
