@@ -57,13 +57,13 @@ TEST(Driver, DecliningToClearTheFolderEndsWithStatusOne) {
     dir.Write("r_run/old.txt", "keep me\n");
     RunResult r = RunIn(dir, {"run.prm"}, input);
     EXPECT_EQ(r.Status, 1);
-    // The question's line ends, and the next says what became of the folder. (A build with
-    // the leak checker adds its report of the tables a refused run leaves.)
+    // The question's line ends, and the next says what became of the folder. Nothing
+    // follows: the refused run leaves nothing to the leak checker of a sanitizer build.
     const string want =
         "WARNING - Output destination [r_run/] is not empty.\n"
         "Remove its contents (Y/N)?\n"
         "Output destination [r_run/] left as it is; run with -o to clear it without asking.\n";
-    EXPECT_EQ(Sanitized() ? r.Err.substr(0, want.size()) : r.Err, want);
+    EXPECT_EQ(r.Err, want);
     EXPECT_EQ(r.Out.find("Completed"), string::npos);
     EXPECT_EQ(ReadFile(dir / "r_run/old.txt"), "keep me\n");
     EXPECT_FALSE(FileExists(dir / "r_run/report.txt"));
