@@ -16,13 +16,13 @@
 #include "app/logo.h"
 #include "app/run_memory.h"
 #include "control/lex.h"
-#include "foundation/exchange_lock.h"
 #include "foundation/globals.h"
 #include "foundation/layout.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
-#include "foundation/output_folder.h"
 #include "sim/sim_class.h"
+#include "system/exchange_lock.h"
+#include "system/output_folder.h"
 
 namespace {
 

@@ -10,13 +10,13 @@
 #include <sys/wait.h>
 
 #include "breeding/external_bv_stop.h"
-#include "foundation/console_command.h"
-#include "foundation/exchange_lock.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/print_warn.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/console_command.h"
+#include "system/exchange_lock.h"
 
 template <class T>
 void SimClass<T>::InputBV(int g, int first, int last, bool founders) {

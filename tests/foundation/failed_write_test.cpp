@@ -11,9 +11,9 @@
 
 #include "foundation/globals.h"
 #include "foundation/messages.h"
-#include "foundation/output_folder.h"
 #include "foundation/write_buffer.h"
 #include "support/run_binary.h"
+#include "system/output_folder.h"
 
 using namespace orvak_test;
 

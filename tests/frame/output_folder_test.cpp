@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include "foundation/globals.h"
-#include "foundation/output_folder.h"
 #include "frame/frame_util.h"
 #include "support/run_binary.h"
+#include "system/output_folder.h"
 
 using namespace orvak_test;
 using std::string;

@@ -12,9 +12,9 @@
 #include <boost/thread/mutex.hpp>
 #include <gtest/gtest.h>
 
-#include "foundation/machine_load.h"
 #include "foundation/my_rnd.h"
-#include "foundation/work_queue.h"
+#include "system/machine_load.h"
+#include "system/work_queue.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The machine's load as a pool's waiting threads see it.
-#include "foundation/machine_load.h"
+#include "system/machine_load.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "foundation/job_limits.h"
+#include "system/job_limits.h"
 
 namespace {
 constexpr int64_t kEveryNs = 10'000'000;  // 10 ms between readings

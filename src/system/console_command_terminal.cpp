@@ -5,7 +5,7 @@
 
 #include <csignal>
 
-#include "foundation/console_command_parts.h"
+#include "system/console_command_parts.h"
 
 namespace console_command {
 namespace {

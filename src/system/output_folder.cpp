@@ -1,5 +1,5 @@
 // Output folder preparation and file opening.
-#include "foundation/output_folder.h"
+#include "system/output_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/checked_file.h"
-#include "foundation/file_lock.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
+#include "system/checked_file.h"
+#include "system/file_lock.h"
 
 const char* const kFolderLockName = "run.lck";
 

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <ctime>
 
-#include "foundation/console_command.h"
-#include "foundation/console_command_parts.h"
+#include "system/console_command.h"
+#include "system/console_command_parts.h"
 
 extern char** environ;
 

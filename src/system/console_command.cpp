@@ -1,5 +1,5 @@
 // A user's command whose output continues the run's console.
-#include "foundation/console_command.h"
+#include "system/console_command.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -14,8 +14,8 @@
 #include <string>
 
 #include "foundation/console.h"
-#include "foundation/console_command_parts.h"
 #include "foundation/messages.h"
+#include "system/console_command_parts.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 // A file rewritten through a temporary file and a rename.
-#include "foundation/replace_file.h"
+#include "system/replace_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

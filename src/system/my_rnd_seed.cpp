@@ -15,13 +15,13 @@
 #include <string>
 #include <thread>
 
-#include "foundation/checked_file.h"
-#include "foundation/file_lock.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
-#include "foundation/output_folder.h"
-#include "foundation/replace_file.h"
+#include "system/checked_file.h"
+#include "system/file_lock.h"
+#include "system/output_folder.h"
+#include "system/replace_file.h"
 
 namespace {
 
