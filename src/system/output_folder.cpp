@@ -255,16 +255,18 @@ bool MyMkTree(char* path, int ask, const char* keep) {
          static_cast<int>(kFolderBuf) - 2, path);
     return false;
   }
-  if (!MakeComponents(path)) return false;
-
   std::string folder(path, std::strlen(path) - 1);  // without the final "/"
   if (folder.empty()) folder = "/";
-  if (HoldsWorkingDirectory(folder.c_str())) {
+  const auto holdsWorkingDirectory = [&] {
+    if (!HoldsWorkingDirectory(folder.c_str())) return false;
     Warn("%s - Output destination [%s] is the working directory or one of its parents; "
          "its files would be removed. Choose another output folder.\n",
          ErrorTag, path);
-    return false;
-  }
+    return true;
+  };
+  // An existing folder is refused before any permission is asked for, so that every user gets
+  // the same answer; a path through folders still to be made ("new/..") is known once they are.
+  if (holdsWorkingDirectory() || !MakeComponents(path) || holdsWorkingDirectory()) return false;
 
   // The folder of an earlier call is given up; from here on this folder is the one the run
   // writes into, under whatever name it comes to have.

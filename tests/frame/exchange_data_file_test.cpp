@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame_util.h"
+#include "support/device_node.h"
 #include "support/other_user.h"
 #include "support/run_binary.h"
 #include "support/seed_text.h"
@@ -72,9 +73,15 @@ TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
       {"data.tmp a dangling link",
        [](const TempDir& d) { return symlink("made.txt", (d / "data.tmp").c_str()); }, false,
        false, 0700, "", [](const TempDir& d) { EXPECT_FALSE(FileExists(d / "made.txt")); }},
-      {"data.tmp a link to /dev/null",
-       [](const TempDir& d) { return symlink("/dev/null", (d / "data.tmp").c_str()); }, false,
-       false, 0700, "", nullptr},
+      // The node is the test's own (a FIFO where no device can be made): a run that followed
+      // the link would replace it, never a file of the system's.
+      {"data.tmp a link to a device node",
+       [](const TempDir& d) {
+         if (MakeDeviceOrFifo(d / "null", Device::Null) != 0) return -1;
+         return symlink("null", (d / "data.tmp").c_str());
+       },
+       false, false, 0700, "",
+       [](const TempDir& d) { EXPECT_TRUE(IsDeviceOrFifo(d / "null")); }},
       {"data.tmp a FIFO", [](const TempDir& d) { return mkfifo((d / "data.tmp").c_str(), 0600); },
        false, false, 0700, "", nullptr},
       // The superuser may write into any file, and did so: the file stayed the other user's,
