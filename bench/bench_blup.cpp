@@ -29,8 +29,8 @@
 #include "bench_programme.h"
 #include "bench_runs.h"
 #include "blup_sequential.h"
-#include "foundation/work_queue.h"
 #include "sim/breeding_types.h"
+#include "system/work_queue.h"
 
 namespace {
 

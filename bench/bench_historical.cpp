@@ -18,8 +18,8 @@
 #include "bench_clock.h"
 #include "bench_genome.h"
 #include "foundation/my_rnd.h"
-#include "foundation/work_queue.h"
 #include "historical/hist_world.h"
+#include "system/work_queue.h"
 
 namespace {
 

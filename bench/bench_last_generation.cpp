@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "bench_clock.h"
-#include "foundation/work_queue.h"
 #include "historical/hist_world.h"
+#include "system/work_queue.h"
 
 namespace {
 

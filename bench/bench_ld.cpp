@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "bench_clock.h"
-#include "foundation/work_queue.h"
 #include "ld/ld_fixture.h"
 #include "output/ld_rules.h"
+#include "system/work_queue.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "bench_genome.h"
 #include "foundation/my_rnd.h"
 #include "foundation/stream_copy.h"
-#include "foundation/work_queue.h"
 #include "historical/hist_world.h"
+#include "system/work_queue.h"
 
 namespace {
 

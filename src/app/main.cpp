@@ -22,8 +22,8 @@
 #include "foundation/layout.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
-#include "foundation/output_folder.h"
 #include "foundation/run_stop.h"
+#include "system/output_folder.h"
 
 namespace {
 

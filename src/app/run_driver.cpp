@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <exception>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,13 +16,13 @@
 #include "app/logo.h"
 #include "app/run_memory.h"
 #include "control/lex.h"
-#include "foundation/exchange_lock.h"
 #include "foundation/globals.h"
 #include "foundation/layout.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
-#include "foundation/output_folder.h"
 #include "sim/sim_class.h"
+#include "system/exchange_lock.h"
+#include "system/output_folder.h"
 
 namespace {
 
@@ -115,6 +116,18 @@ void CopyControlFile(const char* folder, const char* controlFile) {
   std::fclose(out);
 }
 
+// Deletes the simulator with the tables its parameter translation built: the run releases
+// them at its end, a run refused before it (the output folder not made or not cleared) holds
+// them still. A stop thrown from inside the run may leave them half rebuilt, and the process
+// ends with it: they are left as they are then.
+struct SReleaseSim {
+  template <class T>
+  void operator()(SimClass<T>* sim) const {
+    if (std::uncaught_exceptions() == 0) sim->FreeGlobalMem();  // a second release finds none
+    delete sim;
+  }
+};
+
 template <class T>
 int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAllele,
             bool notice) {
@@ -122,7 +135,7 @@ int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAlle
 
   // Builds the lock, starts the timer and the genotype buffer; every other member is zero
   // until the parameter translation stores its defaults.
-  auto sim = std::make_unique<SimClass<T>>();
+  std::unique_ptr<SimClass<T>, SReleaseSim> sim(new SimClass<T>());
   sim->GenoBuf.Grow = false;
 
   sim->ErrMsg = msgs;

@@ -6,7 +6,7 @@
 #include "foundation/console.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
-#include "foundation/output_folder.h"
+#include "system/output_folder.h"
 
 void FinishRun() {
   // A run whose folder another run took meanwhile has not completed.

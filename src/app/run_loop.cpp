@@ -8,10 +8,10 @@
 #include "foundation/layout.h"
 #include "foundation/messages.h"
 #include "foundation/my_time.h"
-#include "foundation/output_folder.h"
-#include "foundation/work_queue.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/output_folder.h"
+#include "system/work_queue.h"
 
 template <class T>
 void SimClass<T>::Run() {

@@ -1,5 +1,6 @@
 // Files of a replicate written by the run loop (QTL effects, pedigree), the user's command, and
 // the output routines it calls that are not built yet.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -8,6 +9,33 @@
 #include "foundation/messages.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+
+namespace {
+
+// SIGPIPE and SIGXFSZ at their default actions while it lives, then the run's own again. The
+// run ignores SIGXFSZ so that its write past a file-size limit fails and it stops naming the
+// file; an ignored signal stays ignored in the programs it starts, whose write would then fail
+// where under a shell they end by the signal. The run writes nothing while the command runs.
+class CDefaultActions {
+ public:
+  CDefaultActions() {
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int k = 0; k < 2; ++k) sigaction(kSignals[k], &dfl, &saved_[k]);
+  }
+  ~CDefaultActions() {
+    for (int k = 0; k < 2; ++k) sigaction(kSignals[k], &saved_[k], nullptr);
+  }
+  CDefaultActions(const CDefaultActions&) = delete;
+  CDefaultActions& operator=(const CDefaultActions&) = delete;
+
+ private:
+  static constexpr int kSignals[2] = {SIGPIPE, SIGXFSZ};
+  struct sigaction saved_[2];
+};
+
+}  // namespace
 
 template <class T>
 void SimClass<T>::SaveQTLEffects() {
@@ -61,9 +89,13 @@ void SimClass<T>::RunUserCommand(int rep) {
   EndProgressLine();
   std::fflush(stdout);
   DropBrokenConsole();
-  // The command's own result does not matter to the run.
-  int ignored = std::system(cmd.c_str());
-  (void)ignored;
+  // The command's own result does not matter to the run. It gets the signal actions the
+  // external_bv command gets, as from a shell.
+  {
+    const CDefaultActions asFromShell;
+    int ignored = std::system(cmd.c_str());
+    (void)ignored;
+  }
   Info("System command : %s\n", cmd.c_str());
 }
 

@@ -9,7 +9,7 @@
 
 #include "foundation/globals.h"
 #include "foundation/messages.h"
-#include "foundation/output_folder.h"
+#include "system/output_folder.h"
 
 int ReadWantedReplicates(const char* folder, int nrep) {
   std::string path = std::string(folder) + "nrep.txt";

@@ -9,8 +9,8 @@
 
 #include "foundation/messages.h"
 #include "foundation/run_stop.h"
-#include "foundation/work_queue.h"
 #include "sim/sim_class.h"
+#include "system/work_queue.h"
 
 namespace {
 

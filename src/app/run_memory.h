@@ -1,8 +1,8 @@
 #pragma once
 // The memory a design needs at the least, checked before the output folder is touched, so that
 // a design that cannot fit is refused instead of failing halfway through its first replicate.
-#include "foundation/memory_bound.h"
 #include "foundation/memory_use.h"
+#include "system/memory_bound.h"
 
 template <class T>
 class SimClass;

@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "foundation/work_queue.h"
+#include "system/work_queue.h"
 
 class CBlockPool {
  public:

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "breeding/blup_rows.h"
-#include "foundation/machine_load.h"
+#include "system/machine_load.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // Breeding values from the user's own program: the population's animals go to "data.tmp", the
 // population's external_bv command runs, and its answers come back from "my_bv.txt". Both
 // files are in the working directory of the process.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -9,13 +10,13 @@
 #include <sys/wait.h>
 
 #include "breeding/external_bv_stop.h"
-#include "foundation/console_command.h"
-#include "foundation/exchange_lock.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/print_warn.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/console_command.h"
+#include "system/exchange_lock.h"
 
 template <class T>
 void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
@@ -27,12 +28,30 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
     CExchangeLock lock;
     WriteBVData(g, first, last, founders);
 
-    // A file left by an earlier call must not pass for this call's answer.
-    std::remove("my_bv.txt");
+    // A file left by an earlier call must not pass for this call's answer: one that stays
+    // (immutable, another user's in a folder with the sticky bit) stops the run.
+    if (std::remove("my_bv.txt") != 0 && errno != ENOENT)
+      StopExchange("Could not remove [my_bv.txt]; %s\n", std::strerror(errno));
     // Whatever the command prints starts on a line of its own; a silent command leaves the
     // progress line whole. The command's watcher holds the lock too: a run killed by SIGKILL
-    // leaves the exchange locked until its command has been ended.
-    const int status = RunConsoleCommand(CurPop->ExternalBvCommand, lock.Descriptors());
+    // leaves the exchange locked until the command and what it started have been ended.
+    SUnended unended;
+    const int status =
+        RunConsoleCommand(CurPop->ExternalBvCommand, lock.Descriptors(), &unended);
+    // A program that the run may not signal (one that changed its user) goes on beside the
+    // run's next exchanges; the user is told which.
+    for (const std::string& p : unended.Listed) {
+      PW.Warn("%s - The program %s that the command [%s] of external_bv left running could not "
+              "be ended.\n",
+              WarnTag, p.c_str(), CurPop->ExternalBvCommand);
+      ++NoWarn;
+    }
+    if (unended.More > 0) {
+      PW.Warn("%s - %d more programs that the command [%s] of external_bv left running could "
+              "not be ended.\n",
+              WarnTag, unended.More, CurPop->ExternalBvCommand);
+      ++NoWarn;
+    }
     // A command ended by a signal (the out-of-memory killer's, a file-size limit) may have
     // answered for part of the animals only: its answer is not used.
     const int killedBy = EndingSignal(status);

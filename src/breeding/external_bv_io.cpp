@@ -10,12 +10,12 @@
 
 #include "breeding/external_bv_stop.h"
 #include "foundation/globals.h"
-#include "foundation/output_folder.h"
 #include "foundation/messages.h"
 #include "foundation/print_warn.h"
-#include "foundation/replace_file.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/output_folder.h"
+#include "system/replace_file.h"
 
 namespace {
 

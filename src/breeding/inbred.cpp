@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "breeding/relationship_trace.h"
-#include "foundation/work_queue.h"
 #include "sim/breeding_types.h"
+#include "system/work_queue.h"
 
 namespace {
 

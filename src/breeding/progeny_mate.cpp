@@ -13,11 +13,11 @@
 #include "foundation/memory_use.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
-#include "foundation/seed_ahead.h"
-#include "foundation/work_queue.h"
 #include "genome/share_count.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/seed_ahead.h"
+#include "system/work_queue.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "control/param_util.h"
 #include "foundation/err_msg.h"
 #include "foundation/globals.h"
-#include "foundation/memory_bound.h"
 #include "foundation/messages.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/memory_bound.h"
 
 namespace {
 

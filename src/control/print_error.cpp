@@ -12,7 +12,7 @@
 #include "foundation/globals.h"
 #include "foundation/layout.h"
 #include "foundation/messages.h"
-#include "foundation/output_folder.h"
+#include "system/output_folder.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "control/lex.h"
 #include "foundation/messages.h"
-#include "foundation/output_folder.h"
+#include "system/output_folder.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "foundation/messages.h"
-#include "foundation/work_queue.h"
 #include "sim/mutation_types.h"
+#include "system/work_queue.h"
 
 template <class T>
 void CMutation<T>::IndexAlleles(SRec<T>* recs, int n, bool all) {

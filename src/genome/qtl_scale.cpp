@@ -6,9 +6,9 @@
 
 #include "foundation/err_msg.h"
 #include "foundation/messages.h"
-#include "foundation/work_queue.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/work_queue.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
-#include "foundation/seed_ahead.h"
-#include "foundation/work_queue.h"
 #include "historical/complete_ld_counts.h"
 #include "sim/sim_class.h"
+#include "system/seed_ahead.h"
+#include "system/work_queue.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "foundation/my_rnd.h"
-#include "foundation/seed_ahead.h"
-#include "foundation/work_queue.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/seed_ahead.h"
+#include "system/work_queue.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
 #include "foundation/stream_copy.h"
-#include "foundation/work_queue.h"
 #include "historical/hist_schedule.h"
 #include "sim/sim_class.h"
+#include "system/work_queue.h"
 
 template <class T>
 SRec<T>* SimClass<T>::HPGenerations(SRec<T>* cur, SRec<T>* spare, const int* schedule,

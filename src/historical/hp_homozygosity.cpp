@@ -2,9 +2,9 @@
 // Workers add whole counts of homozygous loci (exact in a double far beyond any genome and
 // generation size), so the sums, unlike sums of per-animal shares, do not depend on how the
 // animals were spread over the workers; the mean shares are formed once at the end.
-#include "foundation/work_queue.h"
 #include "genome/homozygosity.h"
 #include "sim/sim_class.h"
+#include "system/work_queue.h"
 
 template <class T>
 void SimClass<T>::GetHPHomo_Thread(CThread_WQ* wq, SRec<T>* recs, int nMales, double* homoMrk,

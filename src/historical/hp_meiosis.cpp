@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "foundation/my_rnd.h"
-#include "foundation/seed_ahead.h"
 #include "foundation/stream_copy.h"
-#include "foundation/work_queue.h"
 #include "historical/gamete_copy.h"
 #include "sim/sim_class.h"
+#include "system/seed_ahead.h"
+#include "system/work_queue.h"
 
 namespace {
 

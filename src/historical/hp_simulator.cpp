@@ -11,12 +11,12 @@
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
 #include "foundation/my_time.h"
-#include "foundation/work_queue.h"
 #include "genome/share_count.h"
 #include "historical/hist_schedule.h"
 #include "historical/hp_buffers.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/work_queue.h"
 
 template <class T>
 void SimClass<T>::HPSimulator(int rep) {

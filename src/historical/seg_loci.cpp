@@ -10,11 +10,11 @@
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
 #include "foundation/sort.h"
-#include "foundation/work_queue.h"
 #include "genome/genome_block.h"
 #include "historical/complete_ld_counts.h"
 #include "historical/seg_loci_pick.h"
 #include "sim/sim_class.h"
+#include "system/work_queue.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
 #include "foundation/print_warn.h"
-#include "foundation/work_queue.h"
 #include "output/ld_planes.h"
 #include "output/ld_rules.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/work_queue.h"
 
 namespace {
 

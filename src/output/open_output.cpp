@@ -9,10 +9,10 @@
 
 #include "foundation/layout.h"
 #include "foundation/messages.h"
-#include "foundation/output_folder.h"
 #include "output/output_files.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/output_folder.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cstdio>
 
 #include "foundation/layout.h"
-#include "foundation/output_folder.h"
 #include "output/stat_row.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/output_folder.h"
 
 namespace {
 

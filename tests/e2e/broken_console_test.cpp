@@ -6,6 +6,8 @@
 #include <string>
 
 #include "e2e_util.h"
+#include "support/device_node.h"
+#include "support/other_user.h"
 
 namespace {
 
@@ -56,7 +58,8 @@ TEST(BrokenConsole, RunEndsNormallyWithEveryFileAndTheCommandFinishes) {
        "mkfifo pipe && \"$0\" -o run.prm 3<>pipe >pipe 3<&-; echo $? > status", true, ""},
       {"standard output closed", "\"$0\" -o run.prm >&-; echo $? > status", true, ""},
       {"both streams closed", "\"$0\" -o run.prm >&- 2>&-; echo $? > status", true, ""},
-      {"standard output on a full disk", "\"$0\" -o run.prm >/dev/full; echo $? > status", true,
+      // "full" a device node of the test's own that writes as /dev/full does
+      {"standard output on a full disk", "\"$0\" -o run.prm >full; echo $? > status", true,
        full},
   };
   TempDir ref;
@@ -67,6 +70,13 @@ TEST(BrokenConsole, RunEndsNormallyWithEveryFileAndTheCommandFinishes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
+    if (c.shell.find(">full") != std::string::npos) {
+      const std::string why = orvak_test::MakeDeviceNode(dir / "full", orvak_test::Device::Full);
+      if (!why.empty()) {
+        orvak_test::SkipRow(c.what, why);
+        continue;
+      }
+    }
     dir.Write("run.prm", Control());
     dir.Write("seed.txt", e2e::SeedFileText(7));
     orvak_test::RunOptions opt;

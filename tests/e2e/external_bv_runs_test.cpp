@@ -175,6 +175,78 @@ TEST(ExternalBvRuns, ACommandEndedByASignalOrWithoutAnswerStopsTheRunSayingWhy) 
   }
 }
 
+// An answer of an earlier evaluation that cannot be removed (immutable, or another user's in a
+// folder with the sticky bit) would pass for the next one's: the run stops before that
+// command runs. The first command hands its answer over and waits; meanwhile the test makes
+// the file one that cannot be removed, as may happen after the run's start-up checks.
+TEST(ExternalBvRuns, AnOldAnswerThatCannotBeRemovedStopsTheRunBeforeTheCommand) {
+  const struct {
+    const char* Name;
+    bool AsOther;          // the run is the other user's, in a folder of the test's
+    mode_t Folder;         // mode of the working folder
+    std::string HandOver;  // run by the test's user once the first answer is written
+  } cases[] = {
+      {"made immutable", false, 0700, "chattr +i my_bv.txt"},
+      {"another user's, in a folder with the sticky bit", true, 01777,
+       "cp my_bv.txt theirs && chmod 0644 theirs && mv theirs my_bv.txt"},
+  };
+  // Waits (up to a minute) for the file named by $1; the two sides of the hand-over.
+  const std::string waitFor =
+      "i=0; while [ ! -e \"$1\" ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n";
+  const orvak_test::OtherUser other({ORVAK_BIN});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    if (c.AsOther && !other.Ready()) {
+      orvak_test::SkipRow(c.Name, other.WhyNot());
+      continue;
+    }
+    if (!c.AsOther) {
+      // chattr +i needs the superuser (CAP_LINUX_IMMUTABLE) and a file system that keeps the
+      // attribute.
+      dir.Write("probe", "");
+      orvak_test::RunOptions probe;
+      probe.WorkDir = dir.Path();
+      const orvak_test::RunResult p = orvak_test::RunProgram(
+          "/bin/sh", {"-c", "chattr +i probe 2>&1 && chattr -i probe && rm probe"}, probe);
+      if (p.Status != 0) {
+        orvak_test::SkipRow(c.Name, "no file can be made immutable here: " +
+                                        p.Out.substr(0, p.Out.find('\n')));
+        continue;
+      }
+    }
+    dir.Write("seed.txt", e2e::SeedFileText(20261213));
+    dir.Write("wait.sh", waitFor);
+    dir.Write("bv.sh", std::string("echo call >> calls\n") + kAnswer +
+                           "[ -e answered ] && exit 0\ntouch answered\nsh wait.sh go\n");
+    dir.Write("r.prm", Control("out"));
+    ASSERT_EQ(chmod(dir.Path().c_str(), c.Folder), 0);
+    if (c.AsOther && !orvak_test::OtherUser::Reaches(dir.Path())) {
+      orvak_test::SkipRow(c.Name, "user " + std::to_string(orvak_test::OtherUser::kId) +
+                                      " cannot reach " + dir.Path());
+      continue;
+    }
+    // The shell runs the program ("$@") and, once the first answer is there, the hand-over.
+    std::vector<std::string> args = {
+        "-c", "\"$@\" & run=$!\nsh wait.sh answered\n{ " + c.HandOver +
+                  "; } > handover.log 2>&1\ntouch go\nwait $run\n",
+        "sh"};
+    if (c.AsOther) {
+      args.push_back("/usr/bin/setpriv");
+      for (const std::string& a : orvak_test::OtherUser::SetprivArgs()) args.push_back(a);
+    }
+    args.insert(args.end(), {c.AsOther ? other.Path(ORVAK_BIN) : ORVAK_BIN, "r.prm"});
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const orvak_test::RunResult r = orvak_test::RunProgram("/bin/sh", args, opt);
+    if (!c.AsOther) orvak_test::RunProgram("/bin/sh", {"-c", "chattr -i my_bv.txt"}, opt);
+    EXPECT_EQ(orvak_test::ReadFile(dir / "handover.log"), "");
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "Error - Could not remove [my_bv.txt]; Operation not permitted\nAborted.\n");
+    EXPECT_EQ(orvak_test::ReadFile(dir / "calls"), "call\n");  // no second command
+  }
+}
+
 // A signal that ends the run while its command runs ends the command and what it started
 // first, so that nothing writes into the shared working folder after the run has let the
 // exchange go; SIGKILL, which no handler sees, included. The command's background program

@@ -6,8 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/checked_file.h"
 #include "support/run_binary.h"
+#include "system/checked_file.h"
 
 using namespace orvak_test;
 

@@ -1,7 +1,9 @@
 // Files opened for writing through Myfopen stop the run at their first failed write, whichever
 // way the bytes leave: formatted writes, large blocks, the block buffer's dump, a flush or the
-// close. A full device (/dev/full) and a file-size limit give the two usual reasons.
+// close. A full device (a node of the test's own that writes as /dev/full does) and a
+// file-size limit give the two usual reasons.
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <functional>
@@ -11,9 +13,10 @@
 
 #include "foundation/globals.h"
 #include "foundation/messages.h"
-#include "foundation/output_folder.h"
 #include "foundation/write_buffer.h"
+#include "support/device_node.h"
 #include "support/run_binary.h"
+#include "system/output_folder.h"
 
 using namespace orvak_test;
 
@@ -61,18 +64,25 @@ const WriteCase kWriteCases[] = {
 }  // namespace
 
 TEST(FailedWrite, FullDeviceStopsTheRunNamingTheFile) {
+  TempDir dir;
+  const std::string full = dir / "full";
+  if (const std::string why = MakeDeviceNode(full, Device::Full); !why.empty())
+    GTEST_SKIP() << why;
   for (const WriteCase& c : kWriteCases) {
     SCOPED_TRACE(c.name);
     RunResult r = RunInChild([&] {
       ErrorTag = "Error";
-      c.write(Myfopen("/dev/full", c.mode));
+      c.write(Myfopen(full.c_str(), c.mode));
       std::puts("not stopped");
       return 0;
     });
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "Error - Could not write [/dev/full]; No space left on device\nAborted.\n");
+    EXPECT_EQ(r.Err, "Error - Could not write [" + full +
+                         "]; No space left on device\nAborted.\n");
     EXPECT_EQ(r.Out, "");
   }
+  struct stat st;
+  EXPECT_TRUE(lstat(full.c_str(), &st) == 0 && S_ISCHR(st.st_mode));
 }
 
 // The report itself past a file-size limit: the message goes to standard error once, the

@@ -12,8 +12,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/file_lock.h"
 #include "support/run_binary.h"
+#include "system/file_lock.h"
 
 using orvak_test::TempDir;
 using std::string;

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/job_limits.h"
-#include "foundation/work_queue.h"
 #include "support/mounted_group.h"
 #include "support/run_binary.h"
+#include "system/job_limits.h"
+#include "system/work_queue.h"
 
 using namespace orvak_test;
 using std::string;

@@ -1,7 +1,7 @@
 // Sizes in the memory messages: a useful figure at every scale, never "0.0 GB".
 #include <gtest/gtest.h>
 
-#include "foundation/memory_bound.h"
+#include "system/memory_bound.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/replace_file.h"
 #include "support/run_binary.h"
+#include "system/replace_file.h"
 
 using namespace orvak_test;
 

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "foundation/my_rnd.h"
-#include "foundation/seed_ahead.h"
-#include "foundation/work_queue.h"
+#include "system/seed_ahead.h"
+#include "system/work_queue.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame_util.h"
+#include "support/device_node.h"
+#include "support/other_user.h"
 #include "support/run_binary.h"
 
 using namespace orvak_test;
@@ -53,10 +55,17 @@ bool AddressSanitized() {
 }  // namespace
 
 TEST(BlockingFiles, SeedThatIsNotARegularFileIsRefused) {
-  for (const string& seed : {string("/dev/zero"), string("fifo")}) {
+  // A device (the test's own, never one of the system's) would be read for ever, a FIFO
+  // waited for.
+  for (const string& seed : {string("zero"), string("fifo")}) {
     SCOPED_TRACE(seed);
     TempDir dir;
-    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    if (seed == "fifo") {
+      ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    } else if (const string why = MakeDeviceNode(dir / "zero", Device::Zero); !why.empty()) {
+      SkipRow("a device", why);
+      continue;
+    }
     dir.Write("run.prm", ControlFile("seed = \"" + seed + "\";\n"));
     ASSERT_EQ(mkdir((dir / "r_run").c_str(), 0700), 0);
     dir.Write("r_run/report.txt", "earlier report\n");
@@ -65,18 +74,27 @@ TEST(BlockingFiles, SeedThatIsNotARegularFileIsRefused) {
     EXPECT_EQ(r.Err, "Error - Could not open the seedfile [" + seed +
                          "]; it is not a regular file.\nAborted.\n");
     EXPECT_EQ(ReadFile(dir / "r_run/report.txt"), "earlier report\n");
+    EXPECT_TRUE(IsDeviceOrFifo(dir / seed));
   }
 }
 
 TEST(BlockingFiles, PreviousSeedThatIsNotARegularFileIsIgnored) {
-  // "seed.prv" can be neither compared with nor rewritten: the run goes on with one warning.
+  // "seed.prv" can be neither compared with nor rewritten: the run goes on with one warning,
+  // and what stands under the name stays.
   struct Case {
     const char* what;
     std::function<int(const string&)> make;
+    const char* node;  // the device or FIFO made, in the working folder
   };
   const Case cases[] = {
-      {"a link to /dev/zero", [](const string& p) { return symlink("/dev/zero", p.c_str()); }},
-      {"a FIFO", [](const string& p) { return mkfifo(p.c_str(), 0600); }},
+      // The test's own device (a FIFO where none can be made), never one of the system's.
+      {"a link to a device",
+       [](const string& p) {
+         if (MakeDeviceOrFifo(p + ".node", Device::Zero) != 0) return -1;
+         return symlink("seed.prv.node", p.c_str());
+       },
+       "seed.prv.node"},
+      {"a FIFO", [](const string& p) { return mkfifo(p.c_str(), 0600); }, "seed.prv"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -87,6 +105,7 @@ TEST(BlockingFiles, PreviousSeedThatIsNotARegularFileIsIgnored) {
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(r.Err, "Warning - Couldn't open [seed.prv] for writing; not a regular file.\n");
     EXPECT_NE(r.Out.find("Completed (1 warnings!).\n"), string::npos);
+    EXPECT_TRUE(IsDeviceOrFifo(dir / c.node));
   }
 }
 

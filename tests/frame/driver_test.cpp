@@ -57,13 +57,13 @@ TEST(Driver, DecliningToClearTheFolderEndsWithStatusOne) {
     dir.Write("r_run/old.txt", "keep me\n");
     RunResult r = RunIn(dir, {"run.prm"}, input);
     EXPECT_EQ(r.Status, 1);
-    // The question's line ends, and the next says what became of the folder. (A build with
-    // the leak checker adds its report of the tables a refused run leaves.)
+    // The question's line ends, and the next says what became of the folder. Nothing
+    // follows: the refused run leaves nothing to the leak checker of a sanitizer build.
     const string want =
         "WARNING - Output destination [r_run/] is not empty.\n"
         "Remove its contents (Y/N)?\n"
         "Output destination [r_run/] left as it is; run with -o to clear it without asking.\n";
-    EXPECT_EQ(Sanitized() ? r.Err.substr(0, want.size()) : r.Err, want);
+    EXPECT_EQ(r.Err, want);
     EXPECT_EQ(r.Out.find("Completed"), string::npos);
     EXPECT_EQ(ReadFile(dir / "r_run/old.txt"), "keep me\n");
     EXPECT_FALSE(FileExists(dir / "r_run/report.txt"));
@@ -71,18 +71,27 @@ TEST(Driver, DecliningToClearTheFolderEndsWithStatusOne) {
 }
 
 TEST(Driver, OutputFolderHoldingTheWorkingFolderIsRefused) {
+  // The run works in "wd" inside the test's folder, so that even a wrong acceptance (with -o,
+  // without asking) clears nothing outside it: "../" is the test's folder, not the system's
+  // temporary folder.
   for (const char* folder : {"./", "../", "new/..", " .//"}) {
     SCOPED_TRACE(folder);
     TempDir dir;
+    ASSERT_EQ(mkdir((dir / "wd").c_str(), 0700), 0);
     const string prm = ControlFile("", string("output_folder = \"") + folder + "\";\n");
-    dir.Write("run.prm", prm);
-    dir.Write("notes.txt", "mine\n");
-    RunResult r = RunIn(dir, {"-o", "run.prm"});
+    dir.Write("wd/run.prm", prm);
+    dir.Write("wd/notes.txt", "mine\n");
+    dir.Write("notes.txt", "mine too\n");
+    RunOptions opt;
+    opt.WorkDir = dir / "wd";
+    RunResult r = RunOrvak({"-o", "run.prm"}, opt);
     EXPECT_EQ(r.Status, 1);
     EXPECT_NE(r.Err.find("is the working directory or one of its parents"), string::npos) << r.Err;
     EXPECT_EQ(r.Out.find("Completed"), string::npos);
-    EXPECT_EQ(ReadFile(dir / "run.prm"), prm);
-    EXPECT_EQ(ReadFile(dir / "notes.txt"), "mine\n");
+    EXPECT_EQ(ReadFile(dir / "wd/run.prm"), prm);
+    EXPECT_EQ(ReadFile(dir / "wd/notes.txt"), "mine\n");
+    EXPECT_EQ(ReadFile(dir / "notes.txt"), "mine too\n");
+    EXPECT_FALSE(FileExists(dir / "wd/report.txt"));
     EXPECT_FALSE(FileExists(dir / "report.txt"));
   }
 }

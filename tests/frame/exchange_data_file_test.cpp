@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame_util.h"
+#include "support/device_node.h"
 #include "support/other_user.h"
 #include "support/run_binary.h"
 #include "support/seed_text.h"
@@ -72,9 +73,15 @@ TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
       {"data.tmp a dangling link",
        [](const TempDir& d) { return symlink("made.txt", (d / "data.tmp").c_str()); }, false,
        false, 0700, "", [](const TempDir& d) { EXPECT_FALSE(FileExists(d / "made.txt")); }},
-      {"data.tmp a link to /dev/null",
-       [](const TempDir& d) { return symlink("/dev/null", (d / "data.tmp").c_str()); }, false,
-       false, 0700, "", nullptr},
+      // The node is the test's own (a FIFO where no device can be made): a run that followed
+      // the link would replace it, never a file of the system's.
+      {"data.tmp a link to a device node",
+       [](const TempDir& d) {
+         if (MakeDeviceOrFifo(d / "null", Device::Null) != 0) return -1;
+         return symlink("null", (d / "data.tmp").c_str());
+       },
+       false, false, 0700, "",
+       [](const TempDir& d) { EXPECT_TRUE(IsDeviceOrFifo(d / "null")); }},
       {"data.tmp a FIFO", [](const TempDir& d) { return mkfifo((d / "data.tmp").c_str(), 0600); },
        false, false, 0700, "", nullptr},
       // The superuser may write into any file, and did so: the file stayed the other user's,
@@ -102,6 +109,15 @@ TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
        "Error - Could not replace [data.tmp]; it belongs to user 0, and in this working "
        "directory (a folder with the sticky bit) only its owner may replace it." + exchange,
        nullptr},
+      // The owner of a folder with the sticky bit may replace any file in it.
+      {"data.tmp of another user in the user's own folder with the sticky bit",
+       [](const TempDir& d) {
+         d.Write("data.tmp", "old\n");
+         if (chmod((d / "data.tmp").c_str(), 0644) != 0) return -1;
+         return chown(d.Path().c_str(), kOtherUser, kOtherUser);
+       },
+       true, true, 01777, "",
+       [](const TempDir& d) { EXPECT_EQ(Owner(d / "data.tmp"), static_cast<uid_t>(kOtherUser)); }},
       {"my_bv.txt of another user in a shared folder with the sticky bit",
        [](const TempDir& d) {
          d.Write("my_bv.txt", "id ebv\n");

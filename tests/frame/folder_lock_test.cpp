@@ -78,7 +78,7 @@ TEST(FolderLock, SecondRunIntoABusyFolderIsRefusedAndRemovesNothing) {
     const string refusal =
         "Error - Output destination [out/] is in use by another run; wait until it ends or "
         "choose another output folder.\n";
-    EXPECT_EQ(second.Err.substr(0, refusal.size()), refusal);
+    EXPECT_EQ(second.Err, refusal);
     EXPECT_EQ(second.Out.find("Removing"), string::npos);
     EXPECT_EQ(FolderNames(dir / "out"), before);
     EXPECT_EQ(ReadFile(dir / "out/report.txt"), report);
@@ -148,11 +148,9 @@ TEST(FolderLock, ALockFileThatIsNotARegularFileIsRefusedBeforeTheFolderIsTouched
     const std::set<string> before = FolderNames(dir / "out");
     RunResult r = RunIn(dir, "run.prm");
     EXPECT_EQ(r.Status, 1);
-    // (A build with the leak checker adds its report of the tables a refused run leaves.)
-    const string refusal =
-        "Error - The lock [out/run.lck] of the output folder is not a regular file; remove it "
-        "or choose another output folder.\n";
-    EXPECT_EQ(r.Err.substr(0, refusal.size()), refusal);
+    EXPECT_EQ(r.Err,
+              "Error - The lock [out/run.lck] of the output folder is not a regular file; "
+              "remove it or choose another output folder.\n");
     EXPECT_EQ(r.Out.find("Removing"), string::npos);
     EXPECT_EQ(FolderNames(dir / "out"), before);
     EXPECT_EQ(ReadFile(dir / "out/report.txt"), "earlier report\n");

@@ -110,9 +110,7 @@ TEST(FolderPermission, OnlyTheFoldersWhereTheRunMakesSomethingMustBeWritable) {
       EXPECT_EQ(FileMode(out), 0700);
     } else {
       EXPECT_EQ(r.Status, 1);
-      // (A build with the leak checker adds its report of the tables a refused run leaves.)
-      const string want = expand(c.err);
-      EXPECT_EQ(Sanitized() ? r.Err.substr(0, want.size()) : r.Err, want);
+      EXPECT_EQ(r.Err, expand(c.err));
       EXPECT_FALSE(FileExists(t + "/theirs/new"));
       EXPECT_FALSE(FileExists(t + "/theirs/report.txt"));
     }

@@ -13,10 +13,10 @@
 
 #include "app/run_memory.h"
 #include "foundation/globals.h"
-#include "foundation/job_limits.h"
 #include "foundation/run_stop.h"
 #include "support/mounted_group.h"
 #include "support/run_binary.h"
+#include "system/job_limits.h"
 
 using namespace orvak_test;
 using std::string;

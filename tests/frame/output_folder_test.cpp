@@ -1,18 +1,22 @@
 // The default output folder name, preparing the folder (creating, refusing, asking, clearing)
 // and opening files.
 #include <fcntl.h>
+#include <grp.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "foundation/globals.h"
-#include "foundation/output_folder.h"
 #include "frame/frame_util.h"
+#include "support/other_user.h"
 #include "support/run_binary.h"
+#include "system/output_folder.h"
 
 using namespace orvak_test;
 using std::string;
@@ -114,21 +118,56 @@ TEST(OutputFolder, UnusablePathsAreRefused) {
 }
 
 TEST(OutputFolder, WorkingFolderAndItsParentsAreNeverCleared) {
+  // The refusal comes before any question of permission, so that every user gets it: the
+  // folders are read-only for the one who prepares the output folder (as the superuser, the
+  // child takes the other user's ids). Where it can, the child sees the test's folder as "/"
+  // (chroot, in a user namespace of its own when not the superuser), so that even a wrong
+  // acceptance of "/" could clear nothing of the machine's; every row answers "n" as well.
   TempDir dir;
   const string work = dir / "a/b";
   ASSERT_EQ(mkdir((dir / "a").c_str(), 0700), 0);
   ASSERT_EQ(mkdir(work.c_str(), 0700), 0);
   WriteFile(dir / "a/mine.txt", "x\n");
   WriteFile(work + "/run.prm", "x\n");
-  for (const string& path : {string("."), string(".."), string("./"), work, dir / "a",
+  const bool superuser = geteuid() == 0;
+  // In the child: the test's folder as "/", and as the superuser the other user's ids.
+  const auto confine = [&] {
+    if (!superuser && unshare(CLONE_NEWUSER) != 0) return false;
+    if (chroot(dir.Path().c_str()) != 0) return false;
+    return !superuser || (setgroups(0, nullptr) == 0 && setgid(OtherUser::kId) == 0 &&
+                          setuid(OtherUser::kId) == 0);
+  };
+  RunOptions opt;
+  opt.WorkDir = work;
+  const RunResult probe = RunInChild([&] { return confine() ? 0 : 1; }, opt);
+  const bool confined = probe.Status == 0;
+  const string top = confined ? "" : dir.Path();  // the test's folder as the child sees it
+  const std::vector<string> folders = {work, dir / "a", dir.Path()};
+  for (const string& folder : folders) ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+  for (const string& path : {string("."), string(".."), string("./"), top + "/a/b", top + "/a",
                              string("/")}) {
     SCOPED_TRACE(path);
-    // answered "n" as well, so that a wrong acceptance still clears nothing
-    RunResult r = MkTree(work, path, 1, "n\n");
+    if (path == "/" && !confined) {
+      SkipRow("/", "the child cannot see the test's folder as \"/\" (no chroot here)");
+      continue;
+    }
+    opt.Input = "n\n";
+    const RunResult r = RunInChild(
+        [&] {
+          if (confined && !confine()) return 2;
+          IsTerminal = false;
+          ErrorTag = "Error";
+          char buf[500] = {};
+          std::strncpy(buf, path.c_str(), sizeof buf - 1);
+          return 10 + MyMkTree(buf, 1);
+        },
+        opt);
     EXPECT_EQ(r.Status, 10);
-    EXPECT_NE(r.Err.find("is the working directory or one of its parents"), string::npos) << r.Err;
-    EXPECT_EQ(r.Err.find("Remove its contents"), string::npos);
+    EXPECT_EQ(r.Err, "Error - Output destination [" + PreparedFolderPath(path.c_str()) +
+                         "] is the working directory or one of its parents; its files would be "
+                         "removed. Choose another output folder.\n");
   }
+  for (const string& folder : folders) ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
   EXPECT_TRUE(FileExists(dir / "a/mine.txt"));
   EXPECT_TRUE(FileExists(work + "/run.prm"));
 }

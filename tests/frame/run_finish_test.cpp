@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "app/run_driver.h"
-#include "foundation/checked_file.h"
 #include "foundation/globals.h"
 #include "support/run_binary.h"
+#include "system/checked_file.h"
 
 namespace {
 

@@ -205,16 +205,29 @@ TEST(SeedBackup, OnlyAFileOfOneWholeStateSeedsARun) {
 
 TEST(SeedBackup, TheRecordOfThePreviousSeedIsReplacedWholeWhereItLies) {
   // "seed.prv" is rewritten through a new file renamed over it: a link stays a link, the file
-  // it leads to is replaced; a rename the system refuses (a file of another user in a folder
-  // with the sticky bit, which that user may write but not replace) stops the run before the
-  // output folder is made, with the old record whole and no new file beside it.
+  // it leads to is replaced. Where the folder takes no new file but the record may be written,
+  // it is written in place. Another user's record that the run may write but not replace (a
+  // shared folder with the sticky bit, which keeps files for their owners) is left as it was,
+  // with a warning, and the run goes on.
+  const string kept = "Warning - Couldn't open [seed.prv] for writing; it belongs to user 0, and "
+                      "in its folder (a folder with the sticky bit) only its owner may replace "
+                      "it.\n";
   struct Case {
     const char* what;
-    bool otherUser;  // the run is another user's than the folder's and the record's
+    bool otherUser;    // the run is another user's than the folder's and the record's
+    mode_t folder;     // mode of the working folder (the superuser's)
+    bool group;        // the folder and the record are of the other user's group
+    mode_t record;     // mode of seed.prv (the superuser's)
+    string warning;    // the run's standard error
+    bool recorded;     // seed.prv holds the run's seed afterwards; else the previous one
   };
   const Case cases[] = {
-      {"seed.prv a link to a file in another folder", false},
-      {"a rename the system refuses", true},
+      {"seed.prv a link to a file in another folder", false, 0700, false, 0600, "", true},
+      {"a folder the user may not write, a record the user may", true, 0755, false, 0666, "",
+       true},
+      {"a group's project folder, a colleague's record", true, 03775, true, 0664, kept, false},
+      {"a folder every user may write, with the sticky bit", true, 01777, false, 0666, kept,
+       false},
   };
   const OtherUser other({ORVAK_BIN});
   for (const Case& c : cases) {
@@ -241,15 +254,35 @@ TEST(SeedBackup, TheRecordOfThePreviousSeedIsReplacedWholeWhereItLies) {
       EXPECT_EQ(FolderNames(dir / "kept"), std::set<string>{"seed.prv"});
       continue;
     }
+    // The output folder and the lock are ready for the other user, who may not make them in
+    // a folder it may not write.
+    dir.Write("run.prm", ControlFile("", "output_folder = \"out\";\n"));
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0777), 0);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0777), 0);
+    dir.Write("seed.lck", "");
+    ASSERT_EQ(chmod((dir / "seed.lck").c_str(), 0666), 0);
     dir.Write("seed.prv", previous);
-    ASSERT_EQ(chmod((dir / "seed.prv").c_str(), 0666), 0);
-    ASSERT_EQ(chmod(dir.Path().c_str(), 01777), 0);
+    if (c.group) {
+      ASSERT_EQ(chown(dir.Path().c_str(), 0, OtherUser::kId), 0);
+      ASSERT_EQ(chown((dir / "seed.prv").c_str(), 0, OtherUser::kId), 0);
+    }
+    ASSERT_EQ(chmod((dir / "seed.prv").c_str(), c.record), 0);
+    ASSERT_EQ(chmod(dir.Path().c_str(), c.folder), 0);
+    if (!OtherUser::Reaches(dir.Path())) {
+      SkipRow(c.what, "user " + std::to_string(OtherUser::kId) + " cannot reach " + dir.Path());
+      continue;
+    }
     std::vector<string> args = OtherUser::SetprivArgs();
     args.insert(args.end(), {other.Path(ORVAK_BIN), "run.prm"});
     const RunResult r = RunProgram("/usr/bin/setpriv", args, opt);
-    EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "Error - Could not write [seed.prv]; Operation not permitted\nAborted.\n");
-    EXPECT_EQ(ReadFile(dir / "seed.prv"), previous);
-    EXPECT_EQ(FolderNames(dir.Path()), (std::set<string>{"run.prm", "seed.lck", "seed.prv"}));
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, c.warning);
+    const string record = ReadFile(dir / "seed.prv");
+    const string holds = record == previous                   ? "the previous seed"
+                         : record == ReadFile(dir / "out/seed") ? "the run's seed"
+                                                                : "another text";
+    EXPECT_EQ(holds, c.recorded ? "the run's seed" : "the previous seed");
+    EXPECT_EQ(FolderNames(dir.Path()),
+              (std::set<string>{"out", "run.prm", "seed.lck", "seed.prv"}));
   }
 }

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame_util.h"
+#include "support/device_node.h"
 #include "support/other_user.h"
 #include "support/run_binary.h"
 
@@ -31,18 +32,19 @@ namespace {
 
 string Quoted(const string& path) { return "'" + path + "'"; }
 
-// Starts the program on `control` in `dir`, its output thrown away, with SIGINT and SIGTERM
-// acting as they do for a run started from a terminal.
+// Starts the program on `control` in `dir`, its output into a file there, with SIGINT and
+// SIGTERM acting as they do for a run started from a terminal.
 pid_t Start(const TempDir& dir, const char* control) {
   const pid_t pid = fork();
   if (pid == 0) {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
-    const int null = open("/dev/null", O_RDWR);
-    if (null < 0 || chdir(dir.Path().c_str()) != 0) _exit(126);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(null, 2);
+    const int in = open((dir / "console.in").c_str(), O_RDONLY | O_CREAT, 0600);
+    const int out = open((dir / "console.out").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (in < 0 || out < 0 || chdir(dir.Path().c_str()) != 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(out, 2);
     execl(ORVAK_BIN, ORVAK_BIN, control, static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -100,8 +102,12 @@ TEST(SeedLock, RunsStartedTogetherAllGetSeedsOfTheirOwn) {
       {"seed.prv a FIFO", false,
        [](const string& p) { return mkfifo(p.c_str(), 0600); },
        unwritable + "not a regular file.\n"},
-      {"seed.prv a link to /dev/null", false,
-       [](const string& p) { return symlink("/dev/null", p.c_str()); },
+      // A node of the test's own (a FIFO where no device can be made) beside it.
+      {"seed.prv a link to a device node", false,
+       [](const string& p) {
+         if (MakeDeviceOrFifo(p + ".node", Device::Null) != 0) return -1;
+         return symlink("seed.prv.node", p.c_str());
+       },
        unwritable + "not a regular file.\n"},
       {"seed.prv a dangling link", false,
        [](const string& p) { return symlink("gone/seed.prv", p.c_str()); },
@@ -173,6 +179,10 @@ TEST(SeedLock, RunsStartedTogetherAllGetSeedsOfTheirOwn) {
       }
     }
     EXPECT_EQ(static_cast<int>(seeds.size()), kRuns);
+    // What a link leads to is left as it is.
+    if (FileExists(dir / "seed.prv.node")) {
+      EXPECT_TRUE(IsDeviceOrFifo(dir / "seed.prv.node"));
+    }
     if (!c.ownFolders && !c.prv) {
       EXPECT_EQ(seeds.count(ReadFile(dir / "seed.prv")), 1u);
     }

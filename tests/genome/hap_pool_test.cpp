@@ -10,9 +10,9 @@
 #include <set>
 #include <vector>
 
-#include "foundation/work_queue.h"
 #include "genome/genome_store.h"
 #include "genome/hap_pool.h"
+#include "system/work_queue.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "foundation/err_msg.h"
 #include "foundation/my_rnd.h"
-#include "foundation/work_queue.h"
 #include "genome_fixture.h"
+#include "system/work_queue.h"
 
 namespace {
 

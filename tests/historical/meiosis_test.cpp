@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "foundation/my_rnd.h"
-#include "foundation/work_queue.h"
 #include "historical/hist_world.h"
 #include "support/run_binary.h"
+#include "system/work_queue.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "foundation/work_queue.h"
+#include "system/work_queue.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <boost/thread/mutex.hpp>
 #include <gtest/gtest.h>
 
-#include "foundation/machine_load.h"
 #include "foundation/my_rnd.h"
-#include "foundation/work_queue.h"
+#include "system/machine_load.h"
+#include "system/work_queue.h"
 
 namespace {
 
@@ -123,20 +123,26 @@ TEST(WorkQueue, WorkersRunOnStacksOfTwoMegabytes) {
 }
 
 // Waiting threads spin only while the machine has a CPU for each: the running count comes from
-// the fourth field of /proc/loadavg; anything else counts as unknown.
-TEST(WorkQueue, ReadsTheRunningCountOfTheLoadAverage) {
+// the fourth field of /proc/loadavg, and the pool's own running threads are not others;
+// anything else counts as unknown.
+TEST(WorkQueue, ReadsTheOthersRunningFromTheLoadAverage) {
   const struct {
     const char* text;
-    int want;
+    int ours, want;
   } cases[] = {
-      {"0.50 0.40 0.30 3/250 1234\n", 3}, {"12.01 9.87 7.00 17/1021 99", 17},
-      {"0.00 0.00 0.00 1/80 5", 1},       {"0.50 0.40 0.30 3 250", -1},
-      {"0.50 0.40", -1},                  {"", -1},
-      {"0.5 0.4 0.3 -2/10 1", -1},
+      {"0.50 0.40 0.30 3/250 1234\n", 1, 2},
+      {"12.01 9.87 7.00 17/1021 99", 8, 9},
+      {"0.00 0.00 0.00 1/80 5", 1, 0},
+      // some of ours were not running when the count was taken
+      {"0.10 0.10 0.10 2/80 5", 6, 0},
+      {"0.50 0.40 0.30 3 250", 1, -1},
+      {"0.50 0.40", 1, -1},
+      {"", 1, -1},
+      {"0.5 0.4 0.3 -2/10 1", 1, -1},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(RunningOfLoadavg(c.text), c.want);
+    SCOPED_TRACE(testing::Message() << c.text << ", " << c.ours << " of ours");
+    EXPECT_EQ(OthersOfLoadavg(c.text, c.ours), c.want);
   }
   EXPECT_GE(UsableCpus(), 1);
 }

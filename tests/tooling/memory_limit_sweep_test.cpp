@@ -33,13 +33,16 @@ TEST(MemoryLimitSweep, SweepsTheUsersOwnControlFile) {
       // The runs are of this file: its error is the one shown.
       {"a file with an error", string(kSmall) + "nrep = 2;\n", 2,
        "the unlimited run failed:\nLine 32 : Error - Statement is not valid"},
-      {"an output folder by absolute path", "output_folder = \"/tmp/mine\";\n" + string(kSmall), 2,
+      // "T" stands for the test's folder: a sweep that took the path would still write there.
+      {"an output folder by absolute path", "output_folder = \"T/mine\";\n" + string(kSmall), 2,
        "run.prm names its output folder by absolute path; give it a relative one\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    dir.Write("run.prm", c.control);
+    string control = c.control;
+    if (control.rfind("output_folder = \"T/", 0) == 0) control.replace(17, 1, dir.Path());
+    dir.Write("run.prm", control);
     RunOptions opt;
     opt.WorkDir = dir.Path();
     opt.ErrToOut = true;

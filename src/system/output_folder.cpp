@@ -1,5 +1,5 @@
 // Output folder preparation and file opening.
-#include "foundation/output_folder.h"
+#include "system/output_folder.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "foundation/checked_file.h"
-#include "foundation/file_lock.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
+#include "system/checked_file.h"
+#include "system/file_lock.h"
 
 const char* const kFolderLockName = "run.lck";
 
@@ -255,16 +255,18 @@ bool MyMkTree(char* path, int ask, const char* keep) {
          static_cast<int>(kFolderBuf) - 2, path);
     return false;
   }
-  if (!MakeComponents(path)) return false;
-
   std::string folder(path, std::strlen(path) - 1);  // without the final "/"
   if (folder.empty()) folder = "/";
-  if (HoldsWorkingDirectory(folder.c_str())) {
+  const auto holdsWorkingDirectory = [&] {
+    if (!HoldsWorkingDirectory(folder.c_str())) return false;
     Warn("%s - Output destination [%s] is the working directory or one of its parents; "
          "its files would be removed. Choose another output folder.\n",
          ErrorTag, path);
-    return false;
-  }
+    return true;
+  };
+  // An existing folder is refused before any permission is asked for, so that every user gets
+  // the same answer; a path through folders still to be made ("new/..") is known once they are.
+  if (holdsWorkingDirectory() || !MakeComponents(path) || holdsWorkingDirectory()) return false;
 
   // The folder of an earlier call is given up; from here on this folder is the one the run
   // writes into, under whatever name it comes to have.

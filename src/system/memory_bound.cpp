@@ -1,5 +1,5 @@
 // The memory a process can still have: its limits, what it maps, and the machine's memory.
-#include "foundation/memory_bound.h"
+#include "system/memory_bound.h"
 
 #include <sys/resource.h>
 #include <sys/sysinfo.h>

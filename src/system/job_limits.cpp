@@ -1,5 +1,5 @@
 // The CPUs and the memory of the job: affinity mask and control-group limits.
-#include "foundation/job_limits.h"
+#include "system/job_limits.h"
 
 #include <fcntl.h>
 #include <sched.h>

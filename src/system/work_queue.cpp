@@ -1,6 +1,6 @@
 // Work queue of the worker pools: cutting a range into items, handing them out, and the
 // element seeds.
-#include "foundation/work_queue.h"
+#include "system/work_queue.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,10 +10,10 @@
 
 #include <boost/system/system_error.hpp>
 
-#include "foundation/job_limits.h"
-#include "foundation/machine_load.h"
 #include "foundation/my_rnd.h"
 #include "foundation/run_stop.h"
+#include "system/job_limits.h"
+#include "system/machine_load.h"
 
 namespace {
 // The item the calling worker holds: set by GetWork, cleared by FinishItem.

@@ -1,5 +1,5 @@
 // Opening and locking the lock files of the seed, of the exchange and of the output folder.
-#include "foundation/file_lock.h"
+#include "system/file_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

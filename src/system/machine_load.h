@@ -37,6 +37,7 @@ constexpr int64_t kRecentReadingNs = 1'000'000'000;
 // running does; the newest when none is that recent; -1 when there is none (Others -1: none).
 int OthersOfReadings(const SRunningReading* readings, int count, int64_t nowNs);
 
-// The running count of a /proc/loadavg text ("0.50 0.40 0.30 3/250 1234"): the number before
-// the slash of the fourth field; -1 when there is none.
-int RunningOfLoadavg(const char* text);
+// The threads running besides `ours` by a /proc/loadavg text ("0.50 0.40 0.30 3/250 1234"):
+// the running count, the number before the slash of the fourth field, less ours, and at least
+// 0; -1 when there is none.
+int OthersOfLoadavg(const char* text, int ours);

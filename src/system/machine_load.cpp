@@ -1,5 +1,5 @@
 // The machine's load as a pool's waiting threads see it.
-#include "foundation/machine_load.h"
+#include "system/machine_load.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "foundation/job_limits.h"
+#include "system/job_limits.h"
 
 namespace {
 constexpr int64_t kEveryNs = 10'000'000;  // 10 ms between readings
@@ -21,7 +21,8 @@ int64_t NowNs() {
       .count();
 }
 
-int ReadRunning() {
+// The threads running besides `ours` by /proc/loadavg; -1 when it cannot be read.
+int ReadOthers(int ours) {
   const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return -1;
   char text[128];
@@ -29,20 +30,20 @@ int ReadRunning() {
   close(fd);
   if (n <= 0) return -1;
   text[n] = '\0';
-  return RunningOfLoadavg(text);
+  return OthersOfLoadavg(text, ours);
 }
 
 // The last readings, each slot written by the caller that took the reading: the milliseconds
 // of its time above kOthersBits bits of the others' count, so that a count and its time are
 // read together; -1 in a slot not written yet (the first call always takes a reading).
-constexpr int kOthersBits = 21;  // RunningOfLoadavg gives at most 2^20
+constexpr int kOthersBits = 21;  // OthersOfLoadavg gives at most 2^20
 std::atomic<int64_t> gReadings[kKept] = {-1, -1, -1, -1};
 std::atomic<unsigned> gNext{0};
 std::atomic<int64_t> gReadAt{-kEveryNs};
 std::atomic<bool> gUnknown{false};
 }  // namespace
 
-int RunningOfLoadavg(const char* text) {
+int OthersOfLoadavg(const char* text, int ours) {
   const char* p = text;
   for (int field = 0; field < 3; ++field) {
     while (*p == ' ') ++p;
@@ -52,7 +53,8 @@ int RunningOfLoadavg(const char* text) {
   char* end = nullptr;
   const long running = std::strtol(p, &end, 10);
   if (end == p || *end != '/' || running < 0) return -1;
-  return static_cast<int>(std::min(running, 1L << 20));
+  // Ours may be counted before all of them run: never fewer than none.
+  return static_cast<int>(std::max(0L, std::min(running, 1L << 20) - ours));
 }
 
 int UsableCpus() {
@@ -65,11 +67,11 @@ int OthersRunning(int ours) {
   int64_t at = gReadAt.load(std::memory_order_relaxed);
   if (now - at >= kEveryNs &&
       gReadAt.compare_exchange_strong(at, now, std::memory_order_relaxed)) {
-    const int running = ReadRunning();
-    gUnknown.store(running < 0, std::memory_order_relaxed);
+    const int others = ReadOthers(ours);
+    gUnknown.store(others < 0, std::memory_order_relaxed);
     const unsigned slot = gNext.fetch_add(1, std::memory_order_relaxed) % kKept;
-    const int64_t others = std::max(0, running - ours);
-    gReadings[slot].store(((now / 1'000'000) << kOthersBits) | others, std::memory_order_relaxed);
+    gReadings[slot].store(((now / 1'000'000) << kOthersBits) | std::max(0, others),
+                          std::memory_order_relaxed);
   }
   if (gUnknown.load(std::memory_order_relaxed)) return -1;
   SRunningReading readings[kKept];

@@ -1,6 +1,6 @@
-#include "foundation/seed_ahead.h"
+#include "system/seed_ahead.h"
 
-#include "foundation/work_queue.h"
+#include "system/work_queue.h"
 
 CSeedAhead::CSeedAhead() : gens_(new CMyRnd[kLanes]), laneSeed_{}, laneElement_{} {}
 

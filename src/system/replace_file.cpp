@@ -1,5 +1,5 @@
 // A file rewritten through a temporary file and a rename.
-#include "foundation/replace_file.h"
+#include "system/replace_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -103,9 +103,13 @@ int SyncFolder(const std::string& folder) {
 
 mode_t NewFileMode() { return 0666 & ~kCreationMask; }
 
-bool ReplaceFile(const char* path, mode_t mode, const std::function<void(FILE*)>& write,
-                 const SReplaceHow& how) {
-  std::string target = path;
+namespace {
+
+// The file that ReplaceFile replaces for `path` (the file a symbolic link leads to, when `how`
+// follows links), with its folder and its name there; false when a link leads nowhere.
+bool Resolve(const char* path, const SReplaceHow& how, std::string& target, std::string& folder,
+             std::string& base) {
+  target = path;
   struct stat st;
   if (how.FollowLink && lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
     char* real = realpath(path, nullptr);
@@ -114,9 +118,29 @@ bool ReplaceFile(const char* path, mode_t mode, const std::function<void(FILE*)>
     std::free(real);
   }
   const std::size_t slash = target.rfind('/');
-  const std::string folder =
-      slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const std::string base = target.substr(slash == std::string::npos ? 0 : slash + 1);
+  folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  base = target.substr(slash == std::string::npos ? 0 : slash + 1);
+  return true;
+}
+
+}  // namespace
+
+bool StickyFolderKeeps(const char* path, uid_t* owner) {
+  std::string target, folder, base;
+  struct stat st, dir;
+  if (!Resolve(path, SReplaceHow(), target, folder, base) || stat(target.c_str(), &st) != 0 ||
+      stat(folder.c_str(), &dir) != 0)
+    return false;
+  const uid_t me = geteuid();
+  if (!(dir.st_mode & S_ISVTX) || me == 0 || st.st_uid == me || dir.st_uid == me) return false;
+  *owner = st.st_uid;
+  return true;
+}
+
+bool ReplaceFile(const char* path, mode_t mode, const std::function<void(FILE*)>& write,
+                 const SReplaceHow& how) {
+  std::string target, folder, base;
+  if (!Resolve(path, how, target, folder, base)) return false;
   RemoveStaleTemporaries(folder, base);
 
   std::string temp;

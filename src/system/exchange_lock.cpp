@@ -1,5 +1,5 @@
 // The lock on the external_bv exchange of a working directory.
-#include "foundation/exchange_lock.h"
+#include "system/exchange_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/file_lock.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
-#include "foundation/output_folder.h"
 #include "foundation/print_warn.h"
+#include "system/file_lock.h"
+#include "system/output_folder.h"
 
 const char* const kExchangeLockName = "external_bv.lck";
 

@@ -21,7 +21,8 @@ extern const char* const kFolderLockName;
 // has no surrounding white space, no repeated "/" and ends with "/"): creates missing folders
 // with mode 0700, and removes the files in it after asking on standard input (ask 1) or at once
 // (ask 0). Subfolders are kept. Returns false when the folder cannot be prepared or the user
-// declines to clear it, and for a folder that is the working directory or one of its parents.
+// declines to clear it, and for a folder that is the working directory or one of its parents
+// (refused before any permission is checked, so for every user alike).
 // Only a folder in which something is made must let this user create files: the output folder
 // and the folder above each missing one; folders the path passes through need not. The folder
 // stays open until the process ends: the run's files are made through it (FopenInFolder).

@@ -15,13 +15,13 @@
 #include <string>
 #include <thread>
 
-#include "foundation/checked_file.h"
-#include "foundation/file_lock.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/my_rnd.h"
-#include "foundation/output_folder.h"
-#include "foundation/replace_file.h"
+#include "system/checked_file.h"
+#include "system/file_lock.h"
+#include "system/output_folder.h"
+#include "system/replace_file.h"
 
 namespace {
 
@@ -307,6 +307,15 @@ void CMyRnd::RecordPreviousSeed() {
   close(fd);
   if (!regular) {
     prevSeedError_ = "not a regular file";
+    return;
+  }
+  // Another user's file that may be written but not replaced (a shared folder with the sticky
+  // bit) is that user's record: it is left as it is.
+  uid_t owner = 0;
+  if (StickyFolderKeeps(kPrevSeedFile, &owner)) {
+    prevSeedError_ = Text("it belongs to user %u, and in its folder (a folder with the sticky "
+                          "bit) only its owner may replace it",
+                          static_cast<unsigned>(owner));
     return;
   }
   if (!ReplaceFile(kPrevSeedFile, st.st_mode & 07777,

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "foundation/job_limits.h"
+#include "system/job_limits.h"
 
 // Heap blocks carry a header and are rounded up; a block of n bytes takes at least n + 8.
 constexpr double kHeapBlockOverhead = 8;

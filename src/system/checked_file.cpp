@@ -1,5 +1,5 @@
 // Output files whose writes and close are checked at the system call.
-#include "foundation/checked_file.h"
+#include "system/checked_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
