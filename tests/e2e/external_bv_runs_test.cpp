@@ -465,8 +465,8 @@ class CTerminalRun {
       const pid_t done = waitpid(job, &status, WUNTRACED | WNOHANG);
       if (done < 0 && errno != EINTR) _exit(126);
       if (done == job && !WIFSTOPPED(status)) break;
-      // A user sees a job in the background stop when it reads the terminal, or sees it wait
-      // for the answer to its prompt: either way, fg.
+      // fg once the job, or a process of its group, has stopped: in the background, a process
+      // that reads the terminal stops.
       if (background && ((done == job && WIFSTOPPED(status)) || !LiveMembers(job, true).empty())) {
         tcsetpgrp(0, job);
         kill(-job, SIGCONT);

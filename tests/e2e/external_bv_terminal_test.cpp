@@ -55,8 +55,8 @@ std::vector<pid_t> SessionMembers(pid_t session) {
 }
 
 // An interactive bash on a pseudo-terminal, with prompt "$ ", a dumb terminal, no line editing
-// (the terminal itself echoes what is typed, as it echoes for a program that reads it), no
-// history file and no core files. The test is the user at the terminal's other end; "$ORVAK"
+// (the terminal itself echoes what is typed, as it echoes for a program that reads it), the
+// test's folder as its home, no history files and no core files. The test is the user at the terminal's other end; "$ORVAK"
 // is the program. Everything left in the terminal's session is killed at the end.
 class CInteractiveShell {
  public:
@@ -71,6 +71,8 @@ class CInteractiveShell {
     setenv("PS2", "> ", 1);
     setenv("TERM", "dumb", 1);
     setenv("HISTFILE", "", 1);
+    setenv("LESSHISTFILE", "-", 1);
+    setenv("HOME", dir.c_str(), 1);
     setenv("ORVAK", ORVAK_BIN, 1);
     unsetenv("PROMPT_COMMAND");
     const rlimit noCore = {0, 0};
@@ -285,12 +287,14 @@ TEST(ExternalBvTerminal, TheCommandStaysInTheRunsJob) {
        "echo \"read=$n\"\n",
        "sh t.sh\n", {{"name? ", nullptr, "abc\n", nullptr}},
        {"status=137", "read=abc"}, 60, "Stopped", false, nullptr},
-      // After the first run was killed so, Ctrl-C ends the loop during the next run.
+      // After the first run was killed so, Ctrl-C ends the loop during the next run: the
+      // shell prompts again, and tells the status of the script ended by SIGINT.
       {"Ctrl-C ends a loop of runs after one was killed",
        std::string("if [ ! -e killed ]; then\n  touch killed\n") + kFindRun +
            "  kill -KILL \"$run\"\n  sleep 30\nfi\necho waiting\nsleep 60\n" + kAnswer,
-       "while :; do \"$ORVAK\" -o r.prm; echo \"status=$?\"; done\n",
-       "sh t.sh; echo \"scr\"\"ipt=$?\"\n", {{"waiting", nullptr, "\x03", nullptr}},
+       "while :; do \"$ORVAK\" -o r.prm; echo \"status=$?\"; done\n", "sh t.sh\n",
+       {{"waiting", nullptr, "\x03", nullptr},
+        {"\n$ ", nullptr, "echo \"scr\"\"ipt=$?\"\n", nullptr}},
        {"status=137", "script=130"}, 60, nullptr, false, nullptr},
   };
   for (const STerminalCase& c : cases) RunTerminalCase(c);
