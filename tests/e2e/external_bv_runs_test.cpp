@@ -355,9 +355,8 @@ char ProcessState(pid_t pid) {
   return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
 }
 
-// The processes of group `group` that have not ended (ended ones not yet reaped do not count),
-// or only those that are stopped.
-std::vector<pid_t> LiveMembers(pid_t group, bool stoppedOnly = false) {
+// The processes of group `group` that have not ended (ended ones not yet reaped do not count).
+std::vector<pid_t> LiveMembers(pid_t group) {
   std::vector<pid_t> live;
   DIR* proc = opendir("/proc");
   while (const dirent* e = proc ? readdir(proc) : nullptr) {
@@ -370,8 +369,7 @@ std::vector<pid_t> LiveMembers(pid_t group, bool stoppedOnly = false) {
     std::istringstream rest(text.substr(close + 1));
     char state = 0;
     long parent = 0, pgrp = 0;
-    if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z' && state != 'X' &&
-        (!stoppedOnly || state == 'T'))
+    if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z' && state != 'X')
       live.push_back(pid);
   }
   if (proc) closedir(proc);
@@ -383,8 +381,8 @@ pid_t PidIn(const std::string& path) { return std::atoi(orvak_test::ReadFile(pat
 
 // A run on a terminal, started as a shell with job control starts it: in a session whose
 // controlling terminal is a pseudo-terminal, the run in a process group of its own that has
-// the terminal, or in the background (&) and then brought to the foreground (fg) once it or a
-// process of its group has stopped. With `script` the job is a shell script that starts the run and then goes on to
+// the terminal, or in the background (&) and then brought to the foreground (fg) once it has
+// stopped. With `script` the job is a shell script that starts the run and then goes on to
 // its next line, as a user's script would. The test is the user at the terminal's other end.
 class CTerminalRun {
  public:
@@ -461,17 +459,10 @@ class CTerminalRun {
       std::fclose(f);
     }
     int status = 0;
-    for (;;) {
-      const pid_t done = waitpid(job, &status, WUNTRACED | WNOHANG);
-      if (done < 0 && errno != EINTR) _exit(126);
-      if (done == job && !WIFSTOPPED(status)) break;
-      // fg once the job, or a process of its group, has stopped: in the background, a process
-      // that reads the terminal stops.
-      if (background && ((done == job && WIFSTOPPED(status)) || !LiveMembers(job, true).empty())) {
-        tcsetpgrp(0, job);
-        kill(-job, SIGCONT);
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    while (waitpid(job, &status, WUNTRACED) == job && WIFSTOPPED(status)) {
+      if (!background) continue;
+      tcsetpgrp(0, job);  // fg
+      kill(-job, SIGCONT);
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   }
@@ -644,7 +635,8 @@ TEST(ExternalBvRuns, ARunThatTheCommandStartsInItsFolderWaitsForTheExchange) {
 // it: a program the run may not signal (a set-user-ID program that made the superuser its real
 // user, as `sudo program &` leaves one) costs no wait at each evaluation and is named in a
 // warning; a program that writes to the console without pause does not hide the command's end
-// from a run whose output is read slowly. Each run is ended after 60 s at most.
+// from a run whose output is read slowly, and it is ended with the command. A time limit ends
+// a run that is held all the same.
 TEST(ExternalBvRuns, ProgramsTheRunCannotEndOrThatKeepWritingDoNotHoldIt) {
   const struct {
     const char* Name;
@@ -673,12 +665,15 @@ TEST(ExternalBvRuns, ProgramsTheRunCannotEndOrThatKeepWritingDoNotHoldIt) {
     std::string run = "timeout -s KILL " + std::to_string(c.Seconds) + " \"$0\" r.prm";
     std::unique_ptr<orvak_test::OtherUser> other;
     if (c.Setuid) {
+      if (geteuid() != 0) {
+        orvak_test::SkipRow(c.Name, "only the superuser can make a set-user-ID root program");
+        continue;
+      }
       const std::string program = dir / "keep_root";
       std::error_code ec;
       std::filesystem::copy_file(ORVAK_KEEP_ROOT, program, ec);
-      if (ec || geteuid() != 0 || chown(program.c_str(), 0, 0) != 0 ||
-          chmod(program.c_str(), 04755) != 0) {
-        orvak_test::SkipRow(c.Name, "only the superuser can make a set-user-ID root program");
+      if (ec || chown(program.c_str(), 0, 0) != 0 || chmod(program.c_str(), 04755) != 0) {
+        orvak_test::SkipRow(c.Name, "no set-user-ID root program can be made in " + dir.Path());
         continue;
       }
       other = std::make_unique<orvak_test::OtherUser>(std::vector<std::string>{ORVAK_BIN});
@@ -768,9 +763,9 @@ TEST(ExternalBvRuns, TheCommandGetsTheRunsInputAndIgnoredSignals) {
     opt.WorkDir = dir.Path();
     opt.Input = c.Input;
     const orvak_test::RunResult r =
-        *c.Before ? orvak_test::RunProgram(std::string("/usr/bin/") + c.Before, {ORVAK_BIN, "r.prm"},
-                                           opt)
-                  : orvak_test::RunProgram(ORVAK_BIN, {"r.prm"}, opt);
+        *c.Before
+            ? orvak_test::RunProgram(std::string("/usr/bin/") + c.Before, {ORVAK_BIN, "r.prm"}, opt)
+            : orvak_test::RunProgram(ORVAK_BIN, {"r.prm"}, opt);
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(orvak_test::ReadFile(dir / "line"), "first line\n");
   }

@@ -56,8 +56,9 @@ std::vector<pid_t> SessionMembers(pid_t session) {
 
 // An interactive bash on a pseudo-terminal, with prompt "$ ", a dumb terminal, no line editing
 // (the terminal itself echoes what is typed, as it echoes for a program that reads it), the
-// test's folder as its home, no history files and no core files. The test is the user at the terminal's other end; "$ORVAK"
-// is the program. Everything left in the terminal's session is killed at the end.
+// test's folder as its home, no history files and no core files. The test is the user at the
+// terminal's other end; "$ORVAK" is the program. Everything left in the terminal's session is
+// killed at the end.
 class CInteractiveShell {
  public:
   explicit CInteractiveShell(const std::string& dir) {
