@@ -24,7 +24,8 @@ CTerminalModes::CTerminalModes() {
     fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     own_ = fd_ >= 0;
   }
-  kept_ = fd_ >= 0 && tcgetattr(fd_, &modes_) == 0;
+  // Modes read while another job has the terminal are that job's, not the run's.
+  kept_ = fd_ >= 0 && tcgetpgrp(fd_) == getpgrp() && tcgetattr(fd_, &modes_) == 0;
 }
 
 CTerminalModes::~CTerminalModes() {
