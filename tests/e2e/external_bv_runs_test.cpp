@@ -29,12 +29,15 @@
 #include "e2e_util.h"
 #include "external_bv_util.h"
 #include "support/other_user.h"
+#include "terminal_screen.h"
 
 namespace {
 
 using external_bv_test::Control;
 using external_bv_test::kAnswer;
+using external_bv_test::EMembersOf;
 using external_bv_test::kFindRun;
+using external_bv_test::LiveMembers;
 using orvak_test::TempDir;
 
 // The user's program: it waits a little before it reads "data.tmp", so that another run's
@@ -355,27 +358,6 @@ char ProcessState(pid_t pid) {
   return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
 }
 
-// The processes of group `group` that have not ended (ended ones not yet reaped do not count).
-std::vector<pid_t> LiveMembers(pid_t group) {
-  std::vector<pid_t> live;
-  DIR* proc = opendir("/proc");
-  while (const dirent* e = proc ? readdir(proc) : nullptr) {
-    const pid_t pid = std::atoi(e->d_name);
-    if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 1));
-    char state = 0;
-    long parent = 0, pgrp = 0;
-    if (rest >> state >> parent >> pgrp && pgrp == group && state != 'Z' && state != 'X')
-      live.push_back(pid);
-  }
-  if (proc) closedir(proc);
-  return live;
-}
-
 // The number written in `path`, or 0.
 pid_t PidIn(const std::string& path) { return std::atoi(orvak_test::ReadFile(path).c_str()); }
 
@@ -384,7 +366,7 @@ pid_t PidIn(const std::string& path) { return std::atoi(orvak_test::ReadFile(pat
 // the terminal, or in the background (&) and then brought to the foreground (fg) once it has
 // stopped. With `script` the job is a shell script that starts the run and then goes on to
 // its next line, as a user's script would. The test is the user at the terminal's other end.
-class CTerminalRun {
+class CTerminalRun : public orvak_test::CTerminalScreen {
  public:
   CTerminalRun(const std::string& dir, const std::string& control, bool background,
                bool script = false)
@@ -400,27 +382,10 @@ class CTerminalRun {
       kill(shell_, SIGKILL);
       waitpid(shell_, nullptr, 0);
     }
-    if (master_ >= 0) close(master_);
   }
-  CTerminalRun(const CTerminalRun&) = delete;
-  CTerminalRun& operator=(const CTerminalRun&) = delete;
 
   // False when no pseudo-terminal could be had.
   bool Started() const { return shell_ > 0; }
-  // What the terminal showed.
-  const std::string& Screen() const { return screen_; }
-  // Reads the terminal until it has shown `text`; false after `seconds`.
-  bool WaitFor(const std::string& text, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (screen_.find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Read();
-    }
-    return true;
-  }
-  void Type(const std::string& keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
   // The run's exit status as its shell reports it (128 + n for signal n), or -1 when it has
   // not ended within `seconds`.
   int Status(int seconds) {
@@ -466,19 +431,9 @@ class CTerminalRun {
     }
     _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
   }
-  void Read() {
-    pollfd p = {master_, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) return;
-    char buf[4096];
-    const ssize_t n = read(master_, buf, sizeof buf);
-    if (n > 0) screen_.append(buf, static_cast<std::size_t>(n));
-    else std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the terminal is closed
-  }
 
   std::string dir_;
-  int master_ = -1;
   pid_t shell_ = -1;
-  std::string screen_;
 };
 
 // On a terminal, the command has it as a job of the run has it: it prompts and reads there
@@ -540,7 +495,7 @@ TEST(ExternalBvRuns, ACommandOnTheRunsTerminalPromptsReadsAndStopsWithTheRun) {
     else
       EXPECT_NE(access((dir / "typed").c_str(), F_OK), 0);
     for (const char* group : {"job", "group"})
-      EXPECT_EQ(LiveMembers(PidIn(dir / group)), std::vector<pid_t>()) << group;
+      EXPECT_EQ(LiveMembers(EMembersOf::Group, PidIn(dir / group)), std::vector<pid_t>()) << group;
   }
 }
 

@@ -25,6 +25,7 @@
 #include "e2e_util.h"
 #include "external_bv_util.h"
 #include "support/other_user.h"
+#include "terminal_screen.h"
 
 namespace {
 
@@ -35,23 +36,7 @@ using orvak_test::TempDir;
 
 // The live processes (not zombies) of session `session` other than its leader.
 std::vector<pid_t> SessionMembers(pid_t session) {
-  std::vector<pid_t> live;
-  DIR* proc = opendir("/proc");
-  while (const dirent* e = proc ? readdir(proc) : nullptr) {
-    const pid_t pid = std::atoi(e->d_name);
-    if (pid <= 0 || pid == session) continue;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 1));
-    char state = 0;
-    long parent = 0, pgrp = 0, sid = 0;
-    if (rest >> state >> parent >> pgrp >> sid && sid == session && state != 'Z' && state != 'X')
-      live.push_back(pid);
-  }
-  if (proc) closedir(proc);
-  return live;
+  return external_bv_test::LiveMembers(external_bv_test::EMembersOf::Session, session);
 }
 
 // An interactive bash on a pseudo-terminal, with prompt "$ ", a dumb terminal, no line editing
@@ -59,7 +44,7 @@ std::vector<pid_t> SessionMembers(pid_t session) {
 // test's folder as its home, no history files and no core files. The test is the user at the
 // terminal's other end; "$ORVAK" is the program. Everything left in the terminal's session is
 // killed at the end.
-class CInteractiveShell {
+class CInteractiveShell : public orvak_test::CTerminalScreen {
  public:
   explicit CInteractiveShell(const std::string& dir) {
     winsize size = {};
@@ -93,27 +78,10 @@ class CInteractiveShell {
       kill(shell_, SIGKILL);
       waitpid(shell_, nullptr, 0);
     }
-    if (master_ >= 0) close(master_);
   }
-  CInteractiveShell(const CInteractiveShell&) = delete;
-  CInteractiveShell& operator=(const CInteractiveShell&) = delete;
 
   // False when no pseudo-terminal could be had.
   bool Started() const { return shell_ > 0; }
-  const std::string& Screen() const { return screen_; }
-  // Reads the terminal until it shows `text` after the first `from` bytes; false after
-  // `seconds`.
-  bool WaitFor(const std::string& text, int seconds, std::size_t from = 0) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (screen_.find(text, from) == std::string::npos) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      Read();
-    }
-    return true;
-  }
-  void Type(const std::string& keys) {
-    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-  }
   // Reads the terminal meanwhile for `ms` milliseconds.
   void Pause(int ms) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
@@ -137,20 +105,7 @@ class CInteractiveShell {
   }
 
  private:
-  void Read() {
-    pollfd p = {master_, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) return;
-    char buf[4096];
-    const ssize_t n = read(master_, buf, sizeof buf);
-    if (n > 0)
-      screen_.append(buf, static_cast<std::size_t>(n));
-    else
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the terminal is closed
-  }
-
-  int master_ = -1;
   pid_t shell_ = -1;
-  std::string screen_;
 };
 
 // The number written in `path`, or 0 while it holds none.

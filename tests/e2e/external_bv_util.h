@@ -1,7 +1,15 @@
 #pragma once
 // What the external_bv tests share: the user's program that answers, a small control file that
 // runs it at each generation, and the shell lines that find the run from its command.
+#include <dirent.h>
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "e2e_util.h"
 
@@ -35,5 +43,29 @@ inline const char kFindRun[] =
     "while p=$(cut -d' ' -f4 /proc/$run/stat) && [ \"$(cat /proc/$p/comm)\" = orvak ]; do\n"
     "  run=$p\n"
     "done\n";
+
+// The processes that have not ended (ended ones not yet reaped do not count) of process group
+// `id`, or of session `id` but its leader.
+enum class EMembersOf { Group, Session };
+inline std::vector<pid_t> LiveMembers(EMembersOf of, pid_t id) {
+  std::vector<pid_t> live;
+  DIR* proc = opendir("/proc");
+  while (const dirent* e = proc ? readdir(proc) : nullptr) {
+    const pid_t pid = std::atoi(e->d_name);
+    if (pid <= 0 || (of == EMembersOf::Session && pid == id)) continue;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(text.substr(close + 1));
+    char state = 0;
+    long parent = 0, pgrp = 0, sid = 0;
+    if (rest >> state >> parent >> pgrp >> sid &&
+        (of == EMembersOf::Group ? pgrp : sid) == id && state != 'Z' && state != 'X')
+      live.push_back(pid);
+  }
+  if (proc) closedir(proc);
+  return live;
+}
 
 }  // namespace external_bv_test
