@@ -599,7 +599,12 @@ TEST(ExternalBvRuns, ProgramsTheRunCannotEndOrThatKeepWritingDoNotHoldIt) {
     bool Setuid;        // keep_root, set-user-ID root, run by the other user
     int Seconds;        // the run's time limit
   } cases[] = {
-      {"a set-user-ID program", "./keep_root &", true, 20},
+      // The command goes on once the program has taken the superuser's rights (it may no
+      // longer signal it): killed before, it would rightly be ended.
+      {"a set-user-ID program",
+       "./keep_root &\ni=0\nwhile kill -0 $! 2> /dev/null && [ $i -lt 500 ]; do\n"
+       "  sleep 0.02; i=$((i + 1))\ndone",
+       true, 20},
       {"a program writing without pause", "yes &", false, 60},
   };
   for (const auto& c : cases) {
