@@ -10,6 +10,8 @@
 #include <string>
 
 #include "control/lex.h"
+#include "system/console_command.h"
+#include "system/console_command_parts.h"
 #include "support/markdown.h"
 #include "support/run_binary.h"
 #include "support/seed_text.h"
@@ -201,3 +203,29 @@ TEST(Manual, OutputsThatDrawRandomNumbersChangeASeededRunAndNoOthers) {
     }
   }
 }
+
+namespace {
+
+// The manual's figures for what an external_bv command leaves behind are the run's: how long it
+// waits for programs that were sent SIGKILL, and how many that could not be ended it names.
+TEST(Manual, GivesTheRunsBoundsForWhatAnExternalBvCommandLeaves) {
+  const std::string manual = ManualText();
+  const struct {
+    const char* Claim;  // a regular expression whose first group is the figure
+    int Value;
+  } cases[] = {
+      {"the run waits for their end, at most ([0-9]+) seconds", kEndWaitSeconds},
+      {"past ([0-9]+) such programs at one evaluation", console_command::SWatcherReport::kMaxLeft},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Claim);
+    std::string flat = manual;
+    for (char& ch : flat)
+      if (ch == '\n') ch = ' ';
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(flat, m, std::regex(c.Claim)));
+    EXPECT_EQ(std::stoi(m[1]), c.Value);
+  }
+}
+
+}  // namespace
