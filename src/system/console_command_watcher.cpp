@@ -278,8 +278,11 @@ void Watch(int argc, char** argv) {
   keep[kept++] = runAlive;
   keep[kept++] = reportFd;
   for (int i = 0; i < held; ++i) keep[kept++] = std::atoi(argv[kFixed + i]);
-  // The command holds none of the watcher's own descriptors.
+  // The command holds none of the watcher's own descriptors, and its output pipes only as its
+  // standard output and error.
   for (int i = 0; i < kept; ++i) fcntl(keep[i], F_SETFD, FD_CLOEXEC);
+  fcntl(out, F_SETFD, FD_CLOEXEC);
+  fcntl(err, F_SETFD, FD_CLOEXEC);
 
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
