@@ -709,9 +709,10 @@ TEST(ExternalBvRuns, TheCommandGetsTheRunsInputAndIgnoredSignals) {
   } cases[] = {
       {"standard input, a pipe", "", "first line\nsecond line\n",
        std::string("[ -e line ] || { read -r a; echo \"$a\" > line; }\n")},
+      // The run leads a session of its own (setsid), so that the SIGHUP sent to its process
+      // group, as a hang-up sends it, reaches the run, the watcher and the command alone.
       {"SIGHUP under nohup", "nohup", "",
-       std::string(kFindRun) +
-           "[ -e line ] || { kill -HUP \"$run\"; sleep 0.5; echo first line > line; }\n"},
+       std::string("[ -e line ] || { kill -HUP 0; sleep 0.5; echo first line > line; }\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -723,9 +724,8 @@ TEST(ExternalBvRuns, TheCommandGetsTheRunsInputAndIgnoredSignals) {
     opt.WorkDir = dir.Path();
     opt.Input = c.Input;
     const orvak_test::RunResult r =
-        *c.Before
-            ? orvak_test::RunProgram(std::string("/usr/bin/") + c.Before, {ORVAK_BIN, "r.prm"}, opt)
-            : orvak_test::RunProgram(ORVAK_BIN, {"r.prm"}, opt);
+        *c.Before ? orvak_test::RunProgram("/usr/bin/setsid", {c.Before, ORVAK_BIN, "r.prm"}, opt)
+                  : orvak_test::RunProgram(ORVAK_BIN, {"r.prm"}, opt);
     EXPECT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(orvak_test::ReadFile(dir / "line"), "first line\n");
   }
