@@ -319,8 +319,8 @@ TEST(ExternalBV, ACommandThatPrintsMuchOrLateIsPassedOnWhole) {
   }
 }
 
-// In a process group of its own the command would be stopped, or wait for ever, reading the
-// run's terminal: it reads an empty standard input instead.
+// A standard input that is a terminal other than the run's controlling terminal, where nobody
+// answers, would keep the command waiting for ever: it reads an empty standard input instead.
 TEST(ExternalBV, ACommandReadsNoTerminal) {
   orvak_test::TempDir dir;
   orvak_test::RunOptions opt;
