@@ -1,7 +1,8 @@
 // The watcher of a user's command: this program started anew by the run, it starts the command,
 // takes in the programs the command leaves behind (a child subreaper), and ends them all once
 // the command has ended or the run has gone. It starts before the program's own static objects
-// are made and uses none of them: system calls and a few C library routines only.
+// are made and uses none of them.
+#include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -10,8 +11,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -38,69 +41,25 @@ struct SProc {
   char Name[16] = {};
 };
 
-// Reads a decimal number at `p`; `p` moves past it.
-long ReadNumber(const char*& p, const char* end) {
-  while (p < end && *p == ' ') ++p;
-  bool negative = false;
-  if (p < end && *p == '-') {
-    negative = true;
-    ++p;
-  }
-  long n = 0;
-  while (p < end && *p >= '0' && *p <= '9') n = n * 10 + (*p++ - '0');
-  return negative ? -n : n;
-}
-
-// Writes the decimal digits of n (> 0) ending at `end`; returns where they begin.
-char* WriteNumber(long n, char* end) {
-  do *--end = static_cast<char>('0' + n % 10);
-  while ((n /= 10) > 0);
-  return end;
-}
-
 // "pid (name) state ppid pgrp session ...": the name may hold anything, the last ')' ends it.
 bool ReadProc(long pid, SProc& p) {
-  char path[40] = "/proc/";
-  char digits[24];
-  const char* d = WriteNumber(pid, digits + sizeof digits);
-  int n = 6;
-  while (d < digits + sizeof digits) path[n++] = *d++;
-  for (const char* s = "/stat"; *s;) path[n++] = *s++;
-  path[n] = '\0';
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  char path[40];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
+  FILE* f = std::fopen(path, "re");
+  if (!f) return false;
   char text[512];
-  ssize_t len;
-  do len = read(fd, text, sizeof text);
-  while (len < 0 && errno == EINTR);
-  close(fd);
-  if (len <= 0) return false;
-  const char* end = text + len;
-  const char* first = text;
-  while (first < end && *first != '(') ++first;
-  const char* after = end;  // just past the last ')'
-  while (after > first && *(after - 1) != ')') --after;
-  if (first >= end || after <= first) return false;
-  int k = 0;
-  for (const char* c = first + 1; c < after - 1 && k < 15; ++c) p.Name[k++] = *c;
-  p.Name[k] = '\0';
-  const char* q = after;
-  while (q < end && *q == ' ') ++q;
-  if (q >= end) return false;
-  p.State = *q++;
-  p.Parent = ReadNumber(q, end);
-  ReadNumber(q, end);  // the process group
-  p.Session = ReadNumber(q, end);
-  return true;
+  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
+  std::fclose(f);
+  text[n] = '\0';
+  const char* first = std::strchr(text, '(');
+  const char* last = std::strrchr(text, ')');
+  if (!first || !last || last < first) return false;
+  const std::size_t len = std::min<std::size_t>(last - first - 1, sizeof p.Name - 1);
+  std::memcpy(p.Name, first + 1, len);
+  p.Name[len] = '\0';
+  long group;
+  return std::sscanf(last + 1, " %c %ld %ld %ld", &p.State, &p.Parent, &group, &p.Session) == 4;
 }
-
-struct SDirent64 {
-  unsigned long long Ino;
-  long long Off;
-  unsigned short Reclen;
-  unsigned char Type;
-  char Name[1];
-};
 
 // The programs the watcher has found that it may not end, or that did not end in time.
 struct SLeft {
@@ -138,33 +97,24 @@ void Reap(pid_t command, bool& commandDone, int& status) {
 // next call finds them. Only children are signalled: their numbers cannot pass to another
 // process before the watcher has reaped them. With `final`, the ones still there are listed.
 int KillChildren(long self, long session, SLeft& left, bool final) {
-  const int dir = open("/proc", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return 0;
+  DIR* dir = opendir("/proc");
+  if (!dir) return 0;
   int living = 0;
-  alignas(8) char buf[8192];
-  long n;
-  while ((n = syscall(SYS_getdents64, dir, buf, sizeof buf)) > 0) {
-    for (long off = 0; off < n;) {
-      const SDirent64* e = reinterpret_cast<const SDirent64*>(buf + off);
-      off += e->Reclen;
-      const char* name = e->Name;
-      if (*name < '1' || *name > '9') continue;
-      const char* end = name;
-      while (*end) ++end;
-      const long pid = ReadNumber(name, end);
-      SProc p;
-      if (name != end || !ReadProc(pid, p) || p.Parent != self || p.Session != session ||
-          p.State == 'Z' || p.State == 'X' || left.Holds(pid))
-        continue;
-      if (kill(static_cast<pid_t>(pid), SIGKILL) != 0 && errno == EPERM) {
-        left.Add(pid, p);
-        continue;
-      }
-      ++living;
-      if (final) left.Add(pid, p);
+  while (const dirent* e = readdir(dir)) {
+    char* end;
+    const long pid = std::strtol(e->d_name, &end, 10);
+    SProc p;
+    if (pid <= 0 || *end != '\0' || !ReadProc(pid, p) || p.Parent != self ||
+        p.Session != session || p.State == 'Z' || p.State == 'X' || left.Holds(pid))
+      continue;
+    if (kill(static_cast<pid_t>(pid), SIGKILL) != 0 && errno == EPERM) {
+      left.Add(pid, p);
+      continue;
     }
+    ++living;
+    if (final) left.Add(pid, p);
   }
-  close(dir);
+  closedir(dir);
   return living;
 }
 
