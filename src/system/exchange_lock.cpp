@@ -16,6 +16,7 @@
 #include "foundation/print_warn.h"
 #include "system/file_lock.h"
 #include "system/output_folder.h"
+#include "system/replace_file.h"
 
 const char* const kExchangeLockName = "external_bv.lck";
 
@@ -50,20 +51,21 @@ bool HeldByAnother(const char* path) {
 // bit (/tmp) only the file's owner, the folder's owner and the superuser may replace or remove
 // a file.
 void RefuseUnreplaceable(const char* name) {
-  struct stat st, folder;
+  struct stat st;
   if (lstat(name, &st) != 0) return;
   if (S_ISDIR(st.st_mode))
     Abort("Could not replace [%s]; it is a folder. The external_bv command exchanges data.tmp "
           "and my_bv.txt with the run in the working directory.\n",
           name);
-  const uid_t me = geteuid();
-  if (stat(".", &folder) != 0 || !(folder.st_mode & S_ISVTX) || me == 0 || st.st_uid == me ||
-      folder.st_uid == me)
-    return;
+  // Both names are replaced or removed as they stand, a symbolic link included.
+  SReplaceHow asItStands;
+  asItStands.FollowLink = false;
+  uid_t owner = 0;
+  if (!StickyFolderKeeps(name, &owner, asItStands)) return;
   Abort("Could not replace [%s]; it belongs to user %u, and in this working directory (a folder "
         "with the sticky bit) only its owner may replace it. The external_bv command exchanges "
         "data.tmp and my_bv.txt with the run in the working directory.\n",
-        name, static_cast<unsigned>(st.st_uid));
+        name, static_cast<unsigned>(owner));
 }
 
 }  // namespace

@@ -125,10 +125,11 @@ bool Resolve(const char* path, const SReplaceHow& how, std::string& target, std:
 
 }  // namespace
 
-bool StickyFolderKeeps(const char* path, uid_t* owner) {
+bool StickyFolderKeeps(const char* path, uid_t* owner, const SReplaceHow& how) {
   std::string target, folder, base;
   struct stat st, dir;
-  if (!Resolve(path, SReplaceHow(), target, folder, base) || stat(target.c_str(), &st) != 0 ||
+  if (!Resolve(path, how, target, folder, base) ||
+      (how.FollowLink ? stat(target.c_str(), &st) : lstat(target.c_str(), &st)) != 0 ||
       stat(folder.c_str(), &dir) != 0)
     return false;
   const uid_t me = geteuid();

@@ -32,11 +32,12 @@ struct SReplaceHow {
 bool ReplaceFile(const char* path, mode_t mode, const std::function<void(FILE*)>& write,
                  const SReplaceHow& how = SReplaceHow());
 
-// Whether the folder of the file that ReplaceFile replaces for `path` (following a symbolic
-// link) keeps this process from replacing it: in a folder with the sticky bit only the file's
-// owner, the folder's owner and the superuser may rename over a file or remove it, however
-// the file's own permission bits read. `*owner` is then set to the file's owner.
-bool StickyFolderKeeps(const char* path, uid_t* owner);
+// Whether the folder of the file that ReplaceFile replaces for `path` (the link itself or the
+// file it leads to, as `how` says) keeps this process from replacing or removing it: in a folder
+// with the sticky bit only the file's owner, the folder's owner and the superuser may rename
+// over a file or remove it, however the file's own permission bits read. `*owner` is then set
+// to the file's owner.
+bool StickyFolderKeeps(const char* path, uid_t* owner, const SReplaceHow& how = SReplaceHow());
 
 // The permission bits a new file gets from mode 0666 under the process's file-creation mask.
 mode_t NewFileMode();
