@@ -27,14 +27,14 @@ demo:
 	cd $(BUILD_DIR)/demo && $(abspath $(BUILD_DIR))/orvak -o $(CURDIR)/examples/demo.prm
 
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS)
+	cd $(BUILD_DIR) && "$(CURDIR)/scripts/ctest-clean" --output-on-failure -j$(JOBS)
 
 # The same tests with AddressSanitizer and UndefinedBehaviorSanitizer.
 test-sanitize:
 	@scripts/setup test
 	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DORVAK_SANITIZE=address,undefined $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-asan -j$(JOBS)
-	cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp ctest --output-on-failure -j$(JOBS)
+	cd build-asan && UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp "$(CURDIR)/scripts/ctest-clean" --output-on-failure -j$(JOBS)
 
 # The worker-pool (seam tests included), historical-meiosis, LD-statistics, inbreeding,
 # coancestry, genome-storage and BLUP-solver tests with ThreadSanitizer.
@@ -42,7 +42,7 @@ test-tsan:
 	@scripts/setup test
 	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DORVAK_SANITIZE=thread $(CMAKE_FLAGS) >/dev/null
 	cmake --build build-tsan -j$(JOBS) --target test_threads test_historical test_ld test_pedigree test_mating test_genome test_ebv
-	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j$(JOBS) \
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 "$(CURDIR)/scripts/ctest-clean" --output-on-failure -j$(JOBS) \
 	  -R '^(WorkQueue|Threads|HistMeiosis|HistDeterminism|LDStat|Inbreeding|RelationshipTrace|Coancestry|HapPool|GenomeStore|BlupParallel)'
 
 # The control-file fuzz target for FUZZ_TIME seconds in FUZZ_JOBS processes (clang, libFuzzer,

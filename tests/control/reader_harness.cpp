@@ -13,24 +13,6 @@
 
 namespace reader_test {
 
-CTempDir::CTempDir() {
-  char tmpl[] = "/tmp/orvak_reader_XXXXXX";
-  const char* p = mkdtemp(tmpl);
-  if (!p) std::abort();
-  path_ = p;
-}
-
-CTempDir::~CTempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string CTempDir::Write(const std::string& name, const std::string& text) const {
-  const std::string path = path_ + "/" + name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
-
 SChildResult RunInChild(const std::function<void()>& body) {
   // The child reports with plain tags, as on a console that is not a terminal.
   const orvak_test::RunResult run = orvak_test::RunInChild([&body] {

@@ -10,21 +10,12 @@
 #include "control/lex.h"
 #include "foundation/err_msg.h"
 #include "support/read_control.h"
+#include "support/run_binary.h"
 
 namespace reader_test {
 
 // A fresh temporary folder per test; removed with its files at destruction.
-class CTempDir {
- public:
-  CTempDir();
-  ~CTempDir();
-  const std::string& Path() const { return path_; }
-  // Writes text into a file of the folder and returns its path.
-  std::string Write(const std::string& name, const std::string& text) const;
-
- private:
-  std::string path_;
-};
+using CTempDir = orvak_test::TempDir;
 
 struct SChildResult {
   int Status = -1;  // exit status; -1 when the child did not exit normally

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/my_rnd.h"
+#include "support/run_binary.h"
 
 namespace {
 
@@ -24,17 +25,10 @@ namespace {
 class SeedFiles : public testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/orvak_seed_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
     ASSERT_NE(getcwd(old_, sizeof old_), nullptr);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    ASSERT_EQ(chdir(dir_.Path().c_str()), 0);
   }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_), 0);
-    std::string cmd = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
-  }
+  void TearDown() override { ASSERT_EQ(chdir(old_), 0); }
   static bool Exists(const char* path) { return access(path, F_OK) == 0; }
   static std::string Slurp(const char* path) {
     std::ifstream in(path);
@@ -56,7 +50,7 @@ class SeedFiles : public testing::Test {
     for (int i = 0; i < n; ++i) w.push_back(std::to_string(start + i));
     return w;
   }
-  std::string dir_;
+  orvak_test::TempDir dir_;
   char old_[4096];
 };
 

@@ -74,9 +74,16 @@ void ClaimAbort() {}
 void EndAbort() { throw SStopped{}; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  char dir[] = "/tmp/orvak_fuzz_XXXXXX";
-  if (!mkdtemp(dir)) std::abort();
-  controlPath = std::string(dir) + "/control.prm";
+  // The control file lives in a folder of its own under TMPDIR, removed when the fuzzer ends
+  // normally; after a crash it stays beside the input kept in the artifacts.
+  const char* base = std::getenv("TMPDIR");
+  static std::string dir = std::string(base && *base ? base : "/tmp") + "/orvak_fuzz_XXXXXX";
+  if (!mkdtemp(dir.data())) std::abort();
+  controlPath = dir + "/control.prm";
+  std::atexit([] {
+    std::remove(controlPath.c_str());
+    rmdir(dir.c_str());
+  });
   IsTerminal = false;
   ErrorTag = "Error";
   WarnTag = "Warning";

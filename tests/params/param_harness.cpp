@@ -20,24 +20,6 @@ std::string SFile::Text() const {
   return t;
 }
 
-CTempDir::CTempDir() {
-  char tmpl[] = "/tmp/orvak_params_XXXXXX";
-  const char* p = mkdtemp(tmpl);
-  if (!p) std::abort();
-  path_ = p;
-}
-
-CTempDir::~CTempDir() {
-  std::error_code ec;
-  std::filesystem::remove_all(path_, ec);
-}
-
-std::string CTempDir::Write(const std::string& name, const std::string& text) const {
-  const std::string path = path_ + "/" + name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
-
 namespace {
 
 // The marks of tokens the grammar refused ("" when none).

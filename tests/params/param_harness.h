@@ -11,6 +11,7 @@
 #include "control/lex.h"
 #include "foundation/err_msg.h"
 #include "sim/sim_class.h"
+#include "support/run_binary.h"
 
 namespace param_test {
 
@@ -30,16 +31,8 @@ struct SFile {
   std::string Text() const;
 };
 
-// A temporary folder removed with its files at destruction.
-class CTempDir {
- public:
-  CTempDir();
-  ~CTempDir();
-  std::string Write(const std::string& name, const std::string& text) const;
-
- private:
-  std::string path_;
-};
+// A fresh temporary folder; removed with its files at destruction.
+using CTempDir = orvak_test::TempDir;
 
 // A translated control file and everything it depends on.
 template <class T>

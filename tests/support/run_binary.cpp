@@ -16,11 +16,53 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <utility>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
 namespace orvak_test {
+
+namespace {
+
+// Folders made by a TempDir and not yet removed, with the process that made each. A process
+// that ends by exit() before a TempDir went out of scope (a stop of the program's code in a
+// forked child, or in a death test's re-run of the test) removes at its exit the folders it
+// made itself; a forked child never removes the folders of its parent.
+struct SMadeFolders {
+  std::mutex Lock;
+  std::vector<std::pair<pid_t, std::string>> Paths;
+};
+
+SMadeFolders& MadeFolders() {
+  static SMadeFolders* made = [] {
+    auto* m = new SMadeFolders;  // never destroyed: the exit handler below may still need it
+    std::atexit([] {
+      SMadeFolders& all = MadeFolders();
+      std::lock_guard<std::mutex> hold(all.Lock);
+      for (const auto& [pid, path] : all.Paths)
+        if (pid == getpid()) RemoveTree(path);
+    });
+    return m;
+  }();
+  return *made;
+}
+
+}  // namespace
+
+void RemoveTree(const std::string& path) {
+  std::error_code ec;
+  // Tests may leave folders without owner permissions behind; give them back before removal.
+  for (auto it = std::filesystem::recursive_directory_iterator(
+           path, std::filesystem::directory_options::skip_permission_denied, ec);
+       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    if (it->is_directory(ec) && !it->is_symlink(ec))
+      chmod(it->path().c_str(), 0700);
+  }
+  chmod(path.c_str(), 0700);
+  std::filesystem::remove_all(path, ec);
+}
 
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
@@ -28,25 +70,26 @@ TempDir::TempDir() {
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (mkdtemp(buf.data()) == nullptr) {
-    ADD_FAILURE() << "cannot create a temporary folder from " << pattern << ": "
-                  << std::strerror(errno);
-    return;
+    // Without a folder of its own a test would write beside it; it stops here instead.
+    std::fprintf(stderr, "cannot create a temporary folder from %s: %s\n", pattern.c_str(),
+                 std::strerror(errno));
+    std::abort();
   }
   path_ = buf.data();
+  SMadeFolders& made = MadeFolders();
+  std::lock_guard<std::mutex> hold(made.Lock);
+  made.Paths.emplace_back(getpid(), path_);
 }
 
 TempDir::~TempDir() {
-  if (path_.empty()) return;
-  std::error_code ec;
-  // Tests may leave folders without owner permissions behind; give them back before removal.
-  for (auto it = std::filesystem::recursive_directory_iterator(
-           path_, std::filesystem::directory_options::skip_permission_denied, ec);
-       !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-    if (it->is_directory(ec) && !it->is_symlink(ec))
-      chmod(it->path().c_str(), 0700);
-  }
-  chmod(path_.c_str(), 0700);
-  std::filesystem::remove_all(path_, ec);
+  RemoveTree(path_);
+  SMadeFolders& made = MadeFolders();
+  std::lock_guard<std::mutex> hold(made.Lock);
+  for (auto it = made.Paths.begin(); it != made.Paths.end(); ++it)
+    if (it->second == path_) {
+      made.Paths.erase(it);
+      break;
+    }
 }
 
 std::string TempDir::Write(const std::string& name, const std::string& content) const {

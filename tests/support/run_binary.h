@@ -27,6 +27,10 @@ class TempDir {
   std::string path_;
 };
 
+// Removes a folder and everything in it, giving back first the owner's permissions that a
+// test took from folders inside it.
+void RemoveTree(const std::string& path);
+
 struct RunResult {
   int Status = -1;    // exit status; 128 + signal number when killed by a signal
   std::string Out;    // standard output
