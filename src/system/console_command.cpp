@@ -151,6 +151,13 @@ bool Collect(SRelay (&relays)[2], int reportFd, SWatcherReport& report) {
 
 }  // namespace
 
+int EndingSignal(int status) {
+  if (status == -1) return 0;
+  if (WIFSIGNALED(status)) return WTERMSIG(status);
+  const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+  return code > 128 && code - 128 < NSIG ? code - 128 : 0;
+}
+
 int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher,
                       SUnended* unended) {
   int out[2] = {-1, -1}, err[2] = {-1, -1}, alive[2] = {-1, -1}, report[2] = {-1, -1};
@@ -217,10 +224,7 @@ int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher
   if (!reported || !got.Started) return -1;
 
   const int status = got.Status;
-  const bool bySignal =
-      WIFSIGNALED(status) ||
-      (WIFEXITED(status) && WEXITSTATUS(status) > 128 && WEXITSTATUS(status) - 128 < NSIG);
-  if (bySignal) modes.Restore();
+  if (EndingSignal(status) != 0) modes.Restore();
   if (unended) {
     for (int i = 0; i < got.LeftCount && i < SWatcherReport::kMaxLeft; ++i)
       unended->Listed.push_back(std::to_string(got.Left[i].Pid) + " (" + got.Left[i].Name + ")");

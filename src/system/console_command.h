@@ -34,5 +34,11 @@ struct SUnended {
 int RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher = {},
                       SUnended* unended = nullptr);
 
+// The signal that ended the command of RunConsoleCommand's status `status` (-1: it did not
+// run), or 0. The shell reports a program of the command that a signal n ended, when the shell
+// itself goes on to its end, as exit status 128 + n: such a status (129 to 128 + the highest
+// signal) counts.
+int EndingSignal(int status);
+
 // How long the programs left by a command are waited for once they have been sent SIGKILL.
 constexpr int kEndWaitSeconds = 5;

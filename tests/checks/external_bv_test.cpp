@@ -10,11 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "breeding/external_bv_stop.h"
 #include "bv_world.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/print_warn.h"
+#include "system/console_command.h"
 #include "checks_harness.h"
 
 namespace checks_test {

@@ -38,6 +38,7 @@ using external_bv_test::kAnswer;
 using external_bv_test::EMembersOf;
 using external_bv_test::kFindRun;
 using external_bv_test::LiveMembers;
+using external_bv_test::PidIn;
 using orvak_test::TempDir;
 
 // The user's program: it waits a little before it reads "data.tmp", so that another run's
@@ -357,9 +358,6 @@ char ProcessState(pid_t pid) {
   const std::size_t close = text.rfind(')');
   return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
 }
-
-// The number written in `path`, or 0.
-pid_t PidIn(const std::string& path) { return std::atoi(orvak_test::ReadFile(path).c_str()); }
 
 // A run on a terminal, started as a shell with job control starts it: in a session whose
 // controlling terminal is a pseudo-terminal, the run in a process group of its own that has

@@ -32,6 +32,7 @@ namespace {
 using external_bv_test::Control;
 using external_bv_test::kAnswer;
 using external_bv_test::kFindRun;
+using external_bv_test::PidIn;
 using orvak_test::TempDir;
 
 // The live processes (not zombies) of session `session` other than its leader.
@@ -107,13 +108,6 @@ class CInteractiveShell : public orvak_test::CTerminalScreen {
  private:
   pid_t shell_ = -1;
 };
-
-// The number written in `path`, or 0 while it holds none.
-pid_t PidIn(const std::string& path) {
-  std::ifstream in(path);
-  long pid = 0;
-  return in >> pid ? static_cast<pid_t>(pid) : 0;
-}
 
 // Waits until `path` exists; false after `seconds`.
 bool WaitForFile(CInteractiveShell& shell, const std::string& path, int seconds) {

@@ -44,6 +44,13 @@ inline const char kFindRun[] =
     "  run=$p\n"
     "done\n";
 
+// The process number written in `path`, or 0 while it holds none.
+inline pid_t PidIn(const std::string& path) {
+  std::ifstream in(path);
+  long pid = 0;
+  return in >> pid ? static_cast<pid_t>(pid) : 0;
+}
+
 // The processes that have not ended (ended ones not yet reaped do not count) of process group
 // `id`, or of session `id` but its leader.
 enum class EMembersOf { Group, Session };
