@@ -9,30 +9,30 @@
 #include "foundation/messages.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/command_signals.h"
 
 namespace {
 
-// SIGPIPE and SIGXFSZ at their default actions while it lives, then the run's own again. The
-// run ignores SIGXFSZ so that its write past a file-size limit fails and it stops naming the
-// file; an ignored signal stays ignored in the programs it starts, whose write would then fail
-// where under a shell they end by the signal. The run writes nothing while the command runs.
+// The signals a user's command gets at their default actions although the run ignores them, at
+// their defaults while it lives, then the run's own again. The run writes nothing while the
+// command runs.
 class CDefaultActions {
  public:
   CDefaultActions() {
     struct sigaction dfl = {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    for (int k = 0; k < 2; ++k) sigaction(kSignals[k], &dfl, &saved_[k]);
+    for (int k = 0; k < kCount; ++k) sigaction(kCommandDefaultSignals[k], &dfl, &saved_[k]);
   }
   ~CDefaultActions() {
-    for (int k = 0; k < 2; ++k) sigaction(kSignals[k], &saved_[k], nullptr);
+    for (int k = 0; k < kCount; ++k) sigaction(kCommandDefaultSignals[k], &saved_[k], nullptr);
   }
   CDefaultActions(const CDefaultActions&) = delete;
   CDefaultActions& operator=(const CDefaultActions&) = delete;
 
  private:
-  static constexpr int kSignals[2] = {SIGPIPE, SIGXFSZ};
-  struct sigaction saved_[2];
+  static constexpr int kCount = sizeof kCommandDefaultSignals / sizeof kCommandDefaultSignals[0];
+  struct sigaction saved_[kCount];
 };
 
 }  // namespace

@@ -35,25 +35,38 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
     // Whatever the command prints starts on a line of its own; a silent command leaves the
     // progress line whole. The command's watcher holds the lock too: a run killed by SIGKILL
     // leaves the exchange locked until the command and what it started have been ended.
-    SUnended unended;
-    const int status =
-        RunConsoleCommand(CurPop->ExternalBvCommand, lock.Descriptors(), &unended);
+    const SCommandEnd end = RunConsoleCommand(CurPop->ExternalBvCommand, lock.Descriptors());
+    if (end.How == SCommandEnd::EHow::NotStarted)
+      StopExchange("The command [%s] of external_bv could not be started; %s\n",
+                   CurPop->ExternalBvCommand, end.Reason.c_str());
+    // Without its watcher's report nothing tells how the command ended: the run ended what the
+    // command left, and the answer, perhaps half written, is not used.
+    if (end.How == SCommandEnd::EHow::WatcherLost && end.WatcherSignal != 0)
+      StopExchange("The command [%s] of external_bv lost its watcher, which was ended by signal "
+                   "%d (%s); the command was ended and its answer is not used.\n",
+                   CurPop->ExternalBvCommand, end.WatcherSignal, strsignal(end.WatcherSignal));
+    if (end.How == SCommandEnd::EHow::WatcherLost)
+      StopExchange("The command [%s] of external_bv lost its watcher; the command was ended and "
+                   "its answer is not used.\n",
+                   CurPop->ExternalBvCommand);
     // A program that the run may not signal (one that changed its user) goes on beside the
     // run's next exchanges; the user is told which.
-    for (const std::string& p : unended.Listed) {
+    for (const std::string& p : end.Unended.Listed) {
       PW.Warn("%s - The program %s that the command [%s] of external_bv left running could not "
               "be ended.\n",
               WarnTag, p.c_str(), CurPop->ExternalBvCommand);
       ++NoWarn;
     }
-    if (unended.More > 0) {
-      PW.Warn("%s - %d more programs that the command [%s] of external_bv left running could "
+    if (end.Unended.More > 0) {
+      PW.Warn("%s - %d more program%s that the command [%s] of external_bv left running could "
               "not be ended.\n",
-              WarnTag, unended.More, CurPop->ExternalBvCommand);
+              WarnTag, end.Unended.More, end.Unended.More == 1 ? "" : "s",
+              CurPop->ExternalBvCommand);
       ++NoWarn;
     }
     // A command ended by a signal (the out-of-memory killer's, a file-size limit) may have
     // answered for part of the animals only: its answer is not used.
+    const int status = end.Status;
     const int killedBy = EndingSignal(status);
     if (killedBy != 0 && WIFSIGNALED(status))
       StopExchange("The command [%s] of external_bv was ended by signal %d (%s); its answer is "
@@ -69,7 +82,7 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
     // happened.
     if (status != 0) {
       PW.Warn("%s - The command [%s] of external_bv ended with status %d.\n", WarnTag,
-              CurPop->ExternalBvCommand, status == -1 ? -1 : WEXITSTATUS(status));
+              CurPop->ExternalBvCommand, WEXITSTATUS(status));
       ++NoWarn;
     }
     lock.Confirm();  // no other run exchanged meanwhile

@@ -1,17 +1,17 @@
-// The watcher of a user's command: this program started anew by the run, it starts the command,
-// takes in the programs the command leaves behind (a child subreaper), and ends them all once
-// the command has ended or the run has gone. It starts before the program's own static objects
-// are made and uses none of them.
-#include <dirent.h>
+// The watcher of a run's commands: this program started anew by the run, it starts each command
+// the run passes it, takes in the programs the command leaves behind (a child subreaper), and
+// ends them all once the command has ended or the run has gone. It runs from a constructor of
+// the program, before main; it uses none of the program's own objects, only the C library.
 #include <fcntl.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -19,112 +19,97 @@
 #include <cstring>
 #include <ctime>
 
+#include "system/command_signals.h"
 #include "system/console_command.h"
 #include "system/console_command_parts.h"
+#include "system/process_table.h"
 
 extern char** environ;
 
 namespace console_command {
 
-const char kWatcherName[] = "orvak-watcher";
-const char kWatcherMark[] = "\x01watch";
+const char kWatcherName[] = "bv-watcher";
+const char kWatcherFlag[] = "--for-run";
 const int kWatcherIgnores[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU};
 const int kWatcherIgnoresCount = sizeof kWatcherIgnores / sizeof kWatcherIgnores[0];
 
 namespace {
 
-// A process as /proc/<pid>/stat tells it.
-struct SProc {
-  char State = 0;
-  long Parent = 0;
-  long Session = 0;
-  char Name[16] = {};
-};
-
-// "pid (name) state ppid pgrp session ...": the name may hold anything, the last ')' ends it.
-bool ReadProc(long pid, SProc& p) {
-  char path[40];
-  std::snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-  FILE* f = std::fopen(path, "re");
-  if (!f) return false;
-  char text[512];
-  const std::size_t n = std::fread(text, 1, sizeof text - 1, f);
-  std::fclose(f);
-  text[n] = '\0';
-  const char* first = std::strchr(text, '(');
-  const char* last = std::strrchr(text, ')');
-  if (!first || !last || last < first) return false;
-  const std::size_t len = std::min<std::size_t>(last - first - 1, sizeof p.Name - 1);
-  std::memcpy(p.Name, first + 1, len);
-  p.Name[len] = '\0';
-  long group;
-  return std::sscanf(last + 1, " %c %ld %ld %ld", &p.State, &p.Parent, &group, &p.Session) == 4;
-}
-
-// The programs the watcher has found that it may not end, or that did not end in time.
+// The programs that could not be ended, this command's and earlier ones' (still the watcher's
+// children): an earlier one is neither signalled nor reported again while it lives.
 struct SLeft {
-  SWatcherReport& Report;
-  void Add(long pid, const SProc& p) {
-    for (int i = 0; i < Report.LeftCount && i < SWatcherReport::kMaxLeft; ++i)
-      if (Report.Left[i].Pid == pid) return;
-    if (Report.LeftCount < SWatcherReport::kMaxLeft) {
-      auto& l = Report.Left[Report.LeftCount];
-      l.Pid = static_cast<pid_t>(pid);
-      for (int i = 0; i < 16; ++i) l.Name[i] = p.Name[i];
-    }
-    ++Report.LeftCount;
-  }
+  static constexpr int kMax = 256;
+  pid_t Pid[kMax];
+  int Count = 0;
   bool Holds(long pid) const {
-    for (int i = 0; i < Report.LeftCount && i < SWatcherReport::kMaxLeft; ++i)
-      if (Report.Left[i].Pid == pid) return true;
+    for (int i = 0; i < Count; ++i)
+      if (Pid[i] == pid) return true;
     return false;
   }
+  void Add(long pid) {
+    if (Count < kMax && !Holds(pid)) Pid[Count++] = static_cast<pid_t>(pid);
+  }
+  void Drop(long pid) {
+    for (int i = 0; i < Count; ++i)
+      if (Pid[i] == pid) Pid[i] = Pid[--Count];
+  }
 };
+SLeft gLeft;
 
 // Reaps the watcher's ended children: the command (its status kept) and orphans taken in.
 void Reap(pid_t command, bool& commandDone, int& status) {
   int st = 0;
   pid_t pid;
-  while ((pid = waitpid(-1, &st, WNOHANG)) > 0 || (pid < 0 && errno == EINTR))
+  while ((pid = waitpid(-1, &st, WNOHANG)) > 0 || (pid < 0 && errno == EINTR)) {
     if (pid == command) {
       commandDone = true;
       status = st;
     }
-}
-
-// Sends SIGKILL to every living child of the watcher in the run's session and returns how many
-// were still there. A child whose own children outlive it hands them to the watcher, so the
-// next call finds them. Only children are signalled: their numbers cannot pass to another
-// process before the watcher has reaped them. With `final`, the ones still there are listed.
-int KillChildren(long self, long session, SLeft& left, bool final) {
-  DIR* dir = opendir("/proc");
-  if (!dir) return 0;
-  int living = 0;
-  while (const dirent* e = readdir(dir)) {
-    char* end;
-    const long pid = std::strtol(e->d_name, &end, 10);
-    SProc p;
-    if (pid <= 0 || *end != '\0' || !ReadProc(pid, p) || p.Parent != self ||
-        p.Session != session || p.State == 'Z' || p.State == 'X' || left.Holds(pid))
-      continue;
-    if (kill(static_cast<pid_t>(pid), SIGKILL) != 0 && errno == EPERM) {
-      left.Add(pid, p);
-      continue;
-    }
-    ++living;
-    if (final) left.Add(pid, p);
+    if (pid > 0) gLeft.Drop(pid);
   }
-  closedir(dir);
-  return living;
 }
 
-// Ends everything the command left in the run's session, the command too when it still runs,
-// and waits for their end, kEndWaitSeconds at most.
-void EndChildren(pid_t command, bool& commandDone, int& status, SWatcherReport& report) {
-  const long self = getpid(), session = getsid(0);
-  SLeft left{report};
-  // The command itself ends with the run even when it has left the run's session.
-  if (!commandDone) kill(command, SIGKILL);
+// One pass over the watcher's children: SIGKILL to each living one in the run's session that is
+// not already known as left; with `final`, those still there are reported.
+struct SPass {
+  long Session;
+  bool Final;
+  SReply* Reply;
+  int Living = 0;
+};
+
+void Report(SReply& reply, long pid, const SProcStat& p) {
+  if (reply.LeftCount < SReply::kMaxLeft) {
+    auto& l = reply.Left[reply.LeftCount];
+    l.Pid = static_cast<pid_t>(pid);
+    std::memcpy(l.Name, p.Name, sizeof l.Name);
+  }
+  ++reply.LeftCount;
+  gLeft.Add(pid);
+}
+
+void KillChild(long pid, void* context) {
+  SPass& pass = *static_cast<SPass*>(context);
+  SProcStat p;
+  if (gLeft.Holds(pid) || !ReadProcStat(pid, p) || p.Session != pass.Session || p.State == 'Z' ||
+      p.State == 'X')
+    return;
+  // Only children are signalled: their numbers cannot pass to another process before the
+  // watcher has reaped them.
+  if (kill(static_cast<pid_t>(pid), SIGKILL) != 0 && errno == EPERM) {
+    if (pass.Reply) Report(*pass.Reply, pid, p);
+    return;
+  }
+  ++pass.Living;
+  if (pass.Final && pass.Reply) Report(*pass.Reply, pid, p);
+}
+
+// Ends everything the command left in the run's session, the command too when it still runs
+// (even when it has left the session), and waits for their end, kEndWaitSeconds at most. A
+// child whose own children outlive it hands them to the watcher, so the next pass finds them.
+void EndChildren(pid_t command, bool& commandDone, int& status, SReply* reply) {
+  const long session = getsid(0);
+  if (command > 0 && !commandDone) kill(command, SIGKILL);
   timespec start;
   clock_gettime(CLOCK_MONOTONIC, &start);
   const timespec pause = {0, 2000000};
@@ -132,164 +117,227 @@ void EndChildren(pid_t command, bool& commandDone, int& status, SWatcherReport& 
     Reap(command, commandDone, status);
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const bool final = now.tv_sec - start.tv_sec > kEndWaitSeconds ||
-                       (now.tv_sec - start.tv_sec == kEndWaitSeconds &&
-                        now.tv_nsec >= start.tv_nsec);
-    if (KillChildren(self, session, left, final) == 0 || final) break;
+    SPass pass{session, now.tv_sec - start.tv_sec > kEndWaitSeconds ||
+                            (now.tv_sec - start.tv_sec == kEndWaitSeconds &&
+                             now.tv_nsec >= start.tv_nsec),
+               reply};
+    ForEachChild(KillChild, &pass);
+    if (pass.Living == 0 || pass.Final) break;
     nanosleep(&pause, nullptr);
   }
   Reap(command, commandDone, status);
 }
 
-// Closes every descriptor but the `count` in `keep` (sorted here), and puts /dev/null under the
-// standard streams: a pager reading the run's output sees its end with the run.
-void CloseOthers(int* keep, int count) {
-  for (int i = 1; i < count; ++i)  // insertion sort: a handful of numbers
-    for (int j = i; j > 0 && keep[j - 1] > keep[j]; --j) {
-      const int t = keep[j];
-      keep[j] = keep[j - 1];
-      keep[j - 1] = t;
-    }
+// Closes every descriptor but the socket, and puts /dev/null under the standard streams: a pager
+// reading the run's output sees its end with the run.
+void CloseOthers() {
   rlimit lim;
   const long top = getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY &&
                            lim.rlim_cur < (1u << 20)
                        ? static_cast<long>(lim.rlim_cur)
                        : (1L << 20);
-  long from = 3;
-  for (int i = 0; i <= count; ++i) {
-    const long to = i < count ? keep[i] - 1 : top - 1;
-    if (to >= from) {
+  const long from = kWatcherSocket + 1;
 #ifdef SYS_close_range
-      if (syscall(SYS_close_range, static_cast<unsigned>(from), static_cast<unsigned>(to), 0) !=
-          0)
+  if (syscall(SYS_close_range, static_cast<unsigned>(from), ~0u, 0) != 0)
 #endif
-        for (long fd = from; fd <= to; ++fd) close(static_cast<int>(fd));
-    }
-    if (i < count && keep[i] + 1 > from) from = keep[i] + 1;
-  }
+    for (long fd = from; fd < top; ++fd) close(static_cast<int>(fd));
   const int null = open("/dev/null", O_RDWR | O_CLOEXEC);
   for (int fd = 0; fd <= 2; ++fd)
     if (null >= 0) dup2(null, fd);
     else close(fd);
   if (null > 2) close(null);
+  fcntl(kWatcherSocket, F_SETFD, FD_CLOEXEC);
 }
 
-void WriteReport(int fd, const SWatcherReport& report) {
-  const char* p = reinterpret_cast<const char*>(&report);
-  std::size_t left = sizeof report;
-  while (left > 0) {
-    const ssize_t n = write(fd, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;  // the run has gone
-    p += n;
-    left -= static_cast<std::size_t>(n);
+void Send(const SReply& reply) {
+  while (send(kWatcherSocket, &reply, sizeof reply, MSG_NOSIGNAL) < 0 && errno == EINTR) {
   }
 }
 
-}  // namespace
+// One request as received: the header, the command's text, the descriptors (moved above every
+// target number, close-on-exec, so that placing one cannot close another).
+struct SReceived {
+  SRequest Request;
+  char* Command = nullptr;
+  int Fds[kMaxPassed + 32];
+  int FdCount = 0;
+};
 
-void Watch(int argc, char** argv) {
-  constexpr int kFixed = 9;  // the arguments before the held descriptors
-  if (argc < kFixed + 1) _exit(2);
-  const int runAlive = std::atoi(argv[2]), reportFd = std::atoi(argv[3]);
-  const int out = std::atoi(argv[4]), err = std::atoi(argv[5]);
-  const bool nullInput = std::atoi(argv[6]) != 0;
-  const unsigned long long runMask = std::strtoull(argv[7], nullptr, 16);
-  const int held = std::atoi(argv[8]);
-  if (held < 0 || held > 32 || argc != kFixed + held + 1) _exit(2);
-  char* commandText = argv[kFixed + held];
-
-  // Started with every signal blocked: the watcher ignores the terminal's and a job's signals
-  // before it takes any, and a run that has gone may not take its report (SIGPIPE). Signals
-  // that the run ignores stay ignored for the command; it gets the others at their defaults,
-  // SIGPIPE and SIGXFSZ always.
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  sigaddset(&defaults, SIGXFSZ);
-  struct sigaction ignore = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  for (int i = 0; i < kWatcherIgnoresCount; ++i) {
-    struct sigaction before;
-    if (sigaction(kWatcherIgnores[i], &ignore, &before) == 0 && before.sa_handler != SIG_IGN)
-      sigaddset(&defaults, kWatcherIgnores[i]);
+// Receives the next request; false when the run has gone (the socket's end) or the message is
+// not one (the run never sends such).
+bool Receive(SReceived& got) {
+  static char buffer[sizeof(SRequest) + 65536 + 1];
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * (kMaxPassed + 32))];
+  iovec iov = {buffer, sizeof buffer - 1};
+  msghdr msg = {};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  ssize_t n;
+  do n = recvmsg(kWatcherSocket, &msg, MSG_CMSG_CLOEXEC);
+  while (n < 0 && errno == EINTR);
+  got.FdCount = 0;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
+      const int count = static_cast<int>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
+      std::memcpy(got.Fds, CMSG_DATA(c), sizeof(int) * static_cast<std::size_t>(count));
+      got.FdCount = count;
+    }
+  if (n < static_cast<ssize_t>(sizeof(SRequest)) || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
+    for (int i = 0; i < got.FdCount; ++i) close(got.Fds[i]);
+    return false;
   }
-  sigaction(SIGPIPE, &ignore, nullptr);
-  sigset_t mask;
-  sigemptyset(&mask);
-  for (int sig = 1; sig <= 64 && sig < NSIG; ++sig)
-    if (runMask >> (sig - 1) & 1) sigaddset(&mask, sig);
-  prctl(PR_SET_NAME, kWatcherName, 0, 0, 0);
-  prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+  std::memcpy(&got.Request, buffer, sizeof got.Request);
+  buffer[n] = '\0';
+  got.Command = buffer + sizeof(SRequest);
+  const SRequest& r = got.Request;
+  if (r.Held < 0 || r.Passed < 0 || r.Passed > kMaxPassed || r.Held + r.Passed != got.FdCount) {
+    for (int i = 0; i < got.FdCount; ++i) close(got.Fds[i]);
+    return false;
+  }
+  for (int i = 0; i < got.FdCount; ++i) {
+    const int high = fcntl(got.Fds[i], F_DUPFD_CLOEXEC, 1024);
+    if (high >= 0) {
+      close(got.Fds[i]);
+      got.Fds[i] = high;
+    }
+  }
+  return true;
+}
 
-  int keep[2 + 32];
-  int kept = 0;
-  keep[kept++] = runAlive;
-  keep[kept++] = reportFd;
-  for (int i = 0; i < held; ++i) keep[kept++] = std::atoi(argv[kFixed + i]);
-  // The command holds none of the watcher's own descriptors, and its output pipes only as its
-  // standard output and error.
-  for (int i = 0; i < kept; ++i) fcntl(keep[i], F_SETFD, FD_CLOEXEC);
-  fcntl(out, F_SETFD, FD_CLOEXEC);
-  fcntl(err, F_SETFD, FD_CLOEXEC);
-
+// Starts the command as the run would have: its descriptors in place, the run's signal mask,
+// the signals the run ignores ignored (the watcher ignores them meanwhile), the others at their
+// defaults; in the run's process group.
+int Start(const SReceived& got, pid_t& child) {
+  const SRequest& r = got.Request;
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
-  if (nullInput) posix_spawn_file_actions_addopen(&files, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&files, out, 1);
-  posix_spawn_file_actions_adddup2(&files, err, 2);
+  for (int i = 0; i < r.Passed; ++i)
+    posix_spawn_file_actions_adddup2(&files, got.Fds[r.Held + i], r.Target[i]);
+  sigset_t defaults, mask;
+  sigemptyset(&defaults);
+  sigemptyset(&mask);
+  struct sigaction ignore = {}, before[65];
+  bool changed[65] = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int sig = 1; sig <= 64 && sig < NSIG; ++sig) {
+    if (sig == SIGKILL || sig == SIGSTOP) continue;
+    if (r.Mask >> (sig - 1) & 1) sigaddset(&mask, sig);
+    if (!CommandKeepsIgnored(sig, r.Ignored >> (sig - 1) & 1)) {
+      sigaddset(&defaults, sig);
+    } else if (sigaction(sig, nullptr, &before[sig]) == 0 && before[sig].sa_handler != SIG_IGN) {
+      changed[sig] = sigaction(sig, &ignore, nullptr) == 0;
+    }
+  }
   posix_spawnattr_t attr;
   posix_spawnattr_init(&attr);
   posix_spawnattr_setsigdefault(&attr, &defaults);
   posix_spawnattr_setsigmask(&attr, &mask);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  posix_spawnattr_setpgroup(&attr, r.Group);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK |
+                                      POSIX_SPAWN_SETPGROUP);
   char sh[] = "sh", c[] = "-c";
-  char* shArgv[] = {sh, c, commandText, nullptr};
-  SWatcherReport report;
-  pid_t child = -1;
-  const bool started = posix_spawn(&child, "/bin/sh", &files, &attr, shArgv, environ) == 0;
+  char* argv[] = {sh, c, got.Command, nullptr};
+  const int error = posix_spawn(&child, "/bin/sh", &files, &attr, argv, environ);
   posix_spawnattr_destroy(&attr);
   posix_spawn_file_actions_destroy(&files);
-  close(out);
-  close(err);
-  if (!started) {
-    WriteReport(reportFd, report);
-    _exit(0);
-  }
-  report.Started = 1;
-  const pid_t command = child;
-  CloseOthers(keep, kept);
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
+  for (int sig = 1; sig <= 64 && sig < NSIG; ++sig)
+    if (changed[sig]) sigaction(sig, &before[sig], nullptr);
+  return error;
+}
 
+// Waits for the command's end or the run's; true when the run has gone.
+bool WaitForCommand(pid_t command, bool& commandDone, int& status) {
   int commandFd = -1;
 #ifdef SYS_pidfd_open
   commandFd = static_cast<int>(syscall(SYS_pidfd_open, command, 0));
 #endif
-  bool commandDone = false;
-  for (;;) {
-    pollfd fds[2] = {{runAlive, POLLIN, 0}, {commandFd, POLLIN, 0}};
+  bool runGone = false;
+  while (!commandDone && !runGone) {
+    pollfd fds[2] = {{kWatcherSocket, POLLIN, 0}, {commandFd, POLLIN, 0}};
     // Without a descriptor for the command, a look every 20 ms; with one, a look every second
     // still reaps the orphans taken in meanwhile.
     const int ready = poll(fds, commandFd >= 0 ? 2 : 1, commandFd >= 0 ? 1000 : 20);
-    Reap(command, commandDone, report.Status);
-    // The run never writes into the pipe: it is ready only at its end, when the run has gone.
-    const bool runGone = ready > 0 && fds[0].revents != 0;
-    if (commandDone || runGone) break;
+    Reap(command, commandDone, status);
+    // The run sends nothing while its command runs: the socket is ready only at its end.
+    runGone = ready > 0 && fds[0].revents != 0;
   }
-  EndChildren(command, commandDone, report.Status, report);
-  WriteReport(reportFd, report);
+  if (commandFd >= 0) close(commandFd);
+  return runGone;
+}
+
+}  // namespace
+
+void Watch(int, char**) {
+  // Started with every signal blocked: the watcher ignores the terminal's and a job's signals
+  // before it takes any, and a run that has gone may not take its report (SIGPIPE).
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int i = 0; i < kWatcherIgnoresCount; ++i) sigaction(kWatcherIgnores[i], &ignore, nullptr);
+  sigaction(SIGPIPE, &ignore, nullptr);
+  prctl(PR_SET_NAME, kWatcherName, 0, 0, 0);
+  prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
+  CloseOthers();
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+
+  static SReceived got;
+  bool commandDone = false;
+  int status = 0;
+  for (;;) {
+    // Between commands the watcher only reaps what ends of the programs it could not end, and
+    // waits for the run's next command or its end.
+    pollfd idle = {kWatcherSocket, POLLIN, 0};
+    const int ready = poll(&idle, 1, 1000);
+    Reap(0, commandDone, status);
+    if (ready <= 0) continue;
+    if (!Receive(got)) break;
+    pid_t command = -1;
+    SReply started;
+    started.Error = Start(got, command);
+    // The watcher holds the locks until what the command started has ended; it gives the
+    // command's descriptors to the command alone.
+    for (int i = got.Request.Held; i < got.FdCount; ++i) close(got.Fds[i]);
+    if (started.Error != 0) {
+      started.Kind = SReply::kNotStarted;
+      Send(started);
+      for (int i = 0; i < got.Request.Held; ++i) close(got.Fds[i]);
+      continue;
+    }
+    started.Pid = command;
+    Send(started);
+    SReply ended;
+    ended.Kind = SReply::kEnded;
+    commandDone = false;
+    const bool runGone = WaitForCommand(command, commandDone, ended.Status);
+    EndChildren(command, commandDone, ended.Status, &ended);
+    for (int i = 0; i < got.Request.Held; ++i) close(got.Fds[i]);
+    if (runGone) _exit(0);
+    Send(ended);
+  }
+  // The run has gone: what is left in its session ends with it.
+  EndChildren(0, commandDone, status, nullptr);
   _exit(0);
 }
 
-// This program started as a watcher is one before anything else of it starts: the C library
-// passes the arguments to the functions it calls before main.
+// This program started as a watcher is one before anything else of it runs: the C library
+// passes the arguments to the functions it calls before main. Its parent must be the run it
+// names, and the socket it was given one; a start that is not the run's ends at once.
 __attribute__((constructor)) void StartAsWatcher(int argc, char** argv, char**) {
-  if (argc > 1 && std::strcmp(argv[0], kWatcherName) == 0 &&
-      std::strcmp(argv[1], kWatcherMark) == 0)
-    Watch(argc, argv);
+  if (argc != 3 || std::strcmp(argv[0], kWatcherName) != 0 ||
+      std::strcmp(argv[1], kWatcherFlag) != 0)
+    return;
+  int type = 0;
+  socklen_t len = sizeof type;
+  if (std::atol(argv[2]) != static_cast<long>(getppid()) ||
+      getsockopt(kWatcherSocket, SOL_SOCKET, SO_TYPE, &type, &len) != 0 ||
+      type != SOCK_SEQPACKET)
+    _exit(2);
+  Watch(argc, argv);
 }
 
 }  // namespace console_command

@@ -247,7 +247,6 @@ TEST(ExternalBV, EndingSignalTellsASignalsEndFromAnExitStatus) {
       {"killed", SIGKILL, SIGKILL},
       {"terminated", SIGTERM, SIGTERM},
       {"hung up", SIGHUP, SIGHUP},
-      {"not started", -1, 0},
       {"exit 0", W_EXITCODE(0, 0), 0},
       {"exit 1", W_EXITCODE(1, 0), 0},
       {"exit 128", W_EXITCODE(128, 0), 0},

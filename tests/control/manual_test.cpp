@@ -215,7 +215,7 @@ TEST(Manual, GivesTheRunsBoundsForWhatAnExternalBvCommandLeaves) {
     int Value;
   } cases[] = {
       {"the run waits for their end, at most ([0-9]+) seconds", kEndWaitSeconds},
-      {"past ([0-9]+) such programs at one evaluation", console_command::SWatcherReport::kMaxLeft},
+      {"past ([0-9]+) such programs at one evaluation", console_command::SReply::kMaxLeft},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Claim);
