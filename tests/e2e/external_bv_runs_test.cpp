@@ -39,6 +39,7 @@ using external_bv_test::EMembersOf;
 using external_bv_test::kFindRun;
 using external_bv_test::LiveMembers;
 using external_bv_test::PidIn;
+using external_bv_test::SignalIfOurs;
 using orvak_test::TempDir;
 
 // The user's program: it waits a little before it reads "data.tmp", so that another run's
@@ -281,6 +282,7 @@ TEST(ExternalBvRuns, TheCommandDoesNotOutliveAKilledRun) {
     ASSERT_EQ(r.Status, 0) << r.Err;
     EXPECT_EQ(orvak_test::ReadFile(dir / "status"), std::to_string(128 + c.Signal) + "\n");
     EXPECT_EQ(orvak_test::ReadFile(dir / "held"), "");
+    EXPECT_FALSE(orvak_test::FileExists(dir / "not-ours"));
   }
 }
 
@@ -294,9 +296,8 @@ TEST(ExternalBvRuns, AKilledRunsExchangeStaysLockedUntilItsCommandHasEnded) {
   TempDir dir;
   dir.Write("seed.txt", e2e::SeedFileText(20261213));
   dir.Write("bv.sh", std::string(kFindRun) +
-                         "[ \"$run\" != \"$1\" ] || exit 3\n"  // no watcher: nothing to stop
-                         "echo \"$1\" > watcher\n"
-                         "kill -STOP \"$1\"\n"
+                         "echo \"$watcher\" > watcher\n"
+                         "kill -STOP \"$watcher\"\n"
                          "kill -KILL \"$run\"\n"
                          "sleep 30\n");
   dir.Write("r.prm", Control("out", "sh bv.sh $PPID"));
@@ -320,6 +321,7 @@ TEST(ExternalBvRuns, AKilledRunsExchangeStaysLockedUntilItsCommandHasEnded) {
   EXPECT_EQ(orvak_test::ReadFile(dir / "status"), "137\n");
   EXPECT_EQ(orvak_test::ReadFile(dir / "during"), "held\n");
   EXPECT_EQ(orvak_test::ReadFile(dir / "after"), "free\n");
+  EXPECT_FALSE(orvak_test::FileExists(dir / "not-ours"));
 }
 
 // The answer's text: a NUL byte would end a word unseen, and a UTF-8 byte-order mark before a
@@ -353,10 +355,8 @@ TEST(ExternalBvRuns, AnswersThatWouldLoseValuesStopTheRun) {
 
 // The state letter of process `pid` in /proc ('R', 'S', 'T', 'Z', ...), or 0 when it is gone.
 char ProcessState(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+  SProcStat p;
+  return ReadProcStat(pid, p) ? p.State : 0;
 }
 
 // A run on a terminal, started as a shell with job control starts it: in a session whose
@@ -376,7 +376,7 @@ class CTerminalRun : public orvak_test::CTerminalScreen {
     // A run that did not end, and all that it started.
     if (shell_ > 0) {
       for (const char* file : {"job", "group"})
-        if (const pid_t group = PidIn(dir_ + "/" + file)) kill(-group, SIGKILL);
+        SignalIfOurs(PidIn(dir_ + "/" + file), SIGKILL, dir_, true);
       kill(shell_, SIGKILL);
       waitpid(shell_, nullptr, 0);
     }
@@ -484,7 +484,7 @@ TEST(ExternalBvRuns, ACommandOnTheRunsTerminalPromptsReadsAndStopsWithTheRun) {
       }
       EXPECT_TRUE(stopped) << "run " << ProcessState(job) << ", command "
                            << ProcessState(command);
-      kill(-job, SIGCONT);
+      SignalIfOurs(job, SIGCONT, dir.Path(), true);
     }
     run.Type(c.Keys);
     EXPECT_EQ(run.Status(30), c.Status) << run.Screen();
@@ -546,7 +546,7 @@ TEST(ExternalBvRuns, ProgramsTheCommandLeftRunningEndWithIt) {
       const char state = ProcessState(pid);
       if (state != 0 && state != 'Z') left.push_back(pid);
       // A program that left the session leads a group of its own, with its sleep.
-      kill(c.Left ? -pid : pid, SIGKILL);
+      SignalIfOurs(pid, SIGKILL, dir.Path(), c.Left);
     }
     EXPECT_EQ(r.Status, c.Status) << r.Err;
     EXPECT_FALSE(started.empty());
@@ -614,12 +614,12 @@ TEST(ExternalBvRuns, ProgramsTheRunCannotEndOrThatKeepWritingDoNotHoldIt) {
     ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
     // Whatever happens, nothing the row started is left.
     struct SEnd {
-      std::string File;
+      std::string File, Dir;
       ~SEnd() {
         std::ifstream in(File);
-        for (long pid; in >> pid;) kill(static_cast<pid_t>(pid), SIGKILL);
+        for (long pid; in >> pid;) SignalIfOurs(static_cast<pid_t>(pid), SIGKILL, Dir);
       }
-    } end{dir / "started"};
+    } end{dir / "started", dir.Path()};
     std::string run = "timeout -s KILL " + std::to_string(c.Seconds) + " \"$0\" r.prm";
     std::unique_ptr<orvak_test::OtherUser> other;
     if (c.Setuid) {

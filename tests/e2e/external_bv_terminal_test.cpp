@@ -171,8 +171,7 @@ void RunTerminalCase(const STerminalCase& c) {
     if (s.Keys) shell.Type(s.Keys);
     if (s.Kill) {
       const pid_t pid = PidIn(dir / s.Kill);
-      ASSERT_GT(pid, 0) << s.Kill;
-      kill(pid, SIGKILL);
+      ASSERT_TRUE(external_bv_test::SignalIfOurs(pid, SIGKILL, dir.Path())) << s.Kill;
     }
   }
   std::size_t from = typed;
@@ -185,6 +184,7 @@ void RunTerminalCase(const STerminalCase& c) {
     EXPECT_EQ(shell.Screen().find(c.Never, typed), std::string::npos) << shell.Screen();
   }
   EXPECT_EQ(shell.Left(10), std::vector<pid_t>()) << shell.Screen();
+  EXPECT_FALSE(orvak_test::FileExists(dir / "not-ours"));
   if (c.Echo) {
     // What a user types next shows, and what the shell starts next finds echo on.
     ASSERT_TRUE(shell.WaitFor("$ ", c.Seconds, from)) << shell.Screen();
