@@ -234,6 +234,10 @@ int EndingSignal(int status) {
 
 SCommandEnd RunConsoleCommand(const char* command, const std::vector<int>& heldByWatcher) {
   SCommandEnd end;
+  if (std::strlen(command) > console_command::kMaxCommand) {
+    end.Reason = std::strerror(E2BIG);
+    return end;
+  }
   int out[2] = {-1, -1}, err[2] = {-1, -1};
   if (!CWatcherLink::Start() || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) {
     end.Reason = std::strerror(errno);

@@ -6,6 +6,8 @@
 #include <sys/types.h>
 #include <termios.h>
 
+#include <cstddef>
+
 #include <string>
 #include <vector>
 
@@ -26,6 +28,10 @@ constexpr int kWatcherSocket = 3;
 // The most descriptors one request passes: the command's output and error, the run's input,
 // the held locks and the run's other descriptors that a program it starts inherits.
 constexpr int kMaxPassed = 200;
+
+// The longest command passed, in bytes; a longer one is not started (E2BIG), as a shell's
+// argument would be refused.
+constexpr std::size_t kMaxCommand = 65536;
 
 // One command for the watcher: this header, then the command's text, in one message; the
 // descriptors ride along in the same message.

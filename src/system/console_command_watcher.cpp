@@ -166,7 +166,7 @@ struct SReceived {
 // Receives the next request; false when the run has gone (the socket's end) or the message is
 // not one (the run never sends such).
 bool Receive(SReceived& got) {
-  static char buffer[sizeof(SRequest) + 65536 + 1];
+  static char buffer[sizeof(SRequest) + kMaxCommand + 1];
   alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * (kMaxPassed + 32))];
   iovec iov = {buffer, sizeof buffer - 1};
   msghdr msg = {};
