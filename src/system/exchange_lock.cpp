@@ -17,6 +17,7 @@
 #include "system/file_lock.h"
 #include "system/output_folder.h"
 #include "system/replace_file.h"
+#include "system/user_name.h"
 
 const char* const kExchangeLockName = "external_bv.lck";
 
@@ -62,10 +63,10 @@ void RefuseUnreplaceable(const char* name) {
   asItStands.FollowLink = false;
   uid_t owner = 0;
   if (!StickyFolderKeeps(name, &owner, asItStands)) return;
-  Abort("Could not replace [%s]; it belongs to user %u, and in this working directory (a folder "
+  Abort("Could not replace [%s]; it belongs to user %s, and in this working directory (a folder "
         "with the sticky bit) only its owner may replace it. The external_bv command exchanges "
         "data.tmp and my_bv.txt with the run in the working directory.\n",
-        name, static_cast<unsigned>(owner));
+        name, UserName(owner).c_str());
 }
 
 }  // namespace

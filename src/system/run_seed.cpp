@@ -23,6 +23,7 @@
 #include "system/file_lock.h"
 #include "system/output_folder.h"
 #include "system/replace_file.h"
+#include "system/user_name.h"
 
 namespace {
 
@@ -63,9 +64,9 @@ std::size_t ReadToken(FILE* fp, char* buf, std::size_t cap, int* end) {
   return len;
 }
 
-// A formatted reason.
+// A formatted reason (a user's name in it included).
 __attribute__((format(printf, 1, 2))) std::string Text(const char* format, ...) {
-  char text[160];
+  char text[400];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
@@ -327,9 +328,9 @@ void CRunSeed::RecordPreviousSeed() {
   // bit) is that user's record: it is left as it is.
   uid_t owner = 0;
   if (StickyFolderKeeps(kPrevSeedFile, &owner)) {
-    prevSeedError_ = Text("it belongs to user %u, and in its folder (a folder with the sticky "
+    prevSeedError_ = Text("it belongs to user %s, and in its folder (a folder with the sticky "
                           "bit) only its owner may replace it",
-                          static_cast<unsigned>(owner));
+                          UserName(owner).c_str());
     return;
   }
   if (!ReplaceFile(kPrevSeedFile, st.st_mode & 07777,
