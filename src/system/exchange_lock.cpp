@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -58,18 +59,23 @@ void RefuseUnreplaceable(const char* name) {
     Abort("Could not replace [%s]; it is a folder. The external_bv command exchanges data.tmp "
           "and my_bv.txt with the run in the working directory.\n",
           name);
+  const std::string keeper = ExchangeFileKeeper(name);
+  if (!keeper.empty())
+    Abort("Could not replace [%s]; it belongs to user %s, and in this working directory (a "
+          "folder with the sticky bit) only its owner may replace it. The external_bv command "
+          "exchanges data.tmp and my_bv.txt with the run in the working directory.\n",
+          name, keeper.c_str());
+}
+
+}  // namespace
+
+std::string ExchangeFileKeeper(const char* name) {
   // Both names are replaced or removed as they stand, a symbolic link included.
   SReplaceHow asItStands;
   asItStands.FollowLink = false;
   uid_t owner = 0;
-  if (!StickyFolderKeeps(name, &owner, asItStands)) return;
-  Abort("Could not replace [%s]; it belongs to user %s, and in this working directory (a folder "
-        "with the sticky bit) only its owner may replace it. The external_bv command exchanges "
-        "data.tmp and my_bv.txt with the run in the working directory.\n",
-        name, UserName(owner).c_str());
+  return StickyFolderKeeps(name, &owner, asItStands) ? UserName(owner) : "";
 }
-
-}  // namespace
 
 void RefuseUnusableExchange() {
   if (access(".", W_OK | X_OK) != 0) {
