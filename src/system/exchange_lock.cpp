@@ -80,12 +80,9 @@ std::string ExchangeFileKeeper(const char* name) {
 void RefuseUnusableExchange() {
   if (access(".", W_OK | X_OK) != 0) {
     const int err = errno;
-    char* cwd = getcwd(nullptr, 0);
-    const std::string shown = cwd ? cwd : ".";
-    std::free(cwd);
     Abort("Could not write into the working directory [%s]; %s. The external_bv command "
           "exchanges data.tmp and my_bv.txt with the run there.\n",
-          shown.c_str(), std::strerror(err));
+          WorkingDirectoryShown().c_str(), std::strerror(err));
   }
   close(OpenExchangeLock());
   RefuseUnreplaceable("data.tmp");

@@ -242,7 +242,13 @@ bool CRunSeed::TryLock() {
   bool notRegular = false;
   const int fd = OpenRegularLockFile(kLockFile, &notRegular);
   if (notRegular) Abort("Could not open [%s]; it is not a regular file\n", kLockFile);
-  if (fd < 0) Abort("Could not open [%s]; %s\n", kLockFile, std::strerror(errno));
+  // A working directory the run may not write is the common cause: the message names it.
+  if (fd < 0) {
+    const int err = errno;
+    Abort("Could not open [%s] in the working directory [%s]; %s. A run without a seed "
+          "statement takes its clock seed under this lock there.\n",
+          kLockFile, WorkingDirectoryShown().c_str(), std::strerror(err));
+  }
   int err = 0;
   switch (LockOpenFile(fd, kLockFile, &err)) {
     case LockStatus::Held:
