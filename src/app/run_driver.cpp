@@ -23,6 +23,7 @@
 #include "sim/sim_class.h"
 #include "system/exchange_lock.h"
 #include "system/output_folder.h"
+#include "system/run_seed.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ void RefuseOverwriting(const std::string& target, const char* controlFile) {
 template <class T>
 void RefuseWorkingFiles(const SimClass<T>& sim, const char* controlFile) {
   std::vector<std::pair<const char*, std::string>> files;
-  if (MyRnd.SeedsFromClock()) {
+  if (RunSeed.SeedsFromClock()) {
     files.emplace_back("seed.prv", "the clock seed");
     files.emplace_back("seed.lck", "the lock of the clock seed");
   }
@@ -80,7 +81,7 @@ void StopUnbackedClockSeed(const std::string& path, int err) {
 // The clearing of the output folder keeps folders: a folder "seed" there would take the
 // backup's place.
 void RefuseUnbackableClockSeed(const char* outputFolder) {
-  if (!MyRnd.SeedsFromClock()) return;
+  if (!RunSeed.SeedsFromClock()) return;
   const std::string path = PreparedFolderPath(outputFolder) + "seed";
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) StopUnbackedClockSeed(path, EISDIR);
@@ -89,14 +90,14 @@ void RefuseUnbackableClockSeed(const char* outputFolder) {
 void BackUpSeed(const std::string& path) {
   FILE* fp = FopenInFolder(path.c_str(), "w");
   if (!fp) {
-    if (MyRnd.SeedsFromClock()) StopUnbackedClockSeed(path, errno);
+    if (RunSeed.SeedsFromClock()) StopUnbackedClockSeed(path, errno);
     Warn("%s - Couldn't open [%s] for writing; %s.\n", WarnTag, path.c_str(), std::strerror(errno));
     ++NoWarn;
     Warn("%s - Seed is not backed up.\n", WarnTag);
     ++NoWarn;
     return;
   }
-  WriteSeedState(fp, MyRnd.SavedState);
+  WriteSeedState(fp, RunSeed.SavedState);
   std::fclose(fp);
   Info("Seed is backed up in             : %s\n", path.c_str());
 }
@@ -156,7 +157,7 @@ int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAlle
   RefuseDesignBeyondMemory(LeastReplicateMemory(*sim));
   RefuseUnbackableClockSeed(sim->OutputFolder);
   // The user's seed file may lie in the output folder: it is read before the folder is cleared.
-  MyRnd.PrepareSeed();
+  RunSeed.PrepareSeed();
   if (!MyMkTree(sim->OutputFolder, overwrite ? 0 : 1, lex->FileName)) {
     delete[] banner;
     banner = nullptr;
@@ -181,7 +182,7 @@ int RunWith(CLex* lex, CErrMsg* msgs, bool overwrite, char*& banner, int maxAlle
   Info("Output folder                    : %s\n", sim->OutputFolder);
   WarnIfFolderUnlocked();
 
-  MyRnd.InitSeed();
+  RunSeed.InitSeed(MyRnd);
   const std::string seed = folder + "seed";
   RefuseOverwriting(seed, lex->FileName);
   BackUpSeed(seed);

@@ -14,6 +14,7 @@
 #include "foundation/print_warn.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
+#include "system/exchange_lock.h"
 #include "system/output_folder.h"
 #include "system/replace_file.h"
 
@@ -73,10 +74,22 @@ bool EndsWithLineEnd(FILE* fp) {
 }
 
 // Opens my_bv.txt for reading. When it cannot be read (missing, not a regular file, its last
-// line cut), the warnings so far, a failed command's among them, come before the stop.
+// line cut) or must not be (another user's file that the next exchange could not remove), the
+// warnings so far, a failed command's among them, come before the stop.
 FILE* OpenAnswer() {
   // The user's command may leave a FIFO there: it is not waited for.
   FILE* fp = OpenRegularFile("my_bv.txt");
+  // Another user's file that appeared in a folder with the sticky bit while the command ran is
+  // not this run's answer; left in place, it would stop the next exchange.
+  const std::string keeper = fp ? ExchangeFileKeeper("my_bv.txt") : "";
+  if (!keeper.empty()) {
+    std::fclose(fp);
+    StopExchange("Could not use [my_bv.txt] as the command's answer; it belongs to user %s, and "
+                 "in this working directory (a folder with the sticky bit) only its owner may "
+                 "replace it. The external_bv command exchanges data.tmp and my_bv.txt with the "
+                 "run in the working directory.\n",
+                 keeper.c_str());
+  }
   if (fp && EndsWithLineEnd(fp)) return fp;
   if (fp) std::fclose(fp);
   PW.DumpWarn(rptfp);

@@ -6,7 +6,7 @@
 #include "control/action_codes.h"
 #include "control/lex.h"
 #include "control/param_util.h"
-#include "foundation/my_rnd.h"
+#include "system/run_seed.h"
 #include "sim/instantiate.h"
 #include "sim/sim_class.h"
 
@@ -52,7 +52,7 @@ bool SimClass<T>::RetrieveGlobalParam(CLex* lex, SCom* tok, const char* text) {
       if (name.empty()) lex->PrintError(tok, true, true, 65, "\n");
       param::SlashesForward(name);
       if (NamesPreviousSeedFile(name.c_str())) lex->PrintError(tok, true, true, 36, "\n");
-      std::memcpy(MyRnd.SeedFileName, name.c_str(), name.size() + 1);
+      std::memcpy(RunSeed.SeedFileName, name.c_str(), name.size() + 1);
       return true;
     }
     case ActNThread:

@@ -15,10 +15,7 @@ const double CMyRnd::kLogGammaSeries[7] = {1.000000000190015,   76.1800917294714
 CMyRnd MyRnd;
 
 CMyRnd::CMyRnd()
-    : SavedState{},
-      SeedFileName("seed.prv"),
-      LockWaitSeconds(60.0),
-      state_{},
+    : state_{},
       mag01_{0x0UL, 0x9908b0dfUL},
       index_(kNeverSeeded),
       gAa_(0.0), gAaa_(0.0), gS_(0.0), gS2_(0.0), gD_(0.0), gQ0_(0.0), gB_(0.0), gSi_(0.0),
@@ -26,12 +23,7 @@ CMyRnd::CMyRnd()
       poissonCap_(2147483647.0),
       pOldMean_(-1.0), pSq_(0.0), pAlxm_(0.0), pG_(0.0),
       bNold_(-1),
-      bPold_(-1.0), bPc_(0.0), bPlog_(0.0), bPclog_(0.0), bEn_(0.0), bOldg_(0.0),
-      lockFd_(-1),
-      seedTaken_(false),
-      seedState_{} {}
-
-CMyRnd::~CMyRnd() { ReleaseLock(); }
+      bPold_(-1.0), bPc_(0.0), bPlog_(0.0), bPclog_(0.0), bEn_(0.0), bOldg_(0.0) {}
 
 void CMyRnd::init_genrand(unsigned long s) {
   state_[0] = s & 0xffffffffUL;
@@ -69,6 +61,8 @@ void CMyRnd::SetState(const unsigned long* words) {
   for (int i = 0; i < kN; ++i) state_[i] = words[i] & 0xffffffffUL;
   index_ = kN;
 }
+
+void CMyRnd::GetState(unsigned long* words) const { std::memcpy(words, state_, sizeof state_); }
 
 uint32_t CMyRnd::RandUInt32() {
   constexpr int kM = 397;

@@ -1,10 +1,9 @@
 #pragma once
 // The random-number generator: a 32-bit Mersenne Twister (MT19937) with the deviates the
-// simulation needs and the seeding that makes runs repeatable. MyRnd is the one program-wide
-// instance and belongs to the main thread; every worker seeds its own CMyRnd per element.
+// simulation needs. MyRnd is the one program-wide instance and belongs to the main thread; every
+// worker seeds its own CMyRnd per element. The run's seed (a seed file, or the clock) is taken
+// by CRunSeed (system/run_seed.h).
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
 class CMyRnd {
  public:
@@ -12,7 +11,6 @@ class CMyRnd {
   static constexpr int kNeverSeeded = 625;
 
   CMyRnd();
-  ~CMyRnd();
   CMyRnd(const CMyRnd&) = delete;
   CMyRnd& operator=(const CMyRnd&) = delete;
 
@@ -34,44 +32,14 @@ class CMyRnd {
   int BinomialRnd(double p, int n);
   double GRand(double a);
 
-  // Reads and checks the user seed file named by SeedFileName (which must be a regular file),
-  // keeping the state for InitSeed. Does nothing when seeding from the time.
-  void ReadUserSeed();
-  // Takes the seed InitSeed will use: reads the user seed file, or draws the clock seed under the
-  // lock file "seed.lck" and records it in "seed.prv". The run driver calls it before the output
-  // folder is cleared, so that a seed that cannot be had stops the run while the folder is as it
-  // was, and so that a run may be seeded from a backup that lies in its own output folder. Its
-  // messages other than the stops wait for InitSeed.
-  void PrepareSeed();
-  // Seeds from the seed taken by PrepareSeed (taken now when it was not), prints where it came
-  // from, and copies the state into SavedState.
-  void InitSeed();
-  // True when the seed comes from the clock (no seed file given), recorded in "seed.prv" under
-  // the lock "seed.lck" of the working directory.
-  bool SeedsFromClock() const;
   // Sets the state from 624 words (each must fit 32 bits) as a seed file would.
   void SetState(const unsigned long* words);
-
-  unsigned long SavedState[kN];
-  char SeedFileName[501];
-  // How long a clock-seeded run waits for the lock "seed.lck" that other runs in the working
-  // directory hold, each for a few milliseconds, before it stops.
-  double LockWaitSeconds;
+  // Copies the 624 words of the state into `words`: after seeding, the words of a seed file
+  // that SetState turns into this same generator.
+  void GetState(unsigned long* words) const;
 
  private:
   double LogGamma(double x) const;
-  // Lets go of the lock file (which stays where it is).
-  void ReleaseLock();
-  // One attempt at the lock; false while another run holds it. True also where the file system
-  // offers no lock (lockProblem_ says why). Stops the run when the lock file cannot be opened or
-  // the lock is refused for another reason.
-  bool TryLock();
-  // Seeds the state from the clock, the process id and the kernel's entropy.
-  void SeedFromClock();
-  void SeedFromTime();
-  // Replaces "seed.prv" with the state, whole or not at all.
-  void RecordPreviousSeed();
-  friend void ReleaseSeedLockAtExit();
 
   unsigned long state_[kN];
   unsigned long mag01_[2];
@@ -87,31 +55,9 @@ class CMyRnd {
   // binomial: last number of trials, last probability and the values derived from them
   int bNold_;
   double bPold_, bPc_, bPlog_, bPclog_, bEn_, bOldg_;
-
-  int lockFd_;  // the locked "seed.lck" while seeding from the time; -1 otherwise
-  bool seedTaken_;
-  unsigned long seedState_[kN];
-  // Why "seed.prv" could not be written and "seed.lck" not locked; empty when they were.
-  std::string prevSeedError_, lockProblem_;
 };
 
 extern CMyRnd MyRnd;
-
-// Layout shared by "seed.prv" and the backup "seed": a title line, then the 624 words as
-// "%12lu", eight to a line.
-void WriteSeedState(FILE* fp, const unsigned long* words);
-
-// Parses a seed file's content: skips the first line, then takes 624 decimal words, which must
-// end the file, followed by white space with a line end in it (white space between them is
-// free). Returns false, with `*reason` (when given) telling why for a message, when fewer than
-// 624 words are there, when one is not a plain decimal number up to 4294967295, when no line
-// end follows the last word (the file may be cut inside it), when more follows the state, and
-// when the state is degenerate (every bit MT19937 uses is zero).
-bool ParseSeedState(FILE* fp, unsigned long* words, std::string* reason = nullptr);
-
-// Whether `path` names the working directory's "seed.prv", under any name or path: the same
-// file, or where there is none, the name "seed.prv" in the working directory.
-bool NamesPreviousSeedFile(const char* path);
 
 // Text that internal-error messages name as the place to report to.
 extern const char* const kMaintainerContact;

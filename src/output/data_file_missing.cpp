@@ -1,6 +1,8 @@
 // Parents shown as unknown in the animal data file.
 #include "output/data_file_missing.h"
 
+#include <cstddef>
+
 #include "foundation/my_rnd.h"
 
 int HiddenParentCount(double rate, int n) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -17,6 +18,7 @@
 #include "system/file_lock.h"
 #include "system/output_folder.h"
 #include "system/replace_file.h"
+#include "system/user_name.h"
 
 const char* const kExchangeLockName = "external_bv.lck";
 
@@ -57,28 +59,30 @@ void RefuseUnreplaceable(const char* name) {
     Abort("Could not replace [%s]; it is a folder. The external_bv command exchanges data.tmp "
           "and my_bv.txt with the run in the working directory.\n",
           name);
-  // Both names are replaced or removed as they stand, a symbolic link included.
-  SReplaceHow asItStands;
-  asItStands.FollowLink = false;
-  uid_t owner = 0;
-  if (!StickyFolderKeeps(name, &owner, asItStands)) return;
-  Abort("Could not replace [%s]; it belongs to user %u, and in this working directory (a folder "
-        "with the sticky bit) only its owner may replace it. The external_bv command exchanges "
-        "data.tmp and my_bv.txt with the run in the working directory.\n",
-        name, static_cast<unsigned>(owner));
+  const std::string keeper = ExchangeFileKeeper(name);
+  if (!keeper.empty())
+    Abort("Could not replace [%s]; it belongs to user %s, and in this working directory (a "
+          "folder with the sticky bit) only its owner may replace it. The external_bv command "
+          "exchanges data.tmp and my_bv.txt with the run in the working directory.\n",
+          name, keeper.c_str());
 }
 
 }  // namespace
 
+std::string ExchangeFileKeeper(const char* name) {
+  // Both names are replaced or removed as they stand, a symbolic link included.
+  SReplaceHow asItStands;
+  asItStands.FollowLink = false;
+  uid_t owner = 0;
+  return StickyFolderKeeps(name, &owner, asItStands) ? UserName(owner) : "";
+}
+
 void RefuseUnusableExchange() {
   if (access(".", W_OK | X_OK) != 0) {
     const int err = errno;
-    char* cwd = getcwd(nullptr, 0);
-    const std::string shown = cwd ? cwd : ".";
-    std::free(cwd);
     Abort("Could not write into the working directory [%s]; %s. The external_bv command "
           "exchanges data.tmp and my_bv.txt with the run there.\n",
-          shown.c_str(), std::strerror(err));
+          WorkingDirectoryShown().c_str(), std::strerror(err));
   }
   close(OpenExchangeLock());
   RefuseUnreplaceable("data.tmp");

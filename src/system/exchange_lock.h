@@ -1,4 +1,5 @@
 #pragma once
+#include <string>
 #include <vector>
 
 // A lock that several runs started in one working directory take in turn: the exchange with an
@@ -15,6 +16,11 @@ extern const char* const kExchangeLockName;
 // replace (a folder, another user's file in a folder with the sticky bit), which the first
 // exchange would stop at.
 void RefuseUnusableExchange();
+
+// The owner (UserName) of the file `name` of the exchange in the working directory when the run
+// may not replace or remove it as it stands: another user's file in a folder with the sticky
+// bit. "" when nothing keeps it.
+std::string ExchangeFileKeeper(const char* name);
 
 // Takes the lock in the constructor (waiting for other runs) and gives it up in the destructor;
 // a process that ends gives it up too. The working directory itself is locked where its file

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "system/user_name.h"
+
 namespace {
 
 bool OpenForReadingOnly(int fd) { return (fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY; }
@@ -78,11 +80,12 @@ std::string LockFailure(int fd, int error) {
   std::string text = std::strerror(error);
   struct stat st;
   if (error == EBADF && OpenForReadingOnly(fd) && fstat(fd, &st) == 0) {
-    char owner[128];
-    std::snprintf(owner, sizeof owner,
-                  "; the file could be opened for reading only: it belongs to user %u and has "
-                  "mode %04o",
-                  static_cast<unsigned>(st.st_uid), static_cast<unsigned>(st.st_mode & 07777));
+    const std::string name = UserName(st.st_uid);
+    std::string owner(name.size() + 128, '\0');
+    owner.resize(std::snprintf(&owner[0], owner.size(),
+                               "; the file could be opened for reading only: it belongs to user "
+                               "%s and has mode %04o",
+                               name.c_str(), static_cast<unsigned>(st.st_mode & 07777)));
     text += owner;
   }
   return text;

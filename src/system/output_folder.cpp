@@ -369,6 +369,13 @@ void WarnIfFolderUnlocked() {
   ++NoWarn;
 }
 
+std::string WorkingDirectoryShown() {
+  char* cwd = getcwd(nullptr, 0);
+  const std::string shown = cwd ? cwd : ".";
+  free(cwd);
+  return shown;
+}
+
 bool NamesSameFile(const char* a, const char* b) {
   struct stat sa, sb;
   return stat(a, &sa) == 0 && stat(b, &sb) == 0 && sa.st_dev == sb.st_dev &&

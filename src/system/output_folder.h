@@ -44,6 +44,9 @@ void WarnIfFolderUnlocked();
 // Whether the paths `a` and `b` name one file (the same device and inode), whatever their names.
 bool NamesSameFile(const char* a, const char* b);
 
+// The working directory's path as messages show it; "." when it cannot be had.
+std::string WorkingDirectoryShown();
+
 // Files of the output folder, named by the folder's prepared path and a plain name
 // ("out/report.txt"), as every message shows them. Once MyMkTree has prepared the folder they
 // are opened through the folder's descriptor (openat), whatever name the folder has come to

@@ -7,7 +7,7 @@
 #include "foundation/err_msg.h"
 #include "reader_harness.h"
 
-using reader_test::RunInChild;
+using reader_test::RunPlainInChild;
 
 TEST(ErrMsg, HoldsEveryCodeButFortySix) {
   CErrMsg msgs;
@@ -58,7 +58,7 @@ TEST(ErrMsg, FirstRegistrationWinsAndTextIsCopied) {
 
 TEST(ErrMsg, UnknownCodeStopsTheRun) {
   for (short code : {short(46), short(0), short(69), short(-1)}) {
-    const auto r = RunInChild([code] {
+    const auto r = RunPlainInChild([code] {
       CErrMsg msgs;
       msgs.GetErrMsg(code);
     });

@@ -15,7 +15,7 @@
 using reader_test::Closing;
 using reader_test::ControlFile;
 using reader_test::CTempDir;
-using reader_test::RunInChild;
+using reader_test::RunPlainInChild;
 using reader_test::SParts;
 
 namespace {
@@ -241,7 +241,7 @@ TEST(ErrorReport, PrintErrorDirectly) {
   const std::string path = dir.Write("c.prm", "a = 1;\n" + longLine + "b;\n");
   // Code -1 reports and counts nothing.
   {
-    const auto r = RunInChild([&] {
+    const auto r = RunPlainInChild([&] {
       auto m = reader_test::ReadAndMatch(path);
       m.Lex->NoErr = 0;
       m.Lex->PrintError(m.Lex->Head, true, false, -1, "\n");
@@ -252,7 +252,7 @@ TEST(ErrorReport, PrintErrorDirectly) {
   // A catalogue message on a very long line: the line is shown whole, the caret under the
   // token, the limit appended by the caller's format, and the fatal flag stops the run.
   {
-    const auto r = RunInChild([&] {
+    const auto r = RunPlainInChild([&] {
       auto m = reader_test::ReadAndMatch(path);
       SCom* b = m.Lex->Head;
       while (std::string(b->Text) != "b") b = b->Next;
@@ -267,7 +267,7 @@ TEST(ErrorReport, PrintErrorDirectly) {
   }
   // The error count saturates instead of wrapping.
   {
-    const auto r = RunInChild([&] {
+    const auto r = RunPlainInChild([&] {
       auto m = reader_test::ReadAndMatch(path);
       m.Lex->NoErr = ULONG_MAX;
       m.Lex->PrintError(m.Lex->Head, false, false, 1, "\n");
@@ -280,7 +280,7 @@ TEST(ErrorReport, PrintErrorDirectly) {
 TEST(ErrorReport, EveryMarkedTokenIsReportedInFileOrder) {
   CTempDir dir;
   const std::string path = dir.Write("m.prm", "nrep = 1;\nh2 = x y;\n");
-  const auto r = RunInChild([&] {
+  const auto r = RunPlainInChild([&] {
     auto m = reader_test::ReadAndMatch(path);
     for (SCom* t = m.Lex->Head; t; t = t->Next) {
       t->ErrCode = 0;

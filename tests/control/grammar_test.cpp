@@ -93,7 +93,7 @@ TEST(Grammar, BadTerminalsStopTheRun) {
       {"", "Error - Unexpected Error in MyStrCmp Function!\n"},
   };
   for (const Case& c : cases) {
-    const auto r = reader_test::RunInChild([&] {
+    const auto r = reader_test::RunPlainInChild([&] {
       CLex lex;
       lex.MyTokenCmp("1", c.terminal);
     });

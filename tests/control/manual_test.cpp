@@ -3,12 +3,15 @@
 // figures it gives for comparison with theory, checked by runs.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/logo.h"
 #include "control/lex.h"
 #include "system/console_command.h"
 #include "system/console_command_parts.h"
@@ -63,6 +66,15 @@ std::set<std::string> CodeWords(const std::string& markdown) {
   return words;
 }
 
+// The manual's smallest complete control file; "" when it cannot be found.
+std::string SmallestCompleteFile() {
+  const std::string manual = ManualText();
+  const std::size_t intro = manual.find("The smallest complete file:\n\n```\n");
+  if (intro == std::string::npos) return "";
+  const std::size_t start = manual.find('\n', manual.find("```", intro)) + 1;
+  return manual.substr(start, manual.find("```", start) - start);
+}
+
 }  // namespace
 
 TEST(Manual, NamesEveryKeywordOfTheGrammarAsCode) {
@@ -88,11 +100,8 @@ TEST(Manual, NamesEveryKeywordOfTheGrammarAsCode) {
 TEST(Manual, SmallestCompleteFileRunsWithoutWarnings) {
   // A first example that warns in some runs and not in others (too few newborns of one sex)
   // leaves a reader unsure whether the file is right. Seeded runs make the check repeatable.
-  const std::string manual = ManualText();
-  const std::size_t intro = manual.find("The smallest complete file:\n\n```\n");
-  ASSERT_NE(intro, std::string::npos);
-  const std::size_t start = manual.find('\n', manual.find("```", intro)) + 1;
-  const std::string example = manual.substr(start, manual.find("```", start) - start);
+  const std::string example = SmallestCompleteFile();
+  ASSERT_FALSE(example.empty());
   for (unsigned long first = 1000; first <= 12000; first += 1000) {
     SCOPED_TRACE("seed words from " + std::to_string(first));
     orvak_test::TempDir dir;
@@ -201,6 +210,36 @@ TEST(Manual, OutputsThatDrawRandomNumbersChangeASeededRunAndNoOthers) {
                         orvak_test::ReadFile(dir / ("r_b" + name));
       EXPECT_EQ(same, rep == 1 ? c.sameRep1 : c.sameRep2) << "replicate " << rep;
     }
+  }
+}
+
+TEST(Manual, OnlyAnEightBitRunWritesTheNoticeIntoItsReport) {
+  // The manual says so, and that the banner names the width; both runs show the notice on the
+  // console.
+  const std::string manual = std::regex_replace(ManualText(), std::regex("\\s+"), " ");
+  EXPECT_NE(manual.find("a `-16bit` run writes none"), std::string::npos);
+  EXPECT_NE(manual.find("a `-16bit` run shows it on the console only"), std::string::npos);
+  orvak_test::TempDir dir;
+  dir.Write("my_seed", orvak_test::SeedText(1000));
+  const std::string example = SmallestCompleteFile();
+  ASSERT_FALSE(example.empty());
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "-16bit" : "8-bit");
+    const std::string name = wide ? "wide" : "narrow";
+    dir.Write(name + ".prm", "seed = \"my_seed\";\n" + example);
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    std::vector<std::string> args = {name + ".prm"};
+    if (wide) args.push_back("-16bit");
+    const orvak_test::RunResult r = orvak_test::RunOrvak(args, opt);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(r.Out.find(TheDisclaimer), std::string::npos);
+    const std::string report = orvak_test::ReadFile(dir / ("r_" + name + "/report.txt"));
+    // The notice follows the date on the first line, or is nowhere in the report.
+    const std::string afterDate = report.substr(report.find('\n') + 1);
+    EXPECT_EQ(afterDate.compare(0, std::strlen(TheDisclaimer), TheDisclaimer) == 0, !wide);
+    EXPECT_EQ(report.find(TheDisclaimer) == std::string::npos, wide);
+    EXPECT_NE(report.find(wide ? "(16-bit)" : "(8-bit)"), std::string::npos);
   }
 }
 

@@ -13,21 +13,6 @@
 
 namespace reader_test {
 
-SChildResult RunInChild(const std::function<void()>& body) {
-  // The child reports with plain tags, as on a console that is not a terminal.
-  const orvak_test::RunResult run = orvak_test::RunInChild([&body] {
-    ErrorTag = "Error";
-    WarnTag = "Warning";
-    IsTerminal = false;
-    body();
-    return 0;
-  });
-  SChildResult r;
-  r.Status = run.Status;
-  r.Err = run.Err;
-  return r;
-}
-
 std::string ControlFile(const SParts& parts) {
   return parts.Global + "\n" + parts.Hp + "\n" +
          "begin_pop = \"p\"; ng = 2; ls = 2;\n" +

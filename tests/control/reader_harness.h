@@ -11,19 +11,14 @@
 #include "foundation/err_msg.h"
 #include "support/read_control.h"
 #include "support/run_binary.h"
+#include "support/stop_text.h"
 
 namespace reader_test {
 
 // A fresh temporary folder per test; removed with its files at destruction.
 using CTempDir = orvak_test::TempDir;
 
-struct SChildResult {
-  int Status = -1;  // exit status; -1 when the child did not exit normally
-  std::string Err;  // standard error of the child
-};
-
-// Runs body in a child process with plain message tags; status 0 when body returns.
-SChildResult RunInChild(const std::function<void()>& body);
+using orvak_test::RunPlainInChild;
 
 using orvak_test::ReadAndMatch;
 using orvak_test::ReportMarks;

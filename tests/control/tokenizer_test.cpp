@@ -9,7 +9,7 @@
 #include "reader_harness.h"
 
 using reader_test::CTempDir;
-using reader_test::RunInChild;
+using reader_test::RunPlainInChild;
 using Strings = std::vector<std::string>;
 
 namespace {
@@ -113,7 +113,7 @@ TEST(Tokenizer, RefusesOverlongTokens) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = RunInChild([&] { Tokenize(c.text); });
+    const auto r = RunPlainInChild([&] { Tokenize(c.text); });
     if (c.refused) {
       EXPECT_EQ(r.Status, 1);
       const std::string want = "Error - Line 1 : a token that starts in column " +
@@ -130,7 +130,7 @@ TEST(Tokenizer, RefusesAFileThatIsNotRegular) {
   CTempDir dir;
   const std::string fifo = dir.Path() + "/pipe.prm";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  const auto r = RunInChild([&] {
+  const auto r = RunPlainInChild([&] {
     CLex lex;
     std::snprintf(lex.FileName, sizeof lex.FileName, "%s", fifo.c_str());
     lex.ReadParamFile();

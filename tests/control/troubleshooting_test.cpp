@@ -185,7 +185,7 @@ TEST(Troubleshooting, EachCommonMistakeIsNamedInTheRowOfItsMessage) {
   for (const SMistake& c : cases) {
     SCOPED_TRACE(c.What);
     const std::string path = dir.Write("mistake.prm", c.Text);
-    const auto r = reader_test::RunInChild([&path] {
+    const auto r = reader_test::RunPlainInChild([&path] {
       auto m = reader_test::ReadAndMatch(path);
       reader_test::ReportMarks(m);
     });

@@ -180,20 +180,27 @@ TEST(ExternalBvRuns, ACommandEndedByASignalOrWithoutAnswerStopsTheRunSayingWhy) 
   }
 }
 
-// An answer of an earlier evaluation that cannot be removed (immutable, or another user's in a
-// folder with the sticky bit) would pass for the next one's: the run stops before that
-// command runs. The first command hands its answer over and waits; meanwhile the test makes
-// the file one that cannot be removed, as may happen after the run's start-up checks.
-TEST(ExternalBvRuns, AnOldAnswerThatCannotBeRemovedStopsTheRunBeforeTheCommand) {
+// An answer that the run cannot remove would pass for the next evaluation's. One made
+// immutable stops the run before the next command runs; another user's in a folder with the
+// sticky bit (the command could not write its own) is not used: the run stops as it reads it.
+// The first command writes its answer and waits; meanwhile the test makes the file one that
+// cannot be removed, as may happen after the run's start-up checks.
+TEST(ExternalBvRuns, AnAnswerThatCannotBeRemovedStopsTheRunBeforeItPassesForAnother) {
   const struct {
     const char* Name;
     bool AsOther;          // the run is the other user's, in a folder of the test's
     mode_t Folder;         // mode of the working folder
     std::string HandOver;  // run by the test's user once the first answer is written
+    std::string Error;     // the run's standard error
   } cases[] = {
-      {"made immutable", false, 0700, "chattr +i my_bv.txt"},
+      {"made immutable", false, 0700, "chattr +i my_bv.txt",
+       "Error - Could not remove [my_bv.txt]; Operation not permitted\nAborted.\n"},
       {"another user's, in a folder with the sticky bit", true, 01777,
-       "cp my_bv.txt theirs && chmod 0644 theirs && mv theirs my_bv.txt"},
+       "cp my_bv.txt theirs && chmod 0644 theirs && mv theirs my_bv.txt",
+       "Error - Could not use [my_bv.txt] as the command's answer; it belongs to user root, and "
+       "in this working directory (a folder with the sticky bit) only its owner may replace it. "
+       "The external_bv command exchanges data.tmp and my_bv.txt with the run in the working "
+       "directory.\nAborted.\n"},
   };
   // Waits (up to a minute) for the file named by $1; the two sides of the hand-over.
   const std::string waitFor =
@@ -247,7 +254,7 @@ TEST(ExternalBvRuns, AnOldAnswerThatCannotBeRemovedStopsTheRunBeforeTheCommand) 
     if (!c.AsOther) orvak_test::RunProgram("/bin/sh", {"-c", "chattr -i my_bv.txt"}, opt);
     EXPECT_EQ(orvak_test::ReadFile(dir / "handover.log"), "");
     EXPECT_EQ(r.Status, 1);
-    EXPECT_EQ(r.Err, "Error - Could not remove [my_bv.txt]; Operation not permitted\nAborted.\n");
+    EXPECT_EQ(r.Err, c.Error);
     EXPECT_EQ(orvak_test::ReadFile(dir / "calls"), "call\n");  // no second command
   }
 }

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "foundation/my_rnd.h"
+#include "system/run_seed.h"
 #include "support/run_binary.h"
 
 namespace {
@@ -52,6 +53,7 @@ class SeedFiles : public testing::Test {
   }
   orvak_test::TempDir dir_;
   char old_[4096];
+  CMyRnd rnd_;  // the generator the seeds seed
 };
 
 using SeedFilesDeathTest = SeedFiles;
@@ -89,33 +91,33 @@ TEST_F(SeedFiles, BackupLayoutIsTitleAndSeventyEightLinesOfEight) {
 
 TEST_F(SeedFiles, ASeedFileRepeatsTheRunThatWroteIt) {
   // First run: seeded from the time, its saved state backed up.
-  CMyRnd first;
-  first.InitSeed();
+  CRunSeed first;
+  first.InitSeed(rnd_);
   EXPECT_TRUE(Exists("seed.prv"));
   EXPECT_EQ(Slurp("seed.prv").substr(0, 26), "State vector for MT19937:\n");
   FILE* fp = std::fopen("backup", "w");
   WriteSeedState(fp, first.SavedState);
   std::fclose(fp);
   std::vector<uint32_t> draws;
-  for (int i = 0; i < 2000; ++i) draws.push_back(first.RandUInt32());
+  for (int i = 0; i < 2000; ++i) draws.push_back(rnd_.RandUInt32());
 
   // Second run: seeded from the backup, it draws the same numbers.
-  CMyRnd second;
+  CRunSeed second;
   std::strcpy(second.SeedFileName, "backup");
-  second.InitSeed();
+  second.InitSeed(rnd_);
   for (int i = 0; i < CMyRnd::kN; ++i) ASSERT_EQ(second.SavedState[i], first.SavedState[i]);
-  for (uint32_t v : draws) ASSERT_EQ(second.RandUInt32(), v);
+  for (uint32_t v : draws) ASSERT_EQ(rnd_.RandUInt32(), v);
 }
 
 TEST_F(SeedFiles, UserSeedReadEarlyStillSeedsAfterItsFileIsGone) {
   // The run driver reads the seed file before it clears the output folder, which may hold it.
   WriteText("old_seed", SeedText(Words(624)));
-  CMyRnd rnd;
-  std::strcpy(rnd.SeedFileName, "old_seed");
-  rnd.ReadUserSeed();
+  CRunSeed seed;
+  std::strcpy(seed.SeedFileName, "old_seed");
+  seed.ReadUserSeed();
   std::remove("old_seed");
-  rnd.InitSeed();
-  for (int i = 0; i < CMyRnd::kN; ++i) ASSERT_EQ(rnd.SavedState[i], 1000UL + i);
+  seed.InitSeed(rnd_);
+  for (int i = 0; i < CMyRnd::kN; ++i) ASSERT_EQ(seed.SavedState[i], 1000UL + i);
   EXPECT_FALSE(Exists("seed.prv"));  // a user seed leaves the previous-seed file alone
 }
 
@@ -196,18 +198,18 @@ TEST_F(SeedFilesDeathTest, BadUserSeedFilesStopTheRun) {
   WriteText("short", SeedText(Words(623)));
   EXPECT_EXIT(
       {
-        CMyRnd rnd;
-        std::strcpy(rnd.SeedFileName, "short");
-        rnd.InitSeed();
+        CRunSeed seed;
+        std::strcpy(seed.SeedFileName, "short");
+        seed.InitSeed(rnd_);
       },
       testing::ExitedWithCode(1),
       "Invalid seed number in \\[short\\]; it holds only 623 of the 624 numbers of a state: "
       "the file may be cut short\\.");
   EXPECT_EXIT(
       {
-        CMyRnd rnd;
-        std::strcpy(rnd.SeedFileName, "missing");
-        rnd.ReadUserSeed();
+        CRunSeed seed;
+        std::strcpy(seed.SeedFileName, "missing");
+        seed.ReadUserSeed();
       },
       testing::ExitedWithCode(1),
       "Could not open the seedfile \\[missing\\]; No such file or directory\\.");
@@ -216,15 +218,15 @@ TEST_F(SeedFilesDeathTest, BadUserSeedFilesStopTheRun) {
 TEST_F(SeedFiles, ClockSeedsOfOneProcessDifferAndTheLastIsRecorded) {
   // Two clock seeds taken at once in one process: no clock tick, process id or folder sets them
   // apart, only the kernel's entropy. "seed.prv" holds the later one, which repeats it.
-  CMyRnd first;
-  first.InitSeed();
-  CMyRnd second;
-  second.InitSeed();
+  CRunSeed first;
+  first.InitSeed(rnd_);
+  CRunSeed second;
+  second.InitSeed(rnd_);
   EXPECT_NE(std::memcmp(first.SavedState, second.SavedState, sizeof second.SavedState), 0);
-  CMyRnd fromPrev;
+  CRunSeed fromPrev;
   std::strcpy(fromPrev.SeedFileName, "seed.prv.copy");
   std::rename("seed.prv", "seed.prv.copy");
-  fromPrev.InitSeed();
+  fromPrev.InitSeed(rnd_);
   EXPECT_EQ(std::memcmp(fromPrev.SavedState, second.SavedState, sizeof second.SavedState), 0);
 }
 
@@ -235,9 +237,9 @@ TEST_F(SeedFilesDeathTest, ALockHeldBeyondTheBoundEndsTheRunWithoutTouchingIt) {
   ASSERT_EQ(flock(fd, LOCK_EX), 0);
   EXPECT_EXIT(
       {
-        CMyRnd rnd;
-        rnd.LockWaitSeconds = 0.3;
-        rnd.InitSeed();
+        CRunSeed seed;
+        seed.LockWaitSeconds = 0.3;
+        seed.InitSeed(rnd_);
       },
       testing::ExitedWithCode(1),
       "Seed file \\[seed.prv\\] is apparently being used by another process in this "
@@ -254,9 +256,9 @@ TEST_F(SeedFiles, ALockFileNobodyHoldsIsTakenOver) {
     SCOPED_TRACE(text);
     std::remove("seed.prv");
     WriteText("seed.lck", text);
-    CMyRnd rnd;
-    rnd.LockWaitSeconds = 0.3;
-    rnd.InitSeed();
+    CRunSeed seed;
+    seed.LockWaitSeconds = 0.3;
+    seed.InitSeed(rnd_);
     EXPECT_TRUE(Exists("seed.prv"));
     EXPECT_TRUE(Exists("seed.lck"));
   }
@@ -272,11 +274,11 @@ TEST_F(SeedFiles, RunsStartedTogetherAllSeedWithStatesOfTheirOwn) {
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      CMyRnd rnd;
-      rnd.InitSeed();
+      CRunSeed seed;
+      seed.InitSeed(rnd_);
       std::string name = "state_" + std::to_string(i);
       FILE* fp = std::fopen(name.c_str(), "w");
-      WriteSeedState(fp, rnd.SavedState);
+      WriteSeedState(fp, seed.SavedState);
       std::fclose(fp);
       _exit(0);
     }

@@ -2,6 +2,7 @@
 // renamed over the old one: whatever stands under the name (a link, a FIFO, another user's
 // file) is replaced, never followed or written into; what cannot be replaced stops the run
 // before the output folder is touched.
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,13 @@ bool IsRegularFile(const string& path) {
   return lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A user number that the system knows no name for.
+uid_t UnnamedUser() {
+  uid_t uid = 54321;
+  while (getpwuid(uid)) ++uid;
+  return uid;
+}
+
 uid_t Owner(const string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0 ? st.st_uid : static_cast<uid_t>(-1);
@@ -62,6 +70,7 @@ TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
   const string mine = "a file of the user's\n";
   const string exchange = " The external_bv command exchanges data.tmp and my_bv.txt with the "
                           "run in the working directory.\nAborted.\n";
+  const uid_t unnamed = UnnamedUser();
   const Case cases[] = {
       {"data.tmp a link to a file of the user's",
        [&](const TempDir& d) {
@@ -106,8 +115,19 @@ TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
          return chmod((d / "data.tmp").c_str(), 0644);
        },
        true, true, 01777,
-       "Error - Could not replace [data.tmp]; it belongs to user 0, and in this working "
+       "Error - Could not replace [data.tmp]; it belongs to user root, and in this working "
        "directory (a folder with the sticky bit) only its owner may replace it." + exchange,
+       nullptr},
+      // A user the system knows no name for is named by number.
+      {"data.tmp of an unnamed user in a shared folder with the sticky bit",
+       [&](const TempDir& d) {
+         d.Write("data.tmp", "old\n");
+         return chown((d / "data.tmp").c_str(), unnamed, unnamed);
+       },
+       true, true, 01777,
+       "Error - Could not replace [data.tmp]; it belongs to user " + std::to_string(unnamed) +
+           ", and in this working directory (a folder with the sticky bit) only its owner may "
+           "replace it." + exchange,
        nullptr},
       // The owner of a folder with the sticky bit may replace any file in it.
       {"data.tmp of another user in the user's own folder with the sticky bit",
@@ -124,7 +144,7 @@ TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
          return chmod((d / "my_bv.txt").c_str(), 0644);
        },
        true, true, 01777,
-       "Error - Could not replace [my_bv.txt]; it belongs to user 0, and in this working "
+       "Error - Could not replace [my_bv.txt]; it belongs to user root, and in this working "
        "directory (a folder with the sticky bit) only its owner may replace it." + exchange,
        nullptr},
       {"data.tmp a folder", [](const TempDir& d) { return mkdir((d / "data.tmp").c_str(), 0700); },

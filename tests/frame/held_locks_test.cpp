@@ -248,7 +248,7 @@ TEST(HeldLocks, LockFilesCanBeLockedByEveryUserWhoMayWriteTheirFolder) {
   // for reading only: a local disk locks them so, a network file system (stood for by a
   // preloaded flock) does not, and the warnings then name the file's owner and mode.
   const string readOnly =
-      "Bad file descriptor; the file could be opened for reading only: it belongs to user 0 and "
+      "Bad file descriptor; the file could be opened for reading only: it belongs to user root and "
       "has mode 0644";
   struct Case {
     const char* what;

@@ -209,9 +209,9 @@ TEST(SeedBackup, TheRecordOfThePreviousSeedIsReplacedWholeWhereItLies) {
   // it is written in place. Another user's record that the run may write but not replace (a
   // shared folder with the sticky bit, which keeps files for their owners) is left as it was,
   // with a warning, and the run goes on.
-  const string kept = "Warning - Couldn't open [seed.prv] for writing; it belongs to user 0, and "
-                      "in its folder (a folder with the sticky bit) only its owner may replace "
-                      "it.\n";
+  const string kept = "Warning - Couldn't open [seed.prv] for writing; it belongs to user root, "
+                      "and in its folder (a folder with the sticky bit) only its owner may "
+                      "replace it.\n";
   struct Case {
     const char* what;
     bool otherUser;    // the run is another user's than the folder's and the record's

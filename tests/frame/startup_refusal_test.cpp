@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "frame/frame_util.h"
+#include "support/other_user.h"
 #include "support/run_binary.h"
 #include "support/seed_text.h"
 
@@ -351,23 +353,53 @@ TEST(StartupRefusal, DesignsNextToTheseRefusalsRun) {
 }
 
 TEST(StartupRefusal, UnwritableWorkingFolderStopsBeforeTheOutputFolderIsCleared) {
-  // The working folder is gone (removed while the shell stands in it), so "seed.lck" cannot be
-  // made there; this works whatever the user's rights are.
-  TempDir dir;
-  dir.Write("run.prm", ControlFile("", "output_folder = \"" + dir.Path() + "/out\";\n"));
-  ASSERT_EQ(mkdir((dir / "out").c_str(), 0700), 0);
-  dir.Write("out/report.txt", "earlier report\n");
-  RunOptions opt;
-  opt.WorkDir = dir.Path();
-  RunResult r = RunProgram("/bin/sh", {"-c", "mkdir gone && cd gone && rmdir ../gone && exec '" +
-                                                 string(ORVAK_BIN) + "' -o '" + dir.Path() +
-                                                 "/run.prm'"},
-                           opt);
-  EXPECT_EQ(r.Status, 1);
-  EXPECT_NE(r.Err.find("Error - Could not open [seed.lck]; No such file or directory\n"),
-            string::npos)
-      << r.Err;
-  EXPECT_EQ(ReadFile(dir / "out/report.txt"), "earlier report\n");
+  // "seed.lck" cannot be made in the working folder, and the message names the folder. A
+  // removed folder (the shell stands in it) stops any user, whose path the system no longer
+  // gives; a folder the run may not write needs a user other than the superuser, who may write
+  // any folder: the test's own where it is not root, else another user's run.
+  const string tail = ". A run without a seed statement takes its clock seed under this lock "
+                      "there.\nAborted.\n";
+  const struct {
+    const char* what;
+    bool removed;  // the working folder is removed; else the run may not write it
+  } cases[] = {{"a removed working folder", true},
+               {"a working folder the run may not write", false}};
+  const OtherUser other({ORVAK_BIN});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    dir.Write("run.prm", ControlFile("", "output_folder = \"" + dir.Path() + "/out\";\n"));
+    ASSERT_EQ(mkdir((dir / "out").c_str(), 0777), 0);
+    ASSERT_EQ(chmod((dir / "out").c_str(), 0777), 0);
+    dir.Write("out/report.txt", "earlier report\n");
+    const bool asOther = !c.removed && geteuid() == 0;
+    if (asOther && !other.Ready()) {
+      SkipRow(c.what, other.WhyNot());
+      continue;
+    }
+    ASSERT_EQ(chmod(dir.Path().c_str(), c.removed ? 0700 : 0555), 0);
+    if (asOther && !OtherUser::Reaches(dir.Path())) {
+      SkipRow(c.what, "user " + std::to_string(OtherUser::kId) + " cannot reach " + dir.Path());
+      continue;
+    }
+    const string program = asOther ? OtherUser::Prefix() + "'" + other.Path(ORVAK_BIN) + "'"
+                                   : "'" + string(ORVAK_BIN) + "'";
+    const string run = "exec " + program + " -o '" + dir.Path() + "/run.prm'";
+    RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const RunResult r = RunProgram(
+        "/bin/sh", {"-c", c.removed ? "mkdir gone && cd gone && rmdir ../gone && " + run : run},
+        opt);
+    char* real = realpath(dir.Path().c_str(), nullptr);
+    const string shown = c.removed ? "." : real;
+    std::free(real);
+    ASSERT_EQ(chmod(dir.Path().c_str(), 0700), 0);
+    EXPECT_EQ(r.Status, 1);
+    EXPECT_EQ(r.Err, "Error - Could not open [seed.lck] in the working directory [" + shown +
+                         "]; " + (c.removed ? "No such file or directory" : "Permission denied") +
+                         tail);
+    EXPECT_EQ(ReadFile(dir / "out/report.txt"), "earlier report\n");
+  }
 }
 
 TEST(StartupRefusal, FindingsOfTheChecksKeepTheirPlaceInAGoodRun) {

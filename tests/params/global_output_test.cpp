@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "foundation/my_rnd.h"
+#include "system/run_seed.h"
 #include "param_harness.h"
 
 using param_test::ErrorReport;
@@ -144,12 +144,12 @@ TEST(GlobalOutputStatements, PathsAndTextsAreStoredAsTheRunUsesThem) {
   };
   for (const PathCase& c : cases) {
     SCOPED_TRACE(c.Global + c.Output);
-    std::strcpy(MyRnd.SeedFileName, "");
+    std::strcpy(RunSeed.SeedFileName, "");
     SFile f;
     f.Global += c.Global;
     f.Output = c.Output;
     auto t = Translate<unsigned char>(f.Text());
-    EXPECT_EQ(std::string(MyRnd.SeedFileName), c.Seed);
+    EXPECT_EQ(std::string(RunSeed.SeedFileName), c.Seed);
     EXPECT_EQ(std::string(t.Sim->OutputFolder), c.Folder);
   }
 

@@ -10,6 +10,7 @@
 #include "foundation/globals.h"
 #include "support/read_control.h"
 #include "support/run_binary.h"
+#include "support/stop_text.h"
 
 namespace param_test {
 
@@ -49,21 +50,6 @@ void TranslateInto(STranslated<T>& out, const std::string& path) {
   out.Sim->RetrieveParam(out.Lex.get());
 }
 
-SChildResult RunInChild(const std::function<void()>& body) {
-  // The child reports with plain tags, as on a console that is not a terminal.
-  const orvak_test::RunResult run = orvak_test::RunInChild([&body] {
-    ErrorTag = "Error";
-    WarnTag = "Warning";
-    IsTerminal = false;
-    body();
-    return 0;
-  });
-  SChildResult r;
-  r.Status = run.Status;
-  r.Err = run.Err;
-  return r;
-}
-
 }  // namespace
 
 template <class T>
@@ -87,7 +73,7 @@ template STranslated<unsigned char> TranslateFile<unsigned char>(const std::stri
 template STranslated<unsigned short> TranslateFile<unsigned short>(const std::string&);
 
 SChildResult TranslateFileInChild(const std::string& path, bool wide) {
-  return RunInChild([&] {
+  return orvak_test::RunPlainInChild([&] {
     if (wide) {
       _16Bit = true;
       _MAXNOALLELE = 65535;

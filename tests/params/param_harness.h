@@ -49,10 +49,7 @@ STranslated<T> Translate(const std::string& text);
 template <class T>
 STranslated<T> TranslateFile(const std::string& path);
 
-struct SChildResult {
-  int Status = -1;  // exit status; -1 when the child did not exit normally
-  std::string Err;  // its standard error
-};
+using SChildResult = orvak_test::RunResult;
 // Translation in a child process (plain message tags); 16-bit allele codes when wide is set.
 SChildResult TranslateInChild(const std::string& text, bool wide = false);
 SChildResult TranslateFileInChild(const std::string& path, bool wide = false);

@@ -16,6 +16,14 @@ void PlainTags() {
   IsTerminal = false;
 }
 
+RunResult RunPlainInChild(const std::function<void()>& body) {
+  return RunInChild([&body] {
+    PlainTags();
+    body();
+    return 0;
+  });
+}
+
 std::string AbortText(const std::string& message) {
   static std::string prefix, suffix;
   if (prefix.empty()) {

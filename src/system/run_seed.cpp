@@ -1,5 +1,7 @@
-// Seeding of the main generator: from a user seed file, or from the clock under the lock file
-// "seed.lck" with "seed.prv" remembering the last clock seed of this working directory.
+// The run's seed: from a user seed file, or from the clock under the lock file "seed.lck" with
+// "seed.prv" remembering the last clock seed of this working directory.
+#include "system/run_seed.h"
+
 #include <fcntl.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -17,19 +19,19 @@
 
 #include "foundation/globals.h"
 #include "foundation/messages.h"
-#include "foundation/my_rnd.h"
 #include "system/checked_file.h"
 #include "system/file_lock.h"
 #include "system/output_folder.h"
 #include "system/replace_file.h"
+#include "system/user_name.h"
 
 namespace {
 
 const char* const kPrevSeedFile = "seed.prv";
 const char* const kLockFile = "seed.lck";
 
-// The generator that holds the lock, so that any exit (Abort included) releases it.
-CMyRnd* LockHolder = nullptr;
+// The seed that holds the lock, so that any exit (Abort included) releases it.
+CRunSeed* LockHolder = nullptr;
 
 // Short pause between attempts.
 void Pause(int microseconds) {
@@ -62,9 +64,9 @@ std::size_t ReadToken(FILE* fp, char* buf, std::size_t cap, int* end) {
   return len;
 }
 
-// A formatted reason.
+// A formatted reason (a user's name in it included).
 __attribute__((format(printf, 1, 2))) std::string Text(const char* format, ...) {
-  char text[160];
+  char text[400];
   va_list args;
   va_start(args, format);
   std::vsnprintf(text, sizeof text, format, args);
@@ -72,7 +74,45 @@ __attribute__((format(printf, 1, 2))) std::string Text(const char* format, ...) 
   return text;
 }
 
+// Draws a seed from the clock, the process id and the kernel's entropy into `words`.
+void DrawClockSeed(unsigned long* words) {
+  // Seconds and nanoseconds of the clock, the process id and the kernel's entropy: no two
+  // processes get the same seed, in one folder or in many, on one machine or on many.
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  unsigned long key[8] = {static_cast<unsigned long>(now.tv_sec) & 0xffffffffUL,
+                          (static_cast<unsigned long>(now.tv_sec) >> 16 >> 16) & 0xffffffffUL,
+                          static_cast<unsigned long>(now.tv_nsec),
+                          static_cast<unsigned long>(getpid()) & 0xffffffffUL};
+  std::uint32_t entropy[4] = {};
+  std::size_t got = 0;
+  while (got < sizeof entropy) {
+    const ssize_t n = getrandom(reinterpret_cast<char*>(entropy) + got, sizeof entropy - got, 0);
+    if (n > 0) {
+      got += static_cast<std::size_t>(n);
+    } else if (n < 0 && errno != EINTR) {
+      break;  // no entropy from the kernel: the clock and the process id still set runs apart
+    }
+  }
+  for (int i = 0; i < 4; ++i) key[4 + i] = entropy[i];
+  CMyRnd rnd;
+  rnd.init_by_array(key, 8);
+  rnd.GetState(words);
+}
+
 }  // namespace
+
+CRunSeed RunSeed;
+
+CRunSeed::CRunSeed()
+    : SavedState{},
+      SeedFileName("seed.prv"),
+      LockWaitSeconds(60.0),
+      lockFd_(-1),
+      seedTaken_(false),
+      seedState_{} {}
+
+CRunSeed::~CRunSeed() { ReleaseLock(); }
 
 void ReleaseSeedLockAtExit() {
   if (LockHolder) LockHolder->ReleaseLock();
@@ -149,7 +189,7 @@ bool NamesPreviousSeedFile(const char* path) {
   return NamesSameFile(folder.c_str(), ".");
 }
 
-void CMyRnd::ReadUserSeed() {
+void CRunSeed::ReadUserSeed() {
   if (std::strcmp(SeedFileName, kPrevSeedFile) == 0) return;
   FILE* fp = OpenRegularFile(SeedFileName);
   if (!fp) {
@@ -164,9 +204,9 @@ void CMyRnd::ReadUserSeed() {
   seedTaken_ = true;
 }
 
-bool CMyRnd::SeedsFromClock() const { return std::strcmp(SeedFileName, kPrevSeedFile) == 0; }
+bool CRunSeed::SeedsFromClock() const { return std::strcmp(SeedFileName, kPrevSeedFile) == 0; }
 
-void CMyRnd::PrepareSeed() {
+void CRunSeed::PrepareSeed() {
   if (seedTaken_) return;
   if (std::strcmp(SeedFileName, kPrevSeedFile) != 0)
     ReadUserSeed();
@@ -174,9 +214,9 @@ void CMyRnd::PrepareSeed() {
     SeedFromTime();
 }
 
-void CMyRnd::InitSeed() {
+void CRunSeed::InitSeed(CMyRnd& rnd) {
   PrepareSeed();
-  SetState(seedState_);
+  rnd.SetState(seedState_);
   if (std::strcmp(SeedFileName, kPrevSeedFile) != 0) {
     Info("Seed for random number generator : %s\n", SeedFileName);
   } else {
@@ -193,17 +233,22 @@ void CMyRnd::InitSeed() {
       ++NoWarn;
     }
   }
-  std::memcpy(SavedState, state_, sizeof SavedState);
-  index_ = kN;
+  rnd.GetState(SavedState);
 }
 
-bool CMyRnd::TryLock() {
+bool CRunSeed::TryLock() {
   // As the other lock files: a symbolic link is not followed (a dangling one would make the run
   // create its target), and a FIFO is refused rather than waited for.
   bool notRegular = false;
   const int fd = OpenRegularLockFile(kLockFile, &notRegular);
   if (notRegular) Abort("Could not open [%s]; it is not a regular file\n", kLockFile);
-  if (fd < 0) Abort("Could not open [%s]; %s\n", kLockFile, std::strerror(errno));
+  // A working directory the run may not write is the common cause: the message names it.
+  if (fd < 0) {
+    const int err = errno;
+    Abort("Could not open [%s] in the working directory [%s]; %s. A run without a seed "
+          "statement takes its clock seed under this lock there.\n",
+          kLockFile, WorkingDirectoryShown().c_str(), std::strerror(err));
+  }
   int err = 0;
   switch (LockOpenFile(fd, kLockFile, &err)) {
     case LockStatus::Held:
@@ -225,30 +270,7 @@ bool CMyRnd::TryLock() {
   Abort("Could not lock [%s]; %s\n", kLockFile, std::strerror(err));
 }
 
-void CMyRnd::SeedFromClock() {
-  // Seconds and nanoseconds of the clock, the process id and the kernel's entropy: no two
-  // processes get the same seed, in one folder or in many, on one machine or on many.
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  unsigned long key[8] = {static_cast<unsigned long>(now.tv_sec) & 0xffffffffUL,
-                          (static_cast<unsigned long>(now.tv_sec) >> 16 >> 16) & 0xffffffffUL,
-                          static_cast<unsigned long>(now.tv_nsec),
-                          static_cast<unsigned long>(getpid()) & 0xffffffffUL};
-  std::uint32_t entropy[4] = {};
-  std::size_t got = 0;
-  while (got < sizeof entropy) {
-    const ssize_t n = getrandom(reinterpret_cast<char*>(entropy) + got, sizeof entropy - got, 0);
-    if (n > 0) {
-      got += static_cast<std::size_t>(n);
-    } else if (n < 0 && errno != EINTR) {
-      break;  // no entropy from the kernel: the clock and the process id still set runs apart
-    }
-  }
-  for (int i = 0; i < 4; ++i) key[4 + i] = entropy[i];
-  init_by_array(key, 8);
-}
-
-void CMyRnd::SeedFromTime() {
+void CRunSeed::SeedFromTime() {
   // The lock is the kernel's (flock): it goes with its process, so a run that was killed leaves
   // at most an unlocked file, which the next run takes. The file itself stays: removing a lock
   // file that another process may have opened, and then hold, would let two processes hold
@@ -273,27 +295,26 @@ void CMyRnd::SeedFromTime() {
   }
   LockHolder = this;
 
-  SeedFromClock();
+  DrawClockSeed(seedState_);
   // A "seed.prv" that is not a regular file is neither read nor waited for.
   FILE* fp = OpenRegularFile(kPrevSeedFile);
   if (fp) {
-    unsigned long prev[kN];
+    unsigned long prev[CMyRnd::kN];
     bool ok = ParseSeedState(fp, prev);
     std::fclose(fp);
     // Never start from the same seed as the previous run in this directory.
-    for (int tries = 0; ok && std::memcmp(prev, state_, sizeof prev) == 0; ++tries) {
+    for (int tries = 0; ok && std::memcmp(prev, seedState_, sizeof prev) == 0; ++tries) {
       if (tries == 2) Abort("Failed to initialize seed for random number generator\n");
       Pause(1000);
-      SeedFromClock();
+      DrawClockSeed(seedState_);
     }
   }
-  std::memcpy(seedState_, state_, sizeof seedState_);
   seedTaken_ = true;
   RecordPreviousSeed();
   ReleaseLock();
 }
 
-void CMyRnd::RecordPreviousSeed() {
+void CRunSeed::RecordPreviousSeed() {
   // A name that cannot be written (a folder, a FIFO, a device, a file of another user) is only
   // warned about; nothing there is created or replaced.
   int fd = open(kPrevSeedFile, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
@@ -313,24 +334,24 @@ void CMyRnd::RecordPreviousSeed() {
   // bit) is that user's record: it is left as it is.
   uid_t owner = 0;
   if (StickyFolderKeeps(kPrevSeedFile, &owner)) {
-    prevSeedError_ = Text("it belongs to user %u, and in its folder (a folder with the sticky "
+    prevSeedError_ = Text("it belongs to user %s, and in its folder (a folder with the sticky "
                           "bit) only its owner may replace it",
-                          static_cast<unsigned>(owner));
+                          UserName(owner).c_str());
     return;
   }
   if (!ReplaceFile(kPrevSeedFile, st.st_mode & 07777,
-                   [this](FILE* out) { WriteSeedState(out, state_); })) {
+                   [this](FILE* out) { WriteSeedState(out, seedState_); })) {
     // Written through a checked file: a "seed.prv" cut short (a full disk) would let the next
     // clock-seeded runs start from this same seed, so a failed write stops the run, before the
     // output folder is touched.
     if (FILE* out = CheckedFopenRegular(kPrevSeedFile, "w")) {
-      WriteSeedState(out, state_);
+      WriteSeedState(out, seedState_);
       std::fclose(out);
     }
   }
 }
 
-void CMyRnd::ReleaseLock() {
+void CRunSeed::ReleaseLock() {
   if (LockHolder == this) LockHolder = nullptr;
   if (lockFd_ < 0) return;
   close(lockFd_);
