@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -28,6 +27,7 @@
 
 #include "e2e_util.h"
 #include "external_bv_util.h"
+#include "support/new_file.h"
 #include "support/other_user.h"
 #include "terminal_screen.h"
 
@@ -618,6 +618,14 @@ TEST(ExternalBvRuns, ProgramsTheRunCannotEndOrThatKeepWritingDoNotHoldIt) {
     dir.Write("seed.txt", e2e::SeedFileText(20261213));
     dir.Write("bv.sh", std::string(c.Start) + "\necho $! >> started\n" + kAnswer);
     dir.Write("r.prm", Control("out"));
+    // The set-user-ID program is made through one descriptor, and before the folder is opened
+    // to all, so that no other user can put another file in its place.
+    const std::string program = dir / "keep_root";
+    const bool asRoot = geteuid() == 0;
+    const std::string unmade =
+        c.Setuid && asRoot
+            ? orvak_test::MakeNewFile(program, orvak_test::ReadFile(ORVAK_KEEP_ROOT), 04755, 0, 0)
+            : "";
     ASSERT_EQ(chmod(dir.Path().c_str(), 0777), 0);
     // Whatever happens, nothing the row started is left.
     struct SEnd {
@@ -630,15 +638,12 @@ TEST(ExternalBvRuns, ProgramsTheRunCannotEndOrThatKeepWritingDoNotHoldIt) {
     std::string run = "timeout -s KILL " + std::to_string(c.Seconds) + " \"$0\" r.prm";
     std::unique_ptr<orvak_test::OtherUser> other;
     if (c.Setuid) {
-      if (geteuid() != 0) {
+      if (!asRoot) {
         orvak_test::SkipRow(c.Name, "only the superuser can make a set-user-ID root program");
         continue;
       }
-      const std::string program = dir / "keep_root";
-      std::error_code ec;
-      std::filesystem::copy_file(ORVAK_KEEP_ROOT, program, ec);
-      if (ec || chown(program.c_str(), 0, 0) != 0 || chmod(program.c_str(), 04755) != 0) {
-        orvak_test::SkipRow(c.Name, "no set-user-ID root program can be made in " + dir.Path());
+      if (!unmade.empty()) {
+        orvak_test::SkipRow(c.Name, "no set-user-ID root program can be made: " + unmade);
         continue;
       }
       other = std::make_unique<orvak_test::OtherUser>(std::vector<std::string>{ORVAK_BIN});

@@ -23,10 +23,13 @@ using std::string;
 
 namespace {
 
+// Runs with "-o" on `control` in `dir`; a command of frame_test::KillMeCommand has the run
+// killed.
 RunResult RunIn(const TempDir& dir, const string& control) {
   RunOptions opt;
   opt.WorkDir = dir.Path();
   opt.TimeoutSeconds = 60;
+  opt.KillWhenMade = frame_test::kKillMe;
   return RunOrvak({"-o", control}, opt);
 }
 
@@ -100,10 +103,10 @@ TEST(FolderLock, SecondRunIntoABusyFolderIsRefusedAndRemovesNothing) {
 }
 
 TEST(FolderLock, LockOfAKilledRunDoesNotBlockTheNext) {
-  TempDir dir;
-  // The command kills the run while it holds the lock; its lock file stays behind.
-  dir.Write("killed.prm",
-            ControlFile("system = \"kill -9 $PPID\";\n", "output_folder = \"out\";\n"));
+  TempDir dir, scripts;
+  // The command has the run killed while it holds the lock; its lock file stays behind.
+  dir.Write("killed.prm", ControlFile("system = \"" + frame_test::KillMeCommand(scripts) + "\";\n",
+                                      "output_folder = \"out\";\n"));
   dir.Write("next.prm", ControlFile("", "output_folder = \"out\";\n"));
   RunResult killed = RunIn(dir, "killed.prm");
   ASSERT_EQ(killed.Status, 128 + 9);
@@ -161,10 +164,10 @@ TEST(FolderLock, AProcessLeftRunningByTheCommandDoesNotHoldTheFolder) {
   // The command starts a process in the background that outlives the run, and the run is then
   // killed, leaving its lock file. The lock must not have passed to that process, or the next
   // run into the folder would be refused while it lives.
-  TempDir dir;
-  dir.Write("first.prm",
-            ControlFile("system = \"sleep 5 </dev/null >/dev/null 2>&1 & kill -9 $PPID\";\n",
-                        "output_folder = \"out\";\n"));
+  TempDir dir, scripts;
+  dir.Write("first.prm", ControlFile("system = \"sleep 5 </dev/null >/dev/null 2>&1 & " +
+                                         frame_test::KillMeCommand(scripts) + "\";\n",
+                                     "output_folder = \"out\";\n"));
   dir.Write("second.prm", ControlFile("", "output_folder = \"out\";\n"));
   const auto start = std::chrono::steady_clock::now();
   RunResult first = RunIn(dir, "first.prm");

@@ -64,6 +64,20 @@ inline std::string StripEscapes(std::string s) {
   return s;
 }
 
+// The file by which a run's command has the test kill the run (RunOptions::KillWhenMade).
+inline constexpr char kKillMe[] = "kill.me";
+
+// A command that has the test kill the run, a process the test started, while the command
+// runs: it makes kKillMe in the working folder, then waits until the test, having killed the
+// run, has removed it (at most 20 seconds). Its script lies in `scripts`, a folder of its own,
+// so that the run's folder holds only what the run made.
+inline std::string KillMeCommand(const orvak_test::TempDir& scripts) {
+  return "sh " + scripts.Write("kill_me.sh", std::string("touch ") + kKillMe +
+                                                 "\ni=0\nwhile [ -e " + kKillMe +
+                                                 " ] && [ $i -lt 400 ]; do\n"
+                                                 "  sleep 0.05\n  i=$((i + 1))\ndone\n");
+}
+
 inline constexpr char kPopulation[] =
     "  ng = 2;\n"
     "  begin_founder;\n"

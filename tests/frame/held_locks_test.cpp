@@ -38,12 +38,14 @@ string SeedText() {
   return text;
 }
 
-// Runs `script` with /bin/sh in `dir`; "$0" in it is the program, `program`.
+// Runs `script` with /bin/sh in `dir`; "$0" in it is the program, `program`. The shell runs
+// under the reaper: what it and the runs start, a second run in a session of its own included,
+// is waited for and, past 100 seconds, ended before this returns, whatever the row's outcome.
 RunResult Shell(const TempDir& dir, const string& script, const string& program = ORVAK_BIN) {
   RunOptions opt;
   opt.WorkDir = dir.Path();
   opt.TimeoutSeconds = 120;
-  return RunProgram("/bin/sh", {"-c", script, program}, opt);
+  return RunProgram(ORVAK_REAPER, {"100", "/bin/sh", "-c", script, program}, opt);
 }
 
 // Waits (at most a minute) for `path`, written by a run that goes on in the background.

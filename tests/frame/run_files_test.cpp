@@ -17,10 +17,11 @@ using frame_test::FolderNames;
 using std::string;
 
 TEST(RunFiles, WhatACompletedAndAKilledRunLeave) {
-  // Two replicates of a clock-seeded run; the user command of the second kills the run or not.
+  // Two replicates of a clock-seeded run; the user command of the second has
+  // the run killed or not.
   struct Case {
     const char* what;
-    const char* command;
+    string command;
     int status;
     std::set<string> out;  // the output folder's files
     string reportEnd;
@@ -30,20 +31,23 @@ TEST(RunFiles, WhatACompletedAndAKilledRunLeave) {
   std::set<string> completed = results, killed = results;
   completed.insert("stat_rep.txt");
   killed.insert("run.lck");
+  TempDir scripts;
   const Case cases[] = {
       {"completed", "touch again", 0, completed, "Completed normally.\n"},
-      {"killed in its second replicate", "test -e again && kill -9 $PPID || touch again", 128 + 9,
+      {"killed in its second replicate",
+       "test -e again && " + frame_test::KillMeCommand(scripts) + " || touch again", 128 + 9,
        killed, "\nReplicate   2\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    string prm = ControlFile(string("system = \"") + c.command + "\";\n",
+    string prm = ControlFile("system = \"" + c.command + "\";\n",
                              "output_folder = \"out/sub\";\n");
     prm.replace(prm.find("nrep = 1;"), 9, "nrep = 2;");
     dir.Write("run.prm", prm);
     RunOptions opt;
     opt.WorkDir = dir.Path();
+    opt.KillWhenMade = frame_test::kKillMe;
     const RunResult r = RunOrvak({"run.prm"}, opt);
     EXPECT_EQ(r.Status, c.status) << r.Err;
     EXPECT_EQ(FolderNames(dir / "out/sub"), c.out);

@@ -8,9 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <set>
@@ -33,9 +35,11 @@ namespace {
 string Quoted(const string& path) { return "'" + path + "'"; }
 
 // Starts the program on `control` in `dir`, its output into a file there, with SIGINT and
-// SIGTERM acting as they do for a run started from a terminal.
+// SIGTERM acting as they do for a run started from a terminal. Returns the child's number, or
+// -1 (and fails the test) when none could be started: never a number a signal may not go to.
 pid_t Start(const TempDir& dir, const char* control) {
   const pid_t pid = fork();
+  if (pid < 0) ADD_FAILURE() << "fork: " << std::strerror(errno);
   if (pid == 0) {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
@@ -51,21 +55,34 @@ pid_t Start(const TempDir& dir, const char* control) {
   return pid;
 }
 
-// A child process that holds "seed.lck" of `dir` until it is killed.
+// A child process that holds "seed.lck" of `dir` until it is killed. Returns its number, or -1
+// (and fails the test) when it could not be started or could not take the lock.
 pid_t HoldLock(const TempDir& dir) {
   const string lock = dir / "seed.lck", held = dir / "held";
   const pid_t pid = fork();
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << std::strerror(errno);
+    return -1;
+  }
   if (pid == 0) {
     const int fd = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0 || flock(fd, LOCK_EX) != 0) _exit(2);
     close(open(held.c_str(), O_WRONLY | O_CREAT, 0600));
     for (;;) pause();
   }
-  while (!FileExists(held)) usleep(1000);
+  while (!FileExists(held)) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) {
+      ADD_FAILURE() << "the lock's holder ended before it held the lock";
+      return -1;
+    }
+    usleep(1000);
+  }
   return pid;
 }
 
+// Signals and reaps a child of this process; -1 (none started) is signalled nothing.
 void KillAndWait(pid_t pid, int signal) {
+  if (pid <= 0) return;
   kill(pid, signal);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -145,6 +162,9 @@ TEST(SeedLock, RunsStartedTogetherAllGetSeedsOfTheirOwn) {
       folders.push_back(folder);
     }
     const pid_t holder = c.removeLock ? HoldLock(dir) : -1;
+    if (c.removeLock) {
+      ASSERT_GT(holder, 0);
+    }
 
     string script;
     for (int i = 0; i < kRuns; ++i) {
@@ -246,8 +266,11 @@ TEST(SeedLock, AProcessKilledWhileItHoldsOrWaitsForTheLockDoesNotStopTheNext) {
     TempDir dir;
     for (const char* name : {"killed.prm", "next.prm"}) dir.Write(name, ControlFile(""));
     const pid_t holder = HoldLock(dir);
+    ASSERT_GT(holder, 0);
     if (c.waiterKilled) {
       const pid_t waiter = Start(dir, "killed.prm");
+      if (waiter <= 0) KillAndWait(holder, SIGKILL);
+      ASSERT_GT(waiter, 0);
       usleep(300000);  // at the lock by now
       int status = 0;
       kill(waiter, c.signal);

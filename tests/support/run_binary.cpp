@@ -194,7 +194,10 @@ RunResult Spawn(const std::function<void()>& child, const std::string& what,
 
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(options.TimeoutSeconds);
-  bool outOpen = true, errOpen = true, killed = false;
+  std::string killFile = options.KillWhenMade;
+  if (!killFile.empty() && killFile[0] != '/' && !options.WorkDir.empty())
+    killFile = options.WorkDir + "/" + killFile;
+  bool outOpen = true, errOpen = true, killed = false, told = false;
   while (outOpen || errOpen) {
     pollfd fds[2];
     int n = 0;
@@ -206,6 +209,12 @@ RunResult Spawn(const std::function<void()>& child, const std::string& what,
     if (r > 0) {
       if (outIdx >= 0 && fds[outIdx].revents) outOpen = Drain(outRead, result.Out);
       if (errIdx >= 0 && fds[errIdx].revents) errOpen = Drain(errPipe[0], result.Err);
+    }
+    // The child is this process's own until it is reaped below.
+    if (!told && !killFile.empty() && FileExists(killFile)) {
+      kill(pid, SIGKILL);
+      told = true;
+      unlink(killFile.c_str());
     }
     if (!killed && std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);

@@ -45,6 +45,8 @@ struct RunOptions {
   bool ErrToOut = false;      // standard error goes where standard output goes ("2>&1"), and
                               // Err stays empty
   long FileSizeLimit = 0;     // bytes any file of the child may grow to (RLIMIT_FSIZE); 0: none
+  std::string KillWhenMade;   // a file (in WorkDir when relative): once it is there, the child is
+                              // killed with SIGKILL and the file removed; empty: none
 };
 
 // Runs `program` with `args` (not including the program name itself).

@@ -3,21 +3,22 @@
 // fuzzer runtime, an `id` that tells the user, and an `apt-get` that records its calls.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <sstream>
 #include <string>
 
+#include "support/new_file.h"
 #include "support/run_binary.h"
 
 namespace {
 
 using orvak_test::TempDir;
 
+// A stub takes the place of whatever entry bears its name, never writing through it: the
+// links to the system's bash, mktemp and rm lie in the same folder.
 void Executable(const TempDir& dir, const std::string& name, const std::string& body) {
-  const std::string path = dir.Write(name, "#!/bin/bash\n" + body);
-  ASSERT_EQ(chmod(path.c_str(), 0755), 0) << path;
+  EXPECT_EQ(orvak_test::ReplaceWithNewFile(dir / name, "#!/bin/bash\n" + body, 0755), "");
 }
 
 // A stub folder holding `commands` (blank-separated names of cmake, make, g++, clang++); the
