@@ -8,9 +8,10 @@
 // ("loaded"), and beside 3,000 processes that only sleep. Printed per condition and binary: the
 // median and the range of the wall time and of the processor time (user + sys of the run and of
 // the children it reaped: the watcher, shell and awk of every evaluation), the ratio new / base
-// of the medians with their difference per evaluation, and beside the 3,000 processes the ratio
-// to idle. Every run's output files (report.txt aside) and its last data.tmp and my_bv.txt must
-// be the bytes of the first run of the new binary; those that differ are named.
+// of the medians with their difference per evaluation, beside the 3,000 processes the ratio
+// to idle, and /proc/loadavg before and after each condition. Every run's output files
+// (report.txt aside) and its last data.tmp and my_bv.txt must be the bytes of the first run of
+// the new binary; those that differ are named.
 //   bench_external_bv [baseline binary] [pairs (7; without a baseline 3 runs of the new binary)]
 // The runs' folders are made under TMPDIR (else /tmp) and removed at the end.
 #include <ftw.h>
@@ -345,7 +346,8 @@ int main(int argc, char** argv) {
   const long cpus = sysconf(_SC_NPROCESSORS_ONLN);
   std::printf("external_bv: %d evaluations a run (12 parents, 99 generations, the awk answer), "
               "%d %s\n  new  %s\n",
-              kEvaluations, pairs, sides.size() == 2 ? "pairs base, new" : "runs",
+              kEvaluations, pairs,
+              sides.size() == 1 ? "runs" : pairs == 1 ? "pair base, new" : "pairs base, new",
               sides[0].binary.c_str());
   if (sides.size() == 2)
     std::printf("  base %s\n", sides[1].binary.c_str());
@@ -388,7 +390,9 @@ int main(int argc, char** argv) {
   }
   std::printf("(medians over the runs; a ratio row gives the ratio of the medians and their "
               "difference per evaluation)\noutput files: %s\n",
-              bench.Differences() ? "DIFFERENT (named above)" : "the same in every run");
+              bench.Differences() ? "DIFFERENT (named above)"
+              : ok                ? "the same in every run"
+                                  : "the same in the runs made before the failed one");
   if (nftw(work.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) != 0)
     std::fprintf(stderr, "could not remove %s\n", work.c_str());
   return ok && bench.Differences() == 0 ? 0 : 1;
