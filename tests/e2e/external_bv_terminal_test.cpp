@@ -253,7 +253,7 @@ TEST(ExternalBvTerminal, TheCommandStaysInTheRunsJob) {
 // A command that turned the terminal's echo off (a password prompt) and was then ended by a
 // signal leaves the terminal as a killed program leaves it: echo on again, whether the run
 // ends by the signal too (Ctrl-\ reaches the whole job) or stops saying why (SIGKILL from
-// outside, status 1).
+// outside, or its watcher lost: status 1).
 TEST(ExternalBvTerminal, AKilledCommandLeavesTheTerminalsEchoOn) {
   const std::string password = std::string("echo $$ > command\nstty -echo < /dev/tty\n") + kPrompt;
   const std::vector<STerminalCase> cases = {
@@ -261,6 +261,10 @@ TEST(ExternalBvTerminal, AKilledCommandLeavesTheTerminalsEchoOn) {
        {{"answer? ", nullptr, nullptr, "command"}}, {"status=1\r"}, 60, nullptr, true, nullptr},
       {"Ctrl-\\", password, "", "\"$ORVAK\" -o r.prm; echo \"st\"\"atus=$?\"\n",
        {{"answer? ", nullptr, "\x1c", nullptr}}, {"status="}, 60, nullptr, true, nullptr},
+      // The watcher lost: the run ends the command and stops, as after the command's kill.
+      {"the watcher lost", "echo \"$1\" > watcher\n" + password, "",
+       "\"$ORVAK\" -o r.prm; echo \"st\"\"atus=$?\"\n",
+       {{"answer? ", nullptr, nullptr, "watcher"}}, {"status=1\r"}, 60, nullptr, true, nullptr},
   };
   // Ctrl-\ makes programs dump core: the shell's limit of no core files holds for files, not
   // for a program that the system hands core dumps to.

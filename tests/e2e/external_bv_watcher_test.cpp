@@ -22,6 +22,7 @@
 #include "external_bv_util.h"
 #include "support/other_user.h"
 #include "support/run_binary.h"
+#include "system/process_table.h"
 #include "support/stop_text.h"
 
 namespace {
@@ -149,7 +150,8 @@ std::string Evaluation(const std::string& head = "") {
 
 // The text a stop ends the run's standard error with.
 bool EndsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 const char kCommand[] = "sh myeval.sh $PPID";
@@ -294,7 +296,8 @@ TEST(ExternalBvWatcher, NothingOfTheCommandOutlivesItsRun) {
     }
     EXPECT_EQ(run.Wait(30), c.Status);
     if (c.End == EEnd::KillWatcher) {
-      EXPECT_TRUE(EndsWith(orvak_test::ReadFile(dir / "run.err"), LostText(kCommand, "9 (Killed)")));
+      EXPECT_TRUE(
+          EndsWith(orvak_test::ReadFile(dir / "run.err"), LostText(kCommand, "9 (Killed)")));
     }
     EXPECT_EQ(run.Left(1000), std::vector<pid_t>());
     if (c.Stays) {
@@ -312,6 +315,123 @@ TEST(ExternalBvWatcher, NothingOfTheCommandOutlivesItsRun) {
     orvak_test::WriteFile(dir / "go", "");
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_EQ(FileExists(dir / "late"), c.Stays);
+    EXPECT_FALSE(FileExists(dir / "not-ours"));
+  }
+}
+
+// What the run's command prints reaches the console whole, however slowly the console takes
+// it: once the command has ended, what its pipes still hold is passed on before the run goes
+// on. The console here is a pipe that the test reads a little at a time.
+TEST(ExternalBvWatcher, ACommandsOutputReachesASlowConsoleWhole) {
+  const struct {
+    const char* Name;
+    const char* Redirect;  // of the command's printing
+    int Stream;            // the run's stream that the test reads slowly
+  } cases[] = {{"standard output", "", 1}, {"standard error", " >&2", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    dir.Write("seed.txt", e2e::SeedFileText(20261213));
+    dir.Write("bv.sh", std::string("{ head -c 300000 /dev/zero | tr '\\0' x; echo; }") +
+                           c.Redirect + "\n" + kAnswer);
+    dir.Write("r.prm", Control("out"));
+    int slow[2];
+    ASSERT_EQ(pipe(slow), 0);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(slow[0]);
+      const int null = open("/dev/null", O_RDWR);
+      if (chdir(dir.Path().c_str()) != 0 || dup2(null, 0) < 0 || dup2(null, 3 - c.Stream) < 0 ||
+          dup2(slow[1], c.Stream) < 0)
+        _exit(120);
+      execl(ORVAK_BIN, ORVAK_BIN, "r.prm", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(slow[1]);
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(slow[0], buf, sizeof buf)) != 0;) {
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) break;
+      text.append(buf, static_cast<std::size_t>(n));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    close(slow[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    // Three evaluations, each printing 300,000 x on a line of its own.
+    const std::string line = "\n" + std::string(300000, 'x') + "\n";
+    text.insert(0, "\n");
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = text.find(line, at)) != std::string::npos; at += line.size() - 1)
+      ++lines;
+    EXPECT_EQ(lines, 3u);
+  }
+}
+
+// The run ends only once its watcher, and with it everything of the command, has ended: a
+// script that waits for the run finds nothing of it left. The run reaps its watcher at its
+// end, however it ends; a signal that ends the run while the command runs tells the watcher
+// at once, so that the run ends without delay. The test takes in orphans for the row, so that
+// a watcher or a program the run left behind is seen rather than reaped by another process.
+TEST(ExternalBvWatcher, TheRunEndsOnlyOnceItsWatcherAndCommandHaveEnded) {
+  const struct {
+    const char* Name;
+    int Signal;  // sent to the run once its command is ready; 0: none, the run completes
+  } cases[] = {{"completed", 0}, {"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"SIGHUP", SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    dir.Write("seed.txt", e2e::SeedFileText(20261213));
+    // At the second evaluation, a program in the background and one in the foreground.
+    dir.Write("myeval.sh", std::string(kFindRun) +
+                               "echo \"$watcher\" > watcher\n"
+                               "if [ -e first ] && [ \"$2\" = wait ]; then\n"
+                               "  sleep 30 &\n  touch ready\n  sleep 30\nfi\n"
+                               "touch first\n" + kAnswer);
+    dir.Write("r.prm", Control("out", std::string(kCommand) + (c.Signal ? " wait" : " go")));
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    int status = -1;
+    pid_t watcher = 0, session = 0;
+    std::vector<pid_t> left;
+    bool gone = false;
+    double seconds = 0;
+    {
+      CSessionRun run(dir.Path(), {ORVAK_BIN, "r.prm"});
+      session = run.Pid();
+      if (c.Signal) {
+        ASSERT_TRUE(WaitForFile(dir / "ready", 60)) << orvak_test::ReadFile(dir / "run.err");
+        const auto start = Clock::now();
+        kill(run.Pid(), c.Signal);
+        status = run.Wait(30);
+        seconds = std::chrono::duration<double>(Clock::now() - start).count();
+      } else {
+        status = run.Wait(60);
+      }
+      // At once: nothing of the command, nor the watcher, even as an unreaped process.
+      left = LiveMembers(EMembersOf::Session, session);
+      watcher = PidIn(dir / "watcher");
+      SProcStat p;
+      gone = watcher > 0 && !ReadProcStat(watcher, p);
+    }
+    // What the run left to this process: its own children now, ended and reaped.
+    for (int k = 0; k < 500; ++k) {
+      ForEachChild([](long pid, void*) { kill(static_cast<pid_t>(pid), SIGKILL); }, nullptr);
+      while (waitpid(-1, nullptr, WNOHANG) > 0) {
+      }
+      std::vector<long> children;
+      ForEachChild(
+          [](long pid, void* list) { static_cast<std::vector<long>*>(list)->push_back(pid); },
+          &children);
+      if (children.empty()) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
+    EXPECT_EQ(status, c.Signal ? 128 + c.Signal : 0);
+    EXPECT_EQ(left, std::vector<pid_t>());
+    EXPECT_TRUE(gone) << "the watcher " << watcher << " outlived the run";
+    EXPECT_LT(seconds, 3.0);
     EXPECT_FALSE(FileExists(dir / "not-ours"));
   }
 }
