@@ -25,15 +25,25 @@ namespace {
 // A signal handler reads them: plain numbers.
 volatile std::sig_atomic_t gWatcher = -1;
 volatile std::sig_atomic_t gSocket = -1;
-volatile std::sig_atomic_t gOwner = 0;  // the process that started the watcher
+volatile std::sig_atomic_t gOwner = 0;   // the process that started the watcher
+volatile std::sig_atomic_t gEnding = 0;  // a signal that ends the run is being handled
 
-// Closes the run's end, which tells the watcher that the run is going, and waits for it to
-// have ended what is left, a bounded time: a watcher that cannot go on (stopped) is not waited
-// for beyond its own bound. Safe in a signal handler.
-void CloseAndWait() {
+// Tells the watcher that the run is going, and waits for it to have ended what is left, a
+// bounded time: a watcher that cannot go on (stopped) is not waited for beyond its own bound.
+// From a signal handler, which any of the run's threads may run, the socket is shut down rather
+// than closed: the main thread may be waiting on it, and it must not take the watcher's going
+// for a loss (Lost holds it instead). Safe in a signal handler.
+void EndAndWait(bool fromHandler) {
   if (gOwner != getpid()) return;
-  if (gSocket >= 0) close(gSocket);
-  gSocket = -1;
+  if (fromHandler) gEnding = 1;
+  if (gSocket >= 0) {
+    if (fromHandler) {
+      shutdown(gSocket, SHUT_RDWR);
+    } else {
+      close(gSocket);
+      gSocket = -1;
+    }
+  }
   const timespec pause = {0, 1000000};
   for (int k = 0; gWatcher > 0 && k < (kEndWaitSeconds + 2) * 1000; ++k) {
     const pid_t done = waitpid(gWatcher, nullptr, WNOHANG);
@@ -42,6 +52,8 @@ void CloseAndWait() {
   }
   gWatcher = -1;
 }
+
+void EndAtExit() { EndAndWait(false); }
 
 }  // namespace
 
@@ -77,7 +89,7 @@ bool CWatcherLink::Start() {
     return false;
   }
   static bool registered = false;
-  if (!registered) registered = std::atexit(CloseAndWait) == 0;
+  if (!registered) registered = std::atexit(EndAtExit) == 0;
   gSocket = sv[0];
   gWatcher = pid;
   gOwner = getpid();
@@ -119,6 +131,9 @@ bool CWatcherLink::Next(SReply& reply) {
 }
 
 int CWatcherLink::Lost() {
+  // The watcher goes because a signal is ending the run on another thread, which ends the
+  // process once the watcher has ended what the command left: nothing more to do here.
+  while (gEnding) pause();
   if (gSocket >= 0) close(gSocket);
   gSocket = -1;
   // A watcher that broke off its reply is ended here; one already ended keeps its signal.
@@ -131,6 +146,6 @@ int CWatcherLink::Lost() {
   return done > 0 && WIFSIGNALED(status) ? WTERMSIG(status) : 0;
 }
 
-void CWatcherLink::EndFromHandler() { CloseAndWait(); }
+void CWatcherLink::EndFromHandler() { EndAndWait(true); }
 
 }  // namespace console_command

@@ -86,8 +86,8 @@ class CWatcherLink {
   static bool Next(SReply& reply);
   // The watcher has gone: it is reaped, and the signal that ended it returned (0: unknown).
   static int Lost();
-  // From a signal handler: closes the run's end, so that the watcher ends what the command
-  // left and exits, and waits for it, a bounded time.
+  // From a signal handler, on any of the run's threads: shuts the run's end down, so that the
+  // watcher ends what the command left and exits, and waits for it, a bounded time.
   static void EndFromHandler();
 };
 
