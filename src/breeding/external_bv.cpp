@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include "breeding/external_bv_stop.h"
+#include "breeding/external_bv_unended.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/print_warn.h"
@@ -49,21 +50,7 @@ void SimClass<T>::InputBV(int g, int first, int last, bool founders) {
       StopExchange("The command [%s] of external_bv lost its watcher; the command was ended and "
                    "its answer is not used.\n",
                    CurPop->ExternalBvCommand);
-    // A program that the run may not signal (one that changed its user) goes on beside the
-    // run's next exchanges; the user is told which.
-    for (const std::string& p : end.Unended.Listed) {
-      PW.Warn("%s - The program %s that the command [%s] of external_bv left running could not "
-              "be ended.\n",
-              WarnTag, p.c_str(), CurPop->ExternalBvCommand);
-      ++NoWarn;
-    }
-    if (end.Unended.More > 0) {
-      PW.Warn("%s - %d more program%s that the command [%s] of external_bv left running could "
-              "not be ended.\n",
-              WarnTag, end.Unended.More, end.Unended.More == 1 ? "" : "s",
-              CurPop->ExternalBvCommand);
-      ++NoWarn;
-    }
+    WarnUnended(end.Unended, CurPop->ExternalBvCommand);
     // A command ended by a signal (the out-of-memory killer's, a file-size limit) may have
     // answered for part of the animals only: its answer is not used.
     const int status = end.Status;

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include "breeding/external_bv_unended.h"
 #include "bv_world.h"
 #include "foundation/globals.h"
 #include "foundation/messages.h"
 #include "foundation/print_warn.h"
 #include "system/console_command.h"
 #include "checks_harness.h"
+#include "support/stop_text.h"
 
 namespace checks_test {
 namespace {
@@ -278,6 +280,41 @@ TEST(ExternalBV, ACommandThatCannotBeStartedGivesTheReason) {
       opt);
   EXPECT_EQ(run.Status, 0) << run.Err;
   EXPECT_EQ(run.Out, "1 Argument list too long\n1 3\n");
+}
+
+// Programs that could not be ended are named, the first ones listed, the rest counted.
+TEST(ExternalBV, ProgramsThatCouldNotBeEndedAreNamedAndCounted) {
+  const struct {
+    int More;
+    const char* Counted;  // the counting warning; "" for none
+  } cases[] = {
+      {0, ""},
+      {1, "Warning - 1 more program that the command [bv] of external_bv left running could not "
+          "be ended.\n"},
+      {5, "Warning - 5 more programs that the command [bv] of external_bv left running could "
+          "not be ended.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.More);
+    const auto run = orvak_test::RunInChild([&] {
+      orvak_test::PlainTags();
+      SUnended unended;
+      unended.Listed = {"12 (keep_root)", "13 (sudo)"};
+      unended.More = c.More;
+      NoWarn = 0;
+      WarnUnended(unended, "bv");
+      PW.DumpWarn(nullptr);
+      std::printf("%d", NoWarn);
+      return 0;
+    });
+    EXPECT_EQ(run.Err,
+              std::string("Warning - The program 12 (keep_root) that the command [bv] of "
+                          "external_bv left running could not be ended.\n"
+                          "Warning - The program 13 (sudo) that the command [bv] of external_bv "
+                          "left running could not be ended.\n") +
+                  c.Counted);
+    EXPECT_EQ(run.Out, std::to_string(c.More > 0 ? 3 : 2));
+  }
 }
 
 // The warning of a command that failed comes before the stop that its answer causes.

@@ -246,7 +246,8 @@ TEST(Manual, OnlyAnEightBitRunWritesTheNoticeIntoItsReport) {
 namespace {
 
 // The manual's figures for what an external_bv command leaves behind are the run's: how long it
-// waits for programs that were sent SIGKILL, and how many that could not be ended it names.
+// waits for programs that were sent SIGKILL, and how many that could not be ended it names; and
+// its watcher's name.
 TEST(Manual, GivesTheRunsBoundsForWhatAnExternalBvCommandLeaves) {
   const std::string manual = ManualText();
   const struct {
@@ -265,6 +266,10 @@ TEST(Manual, GivesTheRunsBoundsForWhatAnExternalBvCommandLeaves) {
     ASSERT_TRUE(std::regex_search(flat, m, std::regex(c.Claim)));
     EXPECT_EQ(std::stoi(m[1]), c.Value);
   }
+  // And the watcher as ps shows it.
+  EXPECT_NE(manual.find(std::string("`") + console_command::kWatcherName + " " +
+                        console_command::kWatcherFlag + " N`"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -229,6 +230,12 @@ TEST(ExternalBvWatcher, TheKillsUsersTypeReachWhatTheyMean) {
     dir.Write("r.prm", Control("out", kCommand));
     CSessionRun run(dir.Path(), {ORVAK_BIN, "r.prm"});
     ASSERT_TRUE(WaitForFile(dir / "ready", 60)) << orvak_test::ReadFile(dir / "run.err");
+    // As ps shows the watcher: its name, and what it watches.
+    const pid_t watcher = ProvenWatcher(dir.Path(), run.Pid());
+    ASSERT_GT(watcher, 0) << "no watcher of the run's found";
+    std::string args = orvak_test::ReadFile("/proc/" + std::to_string(watcher) + "/cmdline");
+    std::replace(args.begin(), args.end(), '\0', ' ');
+    EXPECT_EQ(args, "bv-watcher --for-run " + std::to_string(run.Pid()) + " ");
     const orvak_test::RunResult k = orvak_test::RunProgram(
         "/bin/sh", {"-c", "pkill -s " + std::to_string(run.Pid()) + " " + c.Pkill});
     EXPECT_EQ(k.Status, 0) << k.Err;
