@@ -7,7 +7,6 @@
 // process that started it ends.
 //
 //   reaper SECONDS PROGRAM [ARGUMENT...]
-#include <dirent.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -17,12 +16,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "system/process_table.h"
 
 namespace {
 
@@ -30,25 +29,16 @@ volatile sig_atomic_t gStop = 0;
 
 void Stop(int) { gStop = 1; }
 
-// The children of this process that have not ended, from the kernel's records of all processes.
+// The children of this process that have not ended.
 std::vector<pid_t> LiveChildren() {
   std::vector<pid_t> children;
-  const pid_t self = getpid();
-  DIR* proc = opendir("/proc");
-  while (const dirent* e = proc ? readdir(proc) : nullptr) {
-    const pid_t pid = static_cast<pid_t>(std::atol(e->d_name));
-    if (pid <= 0) continue;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    std::istringstream rest(text.substr(close + 1));
-    char state = 0;
-    long parent = 0;
-    if (rest >> state >> parent && parent == self && state != 'Z' && state != 'X')
-      children.push_back(pid);
-  }
-  if (proc) closedir(proc);
+  ForEachChild(
+      [](long pid, void* list) {
+        SProcStat p;
+        if (ReadProcStat(pid, p) && p.State != 'Z' && p.State != 'X')
+          static_cast<std::vector<pid_t>*>(list)->push_back(static_cast<pid_t>(pid));
+      },
+      &children);
   return children;
 }
 
