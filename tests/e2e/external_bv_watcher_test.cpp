@@ -163,6 +163,24 @@ std::string LostText(const std::string& command, const std::string& signal) {
                                "ended and its answer is not used.\n");
 }
 
+// The row's folder: the seed, the command's script and the control file that runs it.
+void WriteRow(const TempDir& dir, const std::string& script, const std::string& command) {
+  dir.Write("seed.txt", e2e::SeedFileText(20261213));
+  dir.Write("myeval.sh", script);
+  dir.Write("r.prm", Control("out", command));
+}
+
+// Nothing of the run's session is left a second after its end, and nothing writes later: the
+// program the command started in the background writes "late" only when it still runs once
+// the test says "go" (or, with `stays`, must). No script signalled what it could not prove.
+void ExpectNothingLeft(const CSessionRun& run, const TempDir& dir, bool stays = false) {
+  EXPECT_EQ(run.Left(1000), std::vector<pid_t>());
+  orvak_test::WriteFile(dir / "go", "");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  EXPECT_EQ(FileExists(dir / "late"), stays);
+  EXPECT_FALSE(FileExists(dir / "not-ours"));
+}
+
 // A watcher ended without its report, whatever the signal, stops the exchange as a command
 // ended by a signal does: the half-written answer is not read, and the message says the
 // watcher was lost and by which signal; nothing of the command writes on.
@@ -179,9 +197,7 @@ TEST(ExternalBvWatcher, AWatcherLostStopsTheExchange) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TempDir dir;
-    dir.Write("seed.txt", e2e::SeedFileText(20261213));
-    dir.Write("myeval.sh", Evaluation());
-    dir.Write("r.prm", Control("out", kCommand));
+    WriteRow(dir, Evaluation(), kCommand);
     CSessionRun run(dir.Path(), {ORVAK_BIN, "r.prm"});
     ASSERT_TRUE(WaitForFile(dir / "ready", 60)) << orvak_test::ReadFile(dir / "run.err");
     const pid_t watcher = ProvenWatcher(dir.Path(), run.Pid());
@@ -195,11 +211,7 @@ TEST(ExternalBvWatcher, AWatcherLostStopsTheExchange) {
     const std::string out = orvak_test::ReadFile(dir / "run.out");
     EXPECT_NE(out.find(", my_bv "), std::string::npos) << out;
     EXPECT_EQ(out.find(", my_bv ", out.find(", my_bv ") + 1), std::string::npos) << out;
-    EXPECT_EQ(run.Left(1000), std::vector<pid_t>());
-    orvak_test::WriteFile(dir / "go", "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_FALSE(FileExists(dir / "late"));
-    EXPECT_FALSE(FileExists(dir / "not-ours"));
+    ExpectNothingLeft(run, dir);
   }
 }
 
@@ -225,9 +237,7 @@ TEST(ExternalBvWatcher, TheKillsUsersTypeReachWhatTheyMean) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     TempDir dir;
-    dir.Write("seed.txt", e2e::SeedFileText(20261213));
-    dir.Write("myeval.sh", Evaluation());
-    dir.Write("r.prm", Control("out", kCommand));
+    WriteRow(dir, Evaluation(), kCommand);
     CSessionRun run(dir.Path(), {ORVAK_BIN, "r.prm"});
     ASSERT_TRUE(WaitForFile(dir / "ready", 60)) << orvak_test::ReadFile(dir / "run.err");
     // As ps shows the watcher: its name, and what it watches.
@@ -244,11 +254,7 @@ TEST(ExternalBvWatcher, TheKillsUsersTypeReachWhatTheyMean) {
       const std::string err = orvak_test::ReadFile(dir / "run.err");
       EXPECT_TRUE(EndsWith(err, orvak_test::AbortText(c.ErrTail))) << err;
     }
-    EXPECT_EQ(run.Left(1000), std::vector<pid_t>());
-    orvak_test::WriteFile(dir / "go", "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_FALSE(FileExists(dir / "late"));
-    EXPECT_FALSE(FileExists(dir / "not-ours"));
+    ExpectNothingLeft(run, dir);
   }
 }
 
@@ -285,9 +291,7 @@ TEST(ExternalBvWatcher, NothingOfTheCommandOutlivesItsRun) {
       continue;
     }
     TempDir dir;
-    dir.Write("seed.txt", e2e::SeedFileText(20261213));
-    dir.Write("myeval.sh", c.Script);
-    dir.Write("r.prm", Control("out", c.Command));
+    WriteRow(dir, c.Script, c.Command);
     std::vector<std::string> args = {ORVAK_BIN, "r.prm"};
     if (c.End == EEnd::Timeout) args.insert(args.begin(), {"timeout", "-s", "KILL", "4"});
     CSessionRun run(dir.Path(), args);
@@ -306,7 +310,6 @@ TEST(ExternalBvWatcher, NothingOfTheCommandOutlivesItsRun) {
       EXPECT_TRUE(
           EndsWith(orvak_test::ReadFile(dir / "run.err"), LostText(kCommand, "9 (Killed)")));
     }
-    EXPECT_EQ(run.Left(1000), std::vector<pid_t>());
     if (c.Stays) {
       // The command itself has ended, within a second of the run.
       const pid_t command = PidIn(dir / "command");
@@ -319,10 +322,7 @@ TEST(ExternalBvWatcher, NothingOfTheCommandOutlivesItsRun) {
       }
       EXPECT_TRUE(ended) << "the command " << command << " outlived the run";
     }
-    orvak_test::WriteFile(dir / "go", "");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_EQ(FileExists(dir / "late"), c.Stays);
-    EXPECT_FALSE(FileExists(dir / "not-ours"));
+    ExpectNothingLeft(run, dir, c.Stays);
   }
 }
 
