@@ -128,8 +128,10 @@ void EndAdopted(long pid, void* context) {
   SAdopted& a = *static_cast<SAdopted*>(context);
   SProcStat p;
   if (!ReadProcStat(pid, p) || (p.Session != a.Session && pid != a.Command)) return;
+  // Reaped, it has handed its own children over: one more pass finds them.
   if (p.State == 'Z' || p.State == 'X') {
     waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG);
+    ++a.Living;
     return;
   }
   kill(static_cast<pid_t>(pid), SIGKILL);

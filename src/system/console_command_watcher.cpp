@@ -70,7 +70,8 @@ void Reap(pid_t command, bool& commandDone, int& status) {
 }
 
 // One pass over the watcher's children: SIGKILL to each living one in the run's session that is
-// not already known as left; with `final`, those still there are reported.
+// not already known as left; with `final`, those still there are reported. `Living` counts
+// those signalled and those ended but not yet reaped: the pass is the last only when none is.
 struct SPass {
   long Session;
   bool Final;
@@ -91,9 +92,14 @@ void Report(SReply& reply, long pid, const SProcStat& p) {
 void KillChild(long pid, void* context) {
   SPass& pass = *static_cast<SPass*>(context);
   SProcStat p;
-  if (gLeft.Holds(pid) || !ReadProcStat(pid, p) || p.Session != pass.Session || p.State == 'Z' ||
-      p.State == 'X')
+  if (gLeft.Holds(pid) || !ReadProcStat(pid, p)) return;
+  // An ended child not yet reaped may have handed its own children over after the list was
+  // read: one more pass, once it is reaped, finds them.
+  if (p.State == 'Z' || p.State == 'X') {
+    ++pass.Living;
     return;
+  }
+  if (p.Session != pass.Session) return;
   // Only children are signalled: their numbers cannot pass to another process before the
   // watcher has reaped them.
   if (kill(static_cast<pid_t>(pid), SIGKILL) != 0 && errno == EPERM) {
