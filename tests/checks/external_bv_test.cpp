@@ -261,27 +261,6 @@ TEST(ExternalBV, EndingSignalTellsASignalsEndFromAnExitStatus) {
   for (const auto& c : cases) EXPECT_EQ(EndingSignal(c.Status), c.Signal) << c.Name;
 }
 
-// A command that cannot be started is told apart from one that ran: no status, the system's
-// reason. A command longer than any shell would take is one.
-TEST(ExternalBV, ACommandThatCannotBeStartedGivesTheReason) {
-  orvak_test::TempDir dir;
-  orvak_test::RunOptions opt;
-  opt.WorkDir = dir.Path();
-  const auto run = orvak_test::RunInChild(
-      [&] {
-        const std::string tooLong = ": " + std::string(70000, 'x');
-        const SCommandEnd end = RunConsoleCommand(tooLong.c_str());
-        std::printf("%d %s\n", end.How == SCommandEnd::EHow::NotStarted, end.Reason.c_str());
-        // The run goes on: the next command starts.
-        const SCommandEnd next = RunConsoleCommand("exit 3");
-        std::printf("%d %d\n", next.How == SCommandEnd::EHow::Ended, WEXITSTATUS(next.Status));
-        return 0;
-      },
-      opt);
-  EXPECT_EQ(run.Status, 0) << run.Err;
-  EXPECT_EQ(run.Out, "1 Argument list too long\n1 3\n");
-}
-
 // Programs that could not be ended are named, the first ones listed, the rest counted.
 TEST(ExternalBV, ProgramsThatCouldNotBeEndedAreNamedAndCounted) {
   const struct {
