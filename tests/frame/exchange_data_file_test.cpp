@@ -156,7 +156,10 @@ TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    if (c.superuser && geteuid() != 0) continue;  // no file of another user can be made
+    if (c.superuser && geteuid() != 0) {
+      SkipRow(c.what, "only the superuser can make a file of another user");
+      continue;
+    }
     dir.Write("seed.txt", SeedText(1000));
     dir.Write("run.prm", ControlFile("seed = \"seed.txt\";\n", "output_folder = \"out\";\n",
                                      string(frame_test::kPopulation) +
