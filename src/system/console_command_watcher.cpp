@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -167,6 +168,7 @@ struct SReceived {
   char* Command = nullptr;
   int Fds[kMaxPassed + 32];
   int FdCount = 0;
+  int Error = 0;  // the descriptors could not be readied (errno)
 };
 
 // Receives the next request; false when the run has gone (the socket's end) or the message is
@@ -184,6 +186,7 @@ bool Receive(SReceived& got) {
   do n = recvmsg(kWatcherSocket, &msg, MSG_CMSG_CLOEXEC);
   while (n < 0 && errno == EINTR);
   got.FdCount = 0;
+  got.Error = 0;
   for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
     if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) {
       const int count = static_cast<int>((c->cmsg_len - CMSG_LEN(0)) / sizeof(int));
@@ -202,12 +205,19 @@ bool Receive(SReceived& got) {
     for (int i = 0; i < got.FdCount; ++i) close(got.Fds[i]);
     return false;
   }
+  // Above every number received and every target, so that placing one descriptor under its
+  // number never overwrites another still to be placed.
+  int above = kWatcherSocket + 1;
+  for (int i = 0; i < got.FdCount; ++i) above = std::max(above, got.Fds[i] + 1);
+  for (int i = 0; i < r.Passed; ++i) above = std::max(above, r.Target[i] + 1);
   for (int i = 0; i < got.FdCount; ++i) {
-    const int high = fcntl(got.Fds[i], F_DUPFD_CLOEXEC, 1024);
-    if (high >= 0) {
-      close(got.Fds[i]);
-      got.Fds[i] = high;
+    const int high = fcntl(got.Fds[i], F_DUPFD_CLOEXEC, above);
+    if (high < 0) {  // the command cannot be started as the run would: it is told why
+      got.Error = errno;
+      return true;
     }
+    close(got.Fds[i]);
+    got.Fds[i] = high;
   }
   return true;
 }
@@ -304,7 +314,7 @@ void Watch(int, char**) {
     if (!Receive(got)) break;
     pid_t command = -1;
     SReply started;
-    started.Error = Start(got, command);
+    started.Error = got.Error != 0 ? got.Error : Start(got, command);
     // The watcher holds the locks until what the command started has ended; it gives the
     // command's descriptors to the command alone.
     for (int i = got.Request.Held; i < got.FdCount; ++i) close(got.Fds[i]);

@@ -443,4 +443,32 @@ TEST(ExternalBvWatcher, TheRunEndsOnlyOnceItsWatcherAndCommandHaveEnded) {
   }
 }
 
+// The command gets the descriptors the run inherited under their own numbers, whatever the
+// limit of open files: placing one under its number never overwrites another still to be
+// placed (thirty numbers in a row, above those the watcher receives them under, and a limit of
+// 1024 as most systems set it).
+TEST(ExternalBvWatcher, TheCommandGetsTheRunsDescriptorsUnderTheirNumbers) {
+  for (const char* limit : {"1024", "4096"}) {
+    SCOPED_TRACE(std::string("ulimit -n ") + limit);
+    TempDir dir;
+    dir.Write("seed.txt", e2e::SeedFileText(20261213));
+    // bash: sh may take only one digit in a redirection.
+    dir.Write("bv.sh", std::string("[ -e first ] || for fd in $(seq 30 59); do\n"
+                                   "  echo \"$fd\" >&\"$fd\"\ndone\ntouch first\n") +
+                           kAnswer);
+    dir.Write("r.prm", Control("out", "bash bv.sh"));
+    std::string open;
+    for (int fd = 30; fd < 60; ++fd) open += " " + std::to_string(fd) + "> fd" + std::to_string(fd);
+    orvak_test::RunOptions opt;
+    opt.WorkDir = dir.Path();
+    const orvak_test::RunResult r = orvak_test::RunProgram(
+        "/bin/bash", {"-c", std::string("ulimit -n ") + limit + " && exec \"$0\" r.prm" + open,
+                      ORVAK_BIN},
+        opt);
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    for (int fd = 30; fd < 60; ++fd)
+      EXPECT_EQ(orvak_test::ReadFile(dir / ("fd" + std::to_string(fd))), std::to_string(fd) + "\n");
+  }
+}
+
 }  // namespace
