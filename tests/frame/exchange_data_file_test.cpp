@@ -161,15 +161,7 @@ TEST(ExchangeDataFile, DataTmpIsReplacedNeverFollowedOrKept) {
       continue;
     }
     dir.Write("seed.txt", SeedText(1000));
-    dir.Write("run.prm", ControlFile("seed = \"seed.txt\";\n", "output_folder = \"out\";\n",
-                                     string(frame_test::kPopulation) +
-                                         "  ebv_est = external_bv \"sh bv.sh\";\n"));
-    dir.Write("bv.sh",
-              "awk 'NR == 1 { print \"id ebv\" } NR > 1 { print $1, $1 / 10 }' data.tmp "
-              "> my_bv.txt\n");
-    ASSERT_EQ(mkdir((dir / "out").c_str(), 0777), 0);
-    ASSERT_EQ(chmod((dir / "out").c_str(), 0777), 0);
-    dir.Write("out/report.txt", "earlier report\n");
+    ASSERT_TRUE(frame_test::WriteExchangeRun(dir, "seed = \"seed.txt\";\n"));
     ASSERT_EQ(c.make(dir), 0);
     ASSERT_EQ(chmod(dir.Path().c_str(), c.folder), 0);
     if (c.asOther && !other.Ready()) {

@@ -119,4 +119,20 @@ inline std::string ControlFile(const std::string& head, const std::string& outpu
          (output.empty() ? std::string() : "begin_output;\n" + output + "end_output;\n");
 }
 
+// A run whose population is evaluated by "sh bv.sh" in `dir` (an answer for every animal), with
+// `head` before the control file (a seed statement, say), and an output folder "out" that
+// holds an earlier report, open to every user. False when that folder could not be made.
+inline bool WriteExchangeRun(const orvak_test::TempDir& dir, const std::string& head) {
+  dir.Write("run.prm", ControlFile(head, "output_folder = \"out\";\n",
+                                   std::string(kPopulation) +
+                                       "  ebv_est = external_bv \"sh bv.sh\";\n"));
+  dir.Write("bv.sh",
+            "awk 'NR == 1 { print \"id ebv\" } NR > 1 { print $1, $1 / 10 }' data.tmp "
+            "> my_bv.txt\n");
+  if (mkdir((dir / "out").c_str(), 0777) != 0 || chmod((dir / "out").c_str(), 0777) != 0)
+    return false;
+  dir.Write("out/report.txt", "earlier report\n");
+  return true;
+}
+
 }  // namespace frame_test

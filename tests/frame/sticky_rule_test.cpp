@@ -93,15 +93,7 @@ TEST(StickyRule, TheSuperuserAndTheOwnerOfTheNameAsItStandsMayReplaceIt) {
     TempDir dir;
     const string previous = c.name == "seed.prv" ? SeedText(7) : "old\n";
     // A clock seed, so that every run replaces seed.prv too.
-    dir.Write("run.prm", ControlFile("", "output_folder = \"out\";\n",
-                                     string(frame_test::kPopulation) +
-                                         "  ebv_est = external_bv \"sh bv.sh\";\n"));
-    dir.Write("bv.sh",
-              "awk 'NR == 1 { print \"id ebv\" } NR > 1 { print $1, $1 / 10 }' data.tmp "
-              "> my_bv.txt\n");
-    ASSERT_EQ(mkdir((dir / "out").c_str(), 0777), 0);
-    ASSERT_EQ(chmod((dir / "out").c_str(), 0777), 0);
-    dir.Write("out/report.txt", "earlier report\n");
+    ASSERT_TRUE(frame_test::WriteExchangeRun(dir, ""));
     if (c.targetOwner == none) {
       dir.Write(c.name, previous);
       ASSERT_EQ(chmod((dir / c.name).c_str(), 0644), 0);
